@@ -98,9 +98,9 @@ void Settings::SetInt(std::string_view key, int value) {
     values_.emplace(std::string(key), value);
     if (!IsValidJsonString(key)) {
       memory_only_.emplace(key);
-      log::Error("settings: key \"" +
+      log::Error("settings: key " +
                  json(std::string(key)).dump(-1, ' ', false, json::error_handler_t::replace) +
-                 "\" is not valid UTF-8; its value is kept for this run only, not in " +
+                 " is not valid UTF-8; its value is kept for this run only, not in " +
                  file_path_.string());
     }
   }

@@ -249,6 +249,18 @@ class FakeDisk final : public FileOps {
   struct PowerLoss {};
   enum class LostData { Dropped, HalfWritten, ZeroFilled };
 
+  static std::string Name(LostData mode) {
+    switch (mode) {
+      case LostData::Dropped:
+        return "dropped";
+      case LostData::HalfWritten:
+        return "half written";
+      case LostData::ZeroFilled:
+        return "zero filled";
+    }
+    return "?";
+  }
+
   FakeDisk() {
     auto root = std::make_shared<Node>();
     root->is_dir = true;
@@ -553,7 +565,7 @@ TEST_P(PowerCut, LeavesTheOldOrTheNewValuesAtEveryStep) {
                       FakeDisk::LostData::ZeroFilled}) {
       SCOPED_TRACE("power cut before step " + std::to_string(cut) +
                    (cut < total ? ": " + dry.step_log()[cut] : " (after the last save returned)") +
-                   ", unsynced data " + std::to_string(static_cast<int>(mode)));
+                   ", unsynced data " + FakeDisk::Name(mode));
       FakeDisk disk;
       scenario.prepare(disk);
       disk.CutPowerAtStep(cut);
