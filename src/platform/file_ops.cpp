@@ -1,0 +1,135 @@
+#include "platform/file_ops.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Cause(int error) {
+  return std::system_category().message(error);
+}
+
+FileStatus Failure(std::string_view what, const fs::path& path, int error) {
+  return FileStatus::Fail(std::string(what) + " " + path.string() + ": " + Cause(error));
+}
+
+// Closes the descriptor on every path out; Close() reports the error of an explicit close.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  bool Close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+FileStatus SyncPath(const fs::path& path, int flags, std::string_view what) {
+  Fd fd(::open(path.c_str(), flags | O_CLOEXEC));
+  if (fd.get() < 0) return Failure(what, path, errno);
+  // A fresh descriptor still sees a writeback error nobody has been told about (Linux >= 4.16).
+  if (::fsync(fd.get()) != 0) return Failure(what, path, errno);
+  if (!fd.Close()) return Failure(what, path, errno);
+  return FileStatus::Ok();
+}
+
+class PosixFileOps final : public FileOps {
+ public:
+  FileStatus Exists(const fs::path& path, bool* exists) override {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0) {
+      *exists = true;
+      return FileStatus::Ok();
+    }
+    *exists = false;
+    if (errno == ENOENT || errno == ENOTDIR) return FileStatus::Ok();
+    return Failure("cannot look up", path, errno);
+  }
+
+  FileStatus ReadFile(const fs::path& path, std::string* contents) override {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return Failure("cannot open", path, errno);
+    contents->clear();
+    char buffer[8192];
+    for (;;) {
+      ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return Failure("cannot read", path, errno);
+      }
+      contents->append(buffer, static_cast<size_t>(n));
+    }
+    return FileStatus::Ok();
+  }
+
+  FileStatus WriteFile(const fs::path& path, std::string_view data) override {
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd.get() < 0) return Failure("cannot create", path, errno);
+    while (!data.empty()) {
+      ssize_t n = ::write(fd.get(), data.data(), data.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return Failure("cannot write", path, errno);
+      }
+      data.remove_prefix(static_cast<size_t>(n));
+    }
+    if (!fd.Close()) return Failure("cannot write", path, errno);
+    return FileStatus::Ok();
+  }
+
+  FileStatus SyncFile(const fs::path& path) override {
+    return SyncPath(path, O_RDONLY, "cannot flush");
+  }
+
+  FileStatus Rename(const fs::path& from, const fs::path& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+      int error = errno;
+      return FileStatus::Fail("cannot rename " + from.string() + " to " + to.string() + ": " +
+                              Cause(error));
+    }
+    return FileStatus::Ok();
+  }
+
+  FileStatus SyncDir(const fs::path& dir) override {
+    return SyncPath(dir, O_RDONLY | O_DIRECTORY, "cannot flush folder");
+  }
+
+  FileStatus CreateDirs(const fs::path& dir) override {
+    std::error_code error;
+    fs::create_directories(dir, error);
+    if (error)
+      return FileStatus::Fail("cannot create folder " + dir.string() + ": " + error.message());
+    return FileStatus::Ok();
+  }
+
+  FileStatus Remove(const fs::path& path) override {
+    if (::unlink(path.c_str()) != 0) return Failure("cannot remove", path, errno);
+    return FileStatus::Ok();
+  }
+};
+
+}  // namespace
+
+FileOps& RealFileOps() {
+  static PosixFileOps ops;
+  return ops;
+}
+
+}  // namespace platform

@@ -1,0 +1,220 @@
+#include "platform/settings.h"
+
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+
+#include "platform/log.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr const char* kFileName = "settings.json";
+constexpr int kMaxKeptFiles = 1000;
+
+fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
+  fs::path result = path;
+  result += std::string(suffix);
+  return result;
+}
+
+fs::path FolderOf(const fs::path& path) {
+  fs::path parent = path.parent_path();
+  return parent.empty() ? fs::path(".") : parent;
+}
+
+std::string Shorten(std::string text) {
+  constexpr size_t kMax = 40;
+  if (text.size() > kMax) text = text.substr(0, kMax) + "...";
+  return text;
+}
+
+// Parses the file's text into values; returns what is wrong with it, or nothing.
+std::optional<std::string> Parse(const std::string& text,
+                                 std::map<std::string, int, std::less<>>* out) {
+  json doc;
+  try {
+    doc = json::parse(text);
+  } catch (const json::parse_error& e) {
+    // Drop the library's "[json.exception.parse_error.101] " tag; keep line and column.
+    std::string message = e.what();
+    if (size_t end = message.find("] "); end != std::string::npos) message.erase(0, end + 2);
+    return "not valid JSON: " + message;
+  }
+  if (!doc.is_object()) {
+    return std::string("the top level is ") + doc.type_name() +
+           ", expected an object of key -> integer";
+  }
+  for (const auto& [key, value] : doc.items()) {
+    std::string where = "key \"" + key + "\": ";
+    if (!value.is_number_integer()) {
+      return where + Shorten(value.dump()) + " is not an integer";
+    }
+    bool in_range = value.is_number_unsigned()
+                        ? value.get<std::uint64_t>() <=
+                              static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+                        : value.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                              value.get<std::int64_t>() <= std::numeric_limits<int>::max();
+    if (!in_range) return where + value.dump() + " is outside the 32-bit integer range";
+    (*out)[key] = static_cast<int>(value.get<std::int64_t>());
+  }
+  return std::nullopt;
+}
+
+bool IsValidJsonString(std::string_view text) {
+  try {
+    (void)json(std::string(text)).dump();
+    return true;
+  } catch (const json::type_error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+Settings::Settings(fs::path data_dir, FileOps& ops)
+    : data_dir_(std::move(data_dir)), file_path_(data_dir_ / kFileName), ops_(&ops) {
+  Load();
+}
+
+int Settings::GetInt(std::string_view key, int default_value) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? default_value : it->second;
+}
+
+bool Settings::HasKey(std::string_view key) const {
+  return values_.find(key) != values_.end();
+}
+
+void Settings::SetInt(std::string_view key, int value) {
+  if (auto it = values_.find(key); it != values_.end()) {
+    it->second = value;
+  } else {
+    values_.emplace(std::string(key), value);
+    if (!IsValidJsonString(key)) {
+      memory_only_.emplace(key);
+      log::Error("settings: key " +
+                 json(std::string(key)).dump(-1, ' ', false, json::error_handler_t::replace) +
+                 " is not valid UTF-8; its value is kept for this run only, not in " +
+                 file_path_.string());
+    }
+  }
+  Save();
+  if (on_write) on_write(key, value);
+}
+
+void Settings::Load() {
+  bool exists = false;
+  if (FileStatus status = ops_->Exists(file_path_, &exists); !status) {
+    KeepAside("unreadable (" + status.error + ")");
+    return;
+  }
+  if (!exists) return;  // first launch: all defaults
+  std::string text;
+  if (FileStatus status = ops_->ReadFile(file_path_, &text); !status) {
+    KeepAside("unreadable (" + status.error + ")");
+    return;
+  }
+  std::map<std::string, int, std::less<>> values;
+  if (std::optional<std::string> problem = Parse(text, &values)) {
+    KeepAside(*problem);
+    return;
+  }
+  values_ = std::move(values);
+}
+
+// Moves a file we cannot use out of the way, never over an earlier kept one, so the user's data
+// survives for inspection and the next save does not overwrite it.
+void Settings::KeepAside(const std::string& problem) {
+  std::string failure;
+  fs::path kept;
+  for (int n = 1; n <= kMaxKeptFiles && kept.empty() && failure.empty(); ++n) {
+    fs::path candidate =
+        WithSuffix(file_path_, n == 1 ? ".damaged" : ".damaged-" + std::to_string(n));
+    bool taken = false;
+    if (FileStatus status = ops_->Exists(candidate, &taken); !status) {
+      failure = status.error;
+    } else if (!taken) {
+      kept = candidate;
+    }
+  }
+  if (kept.empty() && failure.empty()) failure = "too many kept files";
+  if (failure.empty()) {
+    if (FileStatus status = ops_->Rename(file_path_, kept); !status) failure = status.error;
+  }
+  if (!failure.empty()) {
+    save_blocked_ = "the damaged file " + file_path_.string() + " could not be kept aside";
+    log::Error("settings: " + file_path_.string() + " is damaged (" + problem +
+               ") and could not be kept aside (" + failure +
+               "); starting from defaults and not saving changes this run");
+    return;
+  }
+  // Not fatal if this fails: the damaged file would simply be found again next launch.
+  (void)ops_->SyncDir(data_dir_);
+  log::Warning("settings: " + file_path_.string() + " is damaged (" + problem + "); kept it as " +
+               kept.string() + " and starting from defaults");
+}
+
+std::string Settings::Serialize() const {
+  json doc = json::object();
+  for (const auto& [key, value] : values_) {
+    if (!memory_only_.count(key)) doc[key] = value;
+  }
+  return doc.dump(2) + "\n";
+}
+
+// Creates the data folder and flushes each new folder's entry into its parent, so the saved file
+// is reachable after a power cut.
+FileStatus Settings::EnsureDataDir() {
+  bool exists = false;
+  if (FileStatus status = ops_->Exists(data_dir_, &exists); !status || exists) return status;
+  std::vector<fs::path> missing{data_dir_};
+  for (fs::path dir = data_dir_; dir.has_relative_path() && dir.parent_path() != dir;) {
+    dir = dir.parent_path();
+    if (dir.empty()) break;
+    bool parent_exists = false;
+    if (FileStatus status = ops_->Exists(dir, &parent_exists); !status) return status;
+    if (parent_exists) break;
+    missing.push_back(dir);
+  }
+  if (FileStatus status = ops_->CreateDirs(data_dir_); !status) return status;
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (FileStatus status = ops_->SyncDir(FolderOf(*it)); !status) return status;
+  }
+  return FileStatus::Ok();
+}
+
+// Write a temporary file, flush it, rename it over the old one, flush the folder: at every moment
+// the disk holds either the complete old file or the complete new one.
+void Settings::Save() {
+  if (!save_blocked_.empty()) {
+    log::Error("settings: not saving " + file_path_.string() + ": " + save_blocked_ +
+               "; the new value is kept for this run only");
+    return;
+  }
+  const fs::path temp = WithSuffix(file_path_, ".tmp");
+  auto fail = [&](const std::string& cause, bool remove_temp) {
+    if (remove_temp) (void)ops_->Remove(temp);
+    log::Error("settings: could not save " + file_path_.string() + " (" + cause +
+               "); the new value is kept for this run only");
+  };
+  if (FileStatus status = EnsureDataDir(); !status) return fail(status.error, false);
+  if (FileStatus status = ops_->WriteFile(temp, Serialize()); !status) {
+    return fail(status.error, true);
+  }
+  if (FileStatus status = ops_->SyncFile(temp); !status) return fail(status.error, true);
+  if (FileStatus status = ops_->Rename(temp, file_path_); !status) {
+    return fail(status.error, true);
+  }
+  if (FileStatus status = ops_->SyncDir(data_dir_); !status) {
+    log::Error("settings: saved " + file_path_.string() + " but could not flush its folder (" +
+               status.error + "); the change may be lost on a power cut");
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+#pragma once
+// Integer settings by string key, kept in data_dir/settings.json. Every change is written to disk
+// at once and atomically, so a crash or power cut leaves either the old or the new values.
+// One owner at a time; not for use from several threads.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/file_ops.h"
+
+namespace platform {
+
+class Settings {
+ public:
+  // Reads the stored file, if any. A damaged one is kept aside (settings.json.damaged, -2, ...)
+  // with a warning, and the store starts from defaults.
+  explicit Settings(std::filesystem::path data_dir, FileOps& ops = RealFileOps());
+
+  int GetInt(std::string_view key, int default_value) const;  // stored value, or the default
+  bool HasKey(std::string_view key) const;
+  // Saves at once; when saving fails the error is logged and the value still holds for this run.
+  void SetInt(std::string_view key, int value);
+  const std::filesystem::path& FilePath() const { return file_path_; }  // data_dir/settings.json
+
+  // Called after every SetInt (for the trace); may be empty.
+  std::function<void(std::string_view key, int value)> on_write;
+
+ private:
+  void Load();
+  void KeepAside(const std::string& problem);
+  void Save();
+  FileStatus EnsureDataDir();
+  std::string Serialize() const;
+
+  std::filesystem::path data_dir_;
+  std::filesystem::path file_path_;
+  FileOps* ops_;
+  std::map<std::string, int, std::less<>> values_;
+  std::set<std::string, std::less<>> memory_only_;  // keys JSON cannot hold (bad UTF-8)
+  // Why saving is off for this run (a damaged file could not be kept aside); empty when it works.
+  std::string save_blocked_;
+};
+
+}  // namespace platform

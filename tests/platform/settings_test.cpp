@@ -1,0 +1,622 @@
+#include "platform/settings.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <climits>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "platform/file_ops.h"
+#include "platform/log.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+using Values = std::map<std::string, int>;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteAll(const fs::path& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::vector<std::string> LinesAt(const log::Capture& capture, log::Level level) {
+  std::vector<std::string> lines;
+  for (const auto& line : capture.Lines()) {
+    if (line.level == level) lines.push_back(line.text);
+  }
+  return lines;
+}
+
+// What a Settings shows for the given keys: only the ones it holds.
+Values Shown(const Settings& settings, const std::vector<std::string>& keys) {
+  Values shown;
+  for (const auto& key : keys) {
+    if (settings.HasKey(key)) shown[key] = settings.GetInt(key, 0);
+  }
+  return shown;
+}
+
+// Keeps the terminal free of the warnings and errors these tests provoke on purpose.
+struct QuietLog {
+  QuietLog() { log::SetTerminal(false); }
+  ~QuietLog() { log::SetTerminal(true); }
+};
+
+// A fresh folder on the real file system per test.
+class SettingsOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(::testing::TempDir()) / "settings_test_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    dir_ = root_ / "profile" / "data";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  QuietLog quiet_;
+  fs::path root_;
+  fs::path dir_;
+};
+
+TEST_F(SettingsOnDisk, NothingStoredGivesDefaultsAndWritesNothing) {
+  log::Capture capture;
+  Settings settings(dir_);
+  EXPECT_EQ(settings.FilePath(), dir_ / "settings.json");
+  EXPECT_FALSE(settings.HasKey("volume"));
+  EXPECT_EQ(settings.GetInt("volume", 7), 7);
+  EXPECT_EQ(settings.GetInt("volume", -1), -1);
+  EXPECT_FALSE(fs::exists(dir_)) << "reading must not create the folder";
+  EXPECT_TRUE(capture.Lines().empty());
+}
+
+TEST_F(SettingsOnDisk, ValuesSurviveIntoALaterLaunch) {
+  log::Capture capture;
+  std::vector<std::pair<std::string, int>> writes;
+  {
+    Settings first(dir_);
+    first.on_write = [&](std::string_view key, int value) { writes.emplace_back(key, value); };
+    first.SetInt("volume", 3);
+    first.SetInt("min", INT_MIN);
+    first.SetInt("max", INT_MAX);
+    first.SetInt("volume", -8);  // replaces, not appends
+    first.SetInt("name with \"quotes\" and é", 1);
+    EXPECT_EQ(first.GetInt("volume", 0), -8);
+  }
+  EXPECT_EQ(writes, (std::vector<std::pair<std::string, int>>{{"volume", 3},
+                                                              {"min", INT_MIN},
+                                                              {"max", INT_MAX},
+                                                              {"volume", -8},
+                                                              {"name with \"quotes\" and é", 1}}));
+
+  Settings later(dir_);
+  EXPECT_EQ(
+      Shown(later, {"volume", "min", "max", "name with \"quotes\" and é", "absent"}),
+      (Values{
+          {"volume", -8}, {"min", INT_MIN}, {"max", INT_MAX}, {"name with \"quotes\" and é", 1}}));
+  std::vector<fs::path> entries{fs::directory_iterator(dir_), fs::directory_iterator()};
+  EXPECT_EQ(entries, std::vector<fs::path>{dir_ / "settings.json"}) << "no temporary file left";
+  EXPECT_TRUE(capture.Lines().empty());
+}
+
+TEST_F(SettingsOnDisk, KeyThatIsNotUtf8IsKeptInMemoryOnlyAndTheRestIsSaved) {
+  log::Capture capture;
+  {
+    Settings settings(dir_);
+    settings.SetInt("bad\xff", 5);
+    settings.SetInt("good", 6);
+    EXPECT_EQ(settings.GetInt("bad\xff", 0), 5);
+    auto errors = LinesAt(capture, log::Level::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0], HasSubstr("not valid UTF-8"));
+  }
+  Settings later(dir_);
+  EXPECT_EQ(Shown(later, {"bad\xff", "good"}), (Values{{"good", 6}}));
+}
+
+struct DamagedCase {
+  const char* name;
+  std::string contents;
+  std::string problem;  // part of the warning
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DamagedFile : public SettingsOnDisk, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedFile, IsKeptAsideWithAWarningAndDefaultsAreUsed) {
+  const DamagedCase& c = GetParam();
+  fs::create_directories(dir_);
+  const fs::path file = dir_ / "settings.json";
+  const fs::path kept = dir_ / "settings.json.damaged";
+  WriteAll(file, c.contents);
+
+  log::Capture capture;
+  Settings settings(dir_);
+  EXPECT_FALSE(settings.HasKey("volume"));
+  EXPECT_EQ(settings.GetInt("volume", 42), 42);
+  auto warnings = LinesAt(capture, log::Level::Warning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_THAT(warnings[0], HasSubstr(file.string() + " is damaged"));
+  EXPECT_THAT(warnings[0], HasSubstr(c.problem));
+  EXPECT_THAT(warnings[0], HasSubstr("kept it as " + kept.string()));
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(ReadAll(kept), c.contents);
+
+  // Saving starts a good file and leaves the kept one alone.
+  settings.SetInt("volume", 2);
+  EXPECT_EQ(Settings(dir_).GetInt("volume", 0), 2);
+  EXPECT_EQ(ReadAll(kept), c.contents);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedFile,
+    ::testing::Values(
+        DamagedCase{"Garbage", "volume=3\x01\x02",
+                    "not valid JSON: parse error at line 1, column 1"},
+        DamagedCase{"Empty", "", "not valid JSON"},
+        DamagedCase{"CutOff", "{\"volume\": 3, \"mus", "not valid JSON: parse error at line 1"},
+        DamagedCase{"Array", "[1, 2]", "the top level is array, expected an object"},
+        DamagedCase{"Number", "7", "the top level is number"},
+        DamagedCase{"StringValue", R"({"volume": 3, "music": "loud"})",
+                    "key \"music\": \"loud\" is not an integer"},
+        DamagedCase{"FractionValue", R"({"volume": 1.5})", "key \"volume\": 1.5 is not an integer"},
+        DamagedCase{"NestedValue", R"({"volume": {"level": 1}})", "is not an integer"},
+        DamagedCase{"NullValue", R"({"volume": null})", "key \"volume\": null is not an integer"},
+        DamagedCase{"TooLarge", R"({"volume": 2147483648})",
+                    "key \"volume\": 2147483648 is outside the 32-bit integer range"},
+        DamagedCase{"TooSmall", R"({"volume": -2147483649})",
+                    "key \"volume\": -2147483649 is outside the 32-bit integer range"},
+        DamagedCase{"HugeUnsigned", R"({"volume": 18446744073709551615})",
+                    "outside the 32-bit integer range"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsOnDisk, LimitsOfThe32BitRangeAreAccepted) {
+  fs::create_directories(dir_);
+  WriteAll(dir_ / "settings.json", R"({"lo": -2147483648, "hi": 2147483647, "zero": 0})");
+  log::Capture capture;
+  Settings settings(dir_);
+  EXPECT_EQ(Shown(settings, {"lo", "hi", "zero"}),
+            (Values{{"lo", INT_MIN}, {"hi", INT_MAX}, {"zero", 0}}));
+  EXPECT_TRUE(capture.Lines().empty());
+}
+
+TEST_F(SettingsOnDisk, UnreadableFileIsKeptAside) {
+  fs::create_directories(dir_ / "settings.json" / "inside");  // a folder cannot be read as a file
+  log::Capture capture;
+  Settings settings(dir_);
+  EXPECT_EQ(settings.GetInt("volume", 4), 4);
+  auto warnings = LinesAt(capture, log::Level::Warning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_THAT(warnings[0], HasSubstr("unreadable"));
+  EXPECT_THAT(warnings[0], HasSubstr("Is a directory"));
+  EXPECT_TRUE(fs::exists(dir_ / "settings.json.damaged" / "inside"));
+  settings.SetInt("volume", 1);
+  EXPECT_EQ(Settings(dir_).GetInt("volume", 0), 1);
+}
+
+TEST_F(SettingsOnDisk, ALaterDamagedFileDoesNotOverwriteTheOneKeptEarlier) {
+  fs::create_directories(dir_);
+  const fs::path file = dir_ / "settings.json";
+  WriteAll(file, "first damage");
+  { Settings settings(dir_); }
+  WriteAll(file, "[\"second damage\"]");
+  log::Capture capture;
+  { Settings settings(dir_); }
+  EXPECT_EQ(ReadAll(dir_ / "settings.json.damaged"), "first damage");
+  EXPECT_EQ(ReadAll(dir_ / "settings.json.damaged-2"), "[\"second damage\"]");
+  auto warnings = LinesAt(capture, log::Level::Warning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_THAT(warnings[0], HasSubstr("kept it as " + (dir_ / "settings.json.damaged-2").string()));
+}
+
+TEST_F(SettingsOnDisk, FolderThatCannotBeCreatedLogsAnErrorAndKeepsTheValue) {
+  WriteAll(root_ / "profile", "a file where the folder should be");
+  log::Capture capture;
+  Settings settings(dir_);
+  settings.SetInt("volume", 5);
+  EXPECT_EQ(settings.GetInt("volume", 0), 5);
+  auto errors = LinesAt(capture, log::Level::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_THAT(errors[0], HasSubstr("could not save " + (dir_ / "settings.json").string()));
+  EXPECT_THAT(errors[0], HasSubstr("Not a directory"));
+  EXPECT_EQ(ReadAll(root_ / "profile"), "a file where the folder should be");
+}
+
+// A disk that keeps what has reached the platter apart from what is only in the cache. File
+// contents become durable when the file is synced; folder entries (creations, renames, removals)
+// when their folder is synced. PowerCut() throws away everything not durable. Every call is one
+// numbered step, so a test can cut the power or fail at any of them.
+class FakeDisk final : public FileOps {
+ public:
+  struct PowerLoss {};
+  enum class LostData { Dropped, HalfWritten, ZeroFilled };
+
+  static std::string Name(LostData mode) {
+    switch (mode) {
+      case LostData::Dropped:
+        return "dropped";
+      case LostData::HalfWritten:
+        return "half written";
+      case LostData::ZeroFilled:
+        return "zero filled";
+    }
+    return "?";
+  }
+
+  FakeDisk() {
+    auto root = std::make_shared<Node>();
+    root->is_dir = true;
+    live_[kRoot] = durable_[kRoot] = root;
+  }
+
+  // Stores a file (and its folders) as if written and synced long ago.
+  void Seed(const fs::path& path, std::string_view contents) {
+    for (fs::path dir = path.parent_path(); dir != kRoot; dir = dir.parent_path()) {
+      if (!live_.count(dir)) {
+        auto node = std::make_shared<Node>();
+        node->is_dir = true;
+        live_[dir] = node;
+      }
+    }
+    auto node = std::make_shared<Node>();
+    node->live = node->durable = std::string(contents);
+    live_[path] = node;
+    durable_ = live_;
+  }
+
+  std::optional<std::string> Contents(const fs::path& path) const {
+    auto it = live_.find(path);
+    if (it == live_.end() || it->second->is_dir) return std::nullopt;
+    return it->second->live;
+  }
+
+  void CutPowerAtStep(int step) { cut_at_ = step; }
+  void FailAtStep(int step, std::string cause) {
+    fail_at_ = step;
+    cause_ = std::move(cause);
+  }
+  int steps() const { return static_cast<int>(log_.size()); }
+  const std::vector<std::string>& step_log() const { return log_; }
+
+  // Reboot: only what was durable is there; unsynced file data is lost or garbled.
+  void PowerCut(LostData mode) {
+    for (auto& [path, node] : live_) {
+      if (node->live == node->durable) continue;
+      switch (mode) {
+        case LostData::Dropped:
+          break;
+        case LostData::HalfWritten:
+          node->durable = node->live.substr(0, node->live.size() / 2);
+          break;
+        case LostData::ZeroFilled:
+          node->durable.assign(node->live.size(), '\0');
+          break;
+      }
+    }
+    live_ = durable_;
+    for (auto it = live_.begin(); it != live_.end();) {  // entries whose folder was lost
+      it = it->first != kRoot && !IsDir(it->first.parent_path()) ? live_.erase(it) : std::next(it);
+    }
+    for (auto& [path, node] : live_) node->live = node->durable;
+    durable_ = live_;
+    cut_at_ = fail_at_ = -1;
+  }
+
+  FileStatus Exists(const fs::path& path, bool* exists) override {
+    if (auto failed = Step("Exists", path)) return *failed;
+    *exists = live_.count(path) > 0;
+    return FileStatus::Ok();
+  }
+
+  FileStatus ReadFile(const fs::path& path, std::string* contents) override {
+    if (auto failed = Step("ReadFile", path)) return *failed;
+    auto it = live_.find(path);
+    if (it == live_.end()) return Error(path, "No such file or directory");
+    if (it->second->is_dir) return Error(path, "Is a directory");
+    *contents = it->second->live;
+    return FileStatus::Ok();
+  }
+
+  FileStatus WriteFile(const fs::path& path, std::string_view data) override {
+    auto failed = Step("WriteFile", path);
+    if (!IsDir(path.parent_path())) return Error(path, "No such file or directory");
+    auto& node = live_[path];
+    if (!node) node = std::make_shared<Node>();
+    // A failed write leaves part of the data behind, as a full disk does.
+    node->live = std::string(failed ? data.substr(0, data.size() / 2) : data);
+    return failed ? *failed : FileStatus::Ok();
+  }
+
+  FileStatus SyncFile(const fs::path& path) override {
+    if (auto failed = Step("SyncFile", path)) return *failed;
+    auto it = live_.find(path);
+    if (it == live_.end()) return Error(path, "No such file or directory");
+    it->second->durable = it->second->live;
+    return FileStatus::Ok();
+  }
+
+  FileStatus Rename(const fs::path& from, const fs::path& to) override {
+    if (auto failed = Step("Rename", from)) return *failed;
+    auto it = live_.find(from);
+    if (it == live_.end()) return Error(from, "No such file or directory");
+    if (!IsDir(to.parent_path())) return Error(to, "No such file or directory");
+    auto node = it->second;
+    live_.erase(it);
+    live_[to] = node;
+    return FileStatus::Ok();
+  }
+
+  FileStatus SyncDir(const fs::path& dir) override {
+    if (auto failed = Step("SyncDir", dir)) return *failed;
+    if (!IsDir(dir)) return Error(dir, "No such file or directory");
+    std::erase_if(durable_, [&](const auto& entry) { return entry.first.parent_path() == dir; });
+    for (const auto& [path, node] : live_) {
+      if (path != kRoot && path.parent_path() == dir) durable_[path] = node;
+    }
+    return FileStatus::Ok();
+  }
+
+  FileStatus CreateDirs(const fs::path& dir) override {
+    if (auto failed = Step("CreateDirs", dir)) return *failed;
+    std::vector<fs::path> chain;
+    for (fs::path p = dir; p != kRoot; p = p.parent_path()) chain.push_back(p);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      auto& node = live_[*it];
+      if (!node) {
+        node = std::make_shared<Node>();
+        node->is_dir = true;
+      } else if (!node->is_dir) {
+        return Error(*it, "Not a directory");
+      }
+    }
+    return FileStatus::Ok();
+  }
+
+  FileStatus Remove(const fs::path& path) override {
+    if (auto failed = Step("Remove", path)) return *failed;
+    if (!live_.erase(path)) return Error(path, "No such file or directory");
+    return FileStatus::Ok();
+  }
+
+ private:
+  inline static const fs::path kRoot = "/disk";
+  struct Node {
+    bool is_dir = false;
+    std::string live, durable;
+  };
+
+  static FileStatus Error(const fs::path& path, std::string_view cause) {
+    return FileStatus::Fail(path.string() + ": " + std::string(cause));
+  }
+
+  bool IsDir(const fs::path& path) const {
+    auto it = live_.find(path);
+    return it != live_.end() && it->second->is_dir;
+  }
+
+  std::optional<FileStatus> Step(std::string_view name, const fs::path& path) {
+    int step = steps();
+    if (step == cut_at_) throw PowerLoss{};
+    log_.push_back(std::string(name) + " " + path.string());
+    if (step == fail_at_) return Error(path, cause_);
+    return std::nullopt;
+  }
+
+  std::map<fs::path, std::shared_ptr<Node>> live_, durable_;
+  std::vector<std::string> log_;
+  int cut_at_ = -1;
+  int fail_at_ = -1;
+  std::string cause_;
+};
+
+const fs::path kDataDir = "/disk/home/game";
+const fs::path kFile = kDataDir / "settings.json";
+const fs::path kTemp = kDataDir / "settings.json.tmp";
+const std::string kOldFile = "{\"music\": 1, \"volume\": 3}";
+const Values kOldValues{{"music", 1}, {"volume", 3}};
+
+struct Setup {
+  const char* name;
+  bool seeded;  // an earlier launch saved kOldFile
+};
+
+void PrintTo(const Setup& s, std::ostream* os) {
+  *os << s.name;
+}
+
+class FailingWrite : public ::testing::TestWithParam<Setup> {};
+
+// Fails each step of one save in turn: the old file stays whole, the error names the file and
+// the cause, and the new value still reads back for this run.
+TEST_P(FailingWrite, KeepsTheOldFileLogsTheCauseAndTheValueStaysReadable) {
+  auto prepare = [&](FakeDisk& disk) {
+    if (GetParam().seeded) disk.Seed(kFile, kOldFile);
+  };
+  const Values old_values = GetParam().seeded ? kOldValues : Values{};
+  Values new_values = old_values;
+  new_values["volume"] = 9;
+
+  FakeDisk dry;
+  prepare(dry);
+  Settings probe(kDataDir, dry);
+  const int save_start = dry.steps();
+  probe.SetInt("volume", 9);
+  const int save_end = dry.steps();
+  ASSERT_GT(save_end, save_start);
+
+  QuietLog quiet;
+  for (int step = save_start; step < save_end; ++step) {
+    const std::string& what = dry.step_log()[step];
+    SCOPED_TRACE("failing step " + std::to_string(step) + ": " + what);
+    const bool replaced = what.rfind("SyncDir " + kDataDir.string(), 0) == 0;
+    FakeDisk disk;
+    prepare(disk);
+    disk.FailAtStep(step, "No space left on device");
+    log::Capture capture;
+    Settings settings(kDataDir, disk);
+    settings.SetInt("volume", 9);
+    EXPECT_EQ(settings.GetInt("volume", 0), 9);
+
+    auto errors = LinesAt(capture, log::Level::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0], HasSubstr(kFile.string()));
+    EXPECT_THAT(errors[0], HasSubstr("No space left on device"));
+    EXPECT_FALSE(disk.Contents(kTemp)) << "temporary file left behind";
+    if (!replaced) {
+      EXPECT_EQ(disk.Contents(kFile), GetParam().seeded ? std::optional(kOldFile) : std::nullopt);
+    }
+    Settings later(kDataDir, disk);
+    EXPECT_EQ(Shown(later, {"music", "volume"}), replaced ? new_values : old_values);
+    EXPECT_TRUE(LinesAt(capture, log::Level::Warning).empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Setups, FailingWrite,
+                         ::testing::Values(Setup{"FirstLaunch", false}, Setup{"Existing", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsKeepAside, WhenTheDamagedFileCannotBeMovedItIsNeverOverwritten) {
+  QuietLog quiet;
+  FakeDisk dry;
+  dry.Seed(kFile, "not json");
+  { Settings probe(kDataDir, dry); }
+  int rename_step = -1;
+  for (int i = 0; i < dry.steps(); ++i) {
+    if (dry.step_log()[i].rfind("Rename", 0) == 0) rename_step = i;
+  }
+  ASSERT_GE(rename_step, 0);
+
+  FakeDisk disk;
+  disk.Seed(kFile, "not json");
+  disk.FailAtStep(rename_step, "Read-only file system");
+  log::Capture capture;
+  Settings settings(kDataDir, disk);
+  EXPECT_EQ(settings.GetInt("volume", 6), 6);
+  settings.SetInt("volume", 1);
+  EXPECT_EQ(settings.GetInt("volume", 6), 1);
+
+  auto errors = LinesAt(capture, log::Level::Error);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_THAT(errors[0], HasSubstr(kFile.string() + " is damaged (not valid JSON"));
+  EXPECT_THAT(errors[0], HasSubstr("Read-only file system"));
+  EXPECT_THAT(errors[1], HasSubstr("not saving " + kFile.string()));
+  EXPECT_EQ(disk.Contents(kFile), "not json");
+}
+
+struct CrashScenario {
+  const char* name;
+  std::function<void(FakeDisk&)> prepare;
+  Values initial;
+  std::vector<std::pair<std::string, int>> writes;
+};
+
+void PrintTo(const CrashScenario& s, std::ostream* os) {
+  *os << s.name;
+}
+
+class PowerCut : public ::testing::TestWithParam<CrashScenario> {};
+
+// Cuts the power before every step of the launch and its saves (and after the last), with each
+// way unsynced data can be lost. The next launch must see the values before or after the save
+// that was under way, intact, and everything a returned SetInt promised.
+TEST_P(PowerCut, LeavesTheOldOrTheNewValuesAtEveryStep) {
+  const CrashScenario& scenario = GetParam();
+  std::vector<std::string> keys{"after"};
+  std::vector<Values> states{scenario.initial};  // states[i]: after i saves
+  for (const auto& [key, value] : scenario.writes) {
+    keys.push_back(key);
+    states.push_back(states.back());
+    states.back()[key] = value;
+  }
+
+  FakeDisk dry;
+  scenario.prepare(dry);
+  std::vector<int> save_start;
+  {
+    Settings probe(kDataDir, dry);
+    for (const auto& [key, value] : scenario.writes) {
+      save_start.push_back(dry.steps());
+      probe.SetInt(key, value);
+    }
+  }
+  const int total = dry.steps();
+
+  QuietLog quiet;
+  for (int cut = 0; cut <= total; ++cut) {
+    for (auto mode : {FakeDisk::LostData::Dropped, FakeDisk::LostData::HalfWritten,
+                      FakeDisk::LostData::ZeroFilled}) {
+      SCOPED_TRACE("power cut before step " + std::to_string(cut) +
+                   (cut < total ? ": " + dry.step_log()[cut] : " (after the last save returned)") +
+                   ", unsynced data " + FakeDisk::Name(mode));
+      FakeDisk disk;
+      scenario.prepare(disk);
+      disk.CutPowerAtStep(cut);
+      size_t returned = 0;
+      try {
+        Settings settings(kDataDir, disk);
+        for (const auto& [key, value] : scenario.writes) {
+          settings.SetInt(key, value);
+          ++returned;
+        }
+      } catch (const FakeDisk::PowerLoss&) {
+      }
+      disk.PowerCut(mode);
+
+      log::Capture capture;
+      Settings reopened(kDataDir, disk);
+      EXPECT_TRUE(capture.Lines().empty()) << capture.Lines()[0].text;
+      Values shown = Shown(reopened, keys);
+      bool save_under_way = returned < scenario.writes.size() && cut > save_start[returned];
+      if (save_under_way) {
+        EXPECT_THAT(shown, ::testing::AnyOf(states[returned], states[returned + 1]));
+      } else {
+        EXPECT_EQ(shown, states[returned]);
+      }
+
+      // The launch after the crash saves normally over whatever the crash left behind.
+      reopened.SetInt("after", 1);
+      EXPECT_TRUE(capture.Lines().empty());
+      Values expected = shown;
+      expected["after"] = 1;
+      EXPECT_EQ(Shown(Settings(kDataDir, disk), keys), expected);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, PowerCut,
+    ::testing::Values(
+        CrashScenario{"FirstSaveCreatesTheFolders", [](FakeDisk&) {}, {}, {{"volume", 4}}},
+        CrashScenario{"SequenceOverAnOldFile",
+                      [](FakeDisk& disk) { disk.Seed(kFile, kOldFile); },
+                      kOldValues,
+                      {{"volume", 7}, {"sfx", 0}, {"volume", -5}, {"music", 2}}},
+        CrashScenario{"StaleTemporaryFileFromAnEarlierCrash",
+                      [](FakeDisk& disk) {
+                        disk.Seed(kFile, kOldFile);
+                        disk.Seed(kTemp, "{\"volume\": 99, \"garbage");
+                      },
+                      kOldValues,
+                      {{"volume", 8}, {"music", 0}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace platform
