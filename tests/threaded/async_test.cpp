@@ -205,6 +205,24 @@ TEST_F(AsyncTest, WaitReturnsWhenAnotherThreadCompletes) {
   producer.join();
 }
 
+// The frame loop polls a result each frame while a worker finishes it.
+TEST_F(AsyncTest, PollingWhileAWorkerFinishesSeesTheWholeResult) {
+  for (const FinishCase& finish : kFinishCases) {
+    SCOPED_TRACE(finish.name);
+    WorkerPool pool;
+    Promise<int> promise;
+    Async<int> async = promise.GetAsync();
+    pool.Post([&] { finish.finish(promise); });
+    while (!async.IsDone()) std::this_thread::yield();
+    EXPECT_EQ(async.State(), finish.state);
+    EXPECT_EQ(async.Error(), finish.error);
+    if (finish.state == AsyncState::Completed) {
+      EXPECT_EQ(async.Result(), 7);
+    }
+    pool.WaitIdle();
+  }
+}
+
 TEST_F(AsyncTest, WorkerContinuationRunsOnAWorkerThreadAndYieldsItsValue) {
   WorkerPool pool;
   Promise<int> promise;
