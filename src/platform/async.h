@@ -127,7 +127,8 @@ class Async {
   AsyncState Wait() const { return state_->Wait(); }
 
   // The value; only when Completed. Anything else is a programming error and throws
-  // std::logic_error naming the state (and the error text when Faulted).
+  // std::logic_error naming the state (and the error text when Faulted). The reference lives as
+  // long as any Async or Promise of this result.
   template <class U = T>
   requires(!std::is_void_v<U>) const U& Result() const {
     AsyncState state = State();
@@ -147,7 +148,8 @@ class Async {
   // at the state itself. Attached after the finish, fn still runs, once, on its target. Returns
   // the Async of fn's result (Async<void> when fn returns void); that result is Faulted with the
   // exception's text when fn throws, and Cancelled when the target refuses the hand-over (closed
-  // queue, pool shutting down) so that nothing waits forever. fn may be move-only.
+  // queue, pool shutting down) so that nothing waits forever. fn may be move-only; its captures
+  // may be released on the finishing thread or on the target, so keep them thread-agnostic.
   template <class F>
   auto ContinueWith(F&& fn, WorkerPool& pool) const {
     return ContinueOn(std::forward<F>(fn), pool);
