@@ -1,0 +1,104 @@
+#include "platform/worker_pool.h"
+
+#include <exception>
+#include <string>
+
+#include "platform/log.h"
+
+namespace platform {
+namespace {
+
+// The pool whose thread this is; nullptr on threads that are not pool workers.
+thread_local const WorkerPool* current_pool = nullptr;
+
+}  // namespace
+
+WorkerPool::WorkerPool(int thread_count) {
+  if (thread_count < 1) {
+    log::Warning("WorkerPool: thread count " + std::to_string(thread_count) +
+                 " is below 1; using 1");
+    thread_count = 1;
+  }
+  threads_.reserve(static_cast<size_t>(thread_count));
+  for (int i = 0; i < thread_count; ++i) threads_.emplace_back([this] { Run(); });
+}
+
+WorkerPool::~WorkerPool() {
+  if (OnWorkerThread()) {
+    log::Error("WorkerPool: destroyed from one of its own jobs; this cannot join and will abort");
+  }
+  std::deque<Job> discarded;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    discarded.swap(jobs_);
+  }
+  work_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+  discarded.clear();
+}
+
+bool WorkerPool::Post(Job job) {
+  if (!job) {
+    log::Warning("WorkerPool: an empty job was posted; ignored");
+    return false;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (!stopping_) {
+      jobs_.push_back(std::move(job));
+      work_.notify_one();
+      return true;
+    }
+  }
+  // Refused: job is released here, after the lock, because its captures may post again.
+  return false;
+}
+
+void WorkerPool::WaitIdle() {
+  if (OnWorkerThread()) {
+    log::Error("WorkerPool: WaitIdle called from one of its own jobs; it would never return");
+    return;
+  }
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return jobs_.empty() && active_ == 0; });
+}
+
+bool WorkerPool::StopRequested() const {
+  std::lock_guard lock(mutex_);
+  return stopping_;
+}
+
+bool WorkerPool::OnWorkerThread() const {
+  return current_pool == this;
+}
+
+void WorkerPool::Run() {
+  current_pool = this;
+  std::unique_lock lock(mutex_);
+  while (true) {
+    work_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    if (stopping_) break;
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    ++active_;
+    lock.unlock();
+    try {
+      job();
+    } catch (const std::exception& e) {
+      log::Error(std::string("WorkerPool: a job threw: ") + e.what());
+    } catch (...) {
+      log::Error("WorkerPool: a job threw a non-standard exception");
+    }
+    // Released before the job counts as finished: its captures may post follow-up jobs, and
+    // WaitIdle must cover those too.
+    job = nullptr;
+    lock.lock();
+    --active_;
+    if (active_ == 0 && jobs_.empty()) idle_.notify_all();
+  }
+  // Wake any WaitIdle: the queue was emptied by the destructor.
+  if (active_ == 0) idle_.notify_all();
+}
+
+}  // namespace platform
