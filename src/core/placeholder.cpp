@@ -1,1 +1,1 @@
-// placeholder until the game classes land
+// placeholder

@@ -1,0 +1,250 @@
+#include "platform/animation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/log.h"
+
+namespace platform {
+
+namespace {
+AnimationObserver* g_observer = nullptr;
+AnimationSystem* g_system = nullptr;
+const std::string kNoState;
+}  // namespace
+
+AnimationObserver* GetAnimationObserver() { return g_observer; }
+void SetAnimationObserver(AnimationObserver* observer) { g_observer = observer; }
+AnimationSystem* AnimationSystem::Current() { return g_system; }
+void AnimationSystem::SetCurrent(AnimationSystem* system) { g_system = system; }
+
+// --- controller content ---
+
+int AnimatorController::ParamIndex(std::string_view name) const {
+  for (size_t i = 0; i < params.size(); ++i)
+    if (params[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+int AnimatorController::StateIndex(std::string_view name) const {
+  for (size_t i = 0; i < states.size(); ++i)
+    if (states[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+AnimatorController AnimatorController::Read(const JsonReader& r, const nlohmann::json& json) {
+  AnimatorController c;
+  r.Each(json, "parameters", [&](const nlohmann::json& p, size_t) {
+    Param param;
+    param.name = r.String(p, "name");
+    std::string kind = r.String(p, "type");
+    if (kind == "bool") param.kind = ParamKind::Bool;
+    else if (kind == "float") param.kind = ParamKind::Float;
+    else if (kind == "trigger") param.kind = ParamKind::Trigger;
+    else r.Fail("type", "must be bool, float or trigger, not '" + kind + "'");
+    param.initial = r.Float(p, "default", 0.0f);
+    c.params.push_back(std::move(param));
+  });
+  r.Each(json, "clips", [&](const nlohmann::json& j, size_t) {
+    Clip clip;
+    clip.name = r.String(j, "name");
+    clip.length = r.Float(j, "length");
+    if (!(clip.length > 0.0f)) r.Fail("length", "must be above 0");
+    clip.loop = r.Bool(j, "loop", false);
+    if (j.contains("events"))
+      r.Each(j, "events", [&](const nlohmann::json& e, size_t) {
+        Event event{r.Float(e, "time"), r.String(e, "function")};
+        if (event.time < 0.0f || event.time > clip.length)
+          r.Fail("time", "lies outside the clip's length");
+        clip.events.push_back(std::move(event));
+      });
+    c.clips.push_back(std::move(clip));
+  });
+  r.Each(json, "states", [&](const nlohmann::json& j, size_t) {
+    State state;
+    state.name = r.String(j, "name");
+    std::string clip = r.String(j, "clip");
+    auto it = std::find_if(c.clips.begin(), c.clips.end(),
+                           [&](const Clip& k) { return k.name == clip; });
+    if (it == c.clips.end()) r.Fail("clip", "names no clip of this controller: '" + clip + "'");
+    state.clip = static_cast<int>(it - c.clips.begin());
+    c.states.push_back(std::move(state));
+  });
+  if (c.states.empty()) r.Fail("states", "must hold at least one state");
+  std::string entry = r.String(json, "entry");
+  c.entry = c.StateIndex(entry);
+  if (c.entry < 0) r.Fail("entry", "names no state: '" + entry + "'");
+  r.Each(json, "transitions", [&](const nlohmann::json& j, size_t) {
+    Transition t;
+    std::string from = r.String(j, "from");
+    t.from = from == "any" ? -1 : c.StateIndex(from);
+    if (from != "any" && t.from < 0) r.Fail("from", "names no state: '" + from + "'");
+    std::string to = r.String(j, "to");
+    t.to = c.StateIndex(to);
+    if (t.to < 0) r.Fail("to", "names no state: '" + to + "'");
+    t.on_clip_end = r.Bool(j, "onClipEnd", false);
+    if (j.contains("when"))
+      r.Each(j, "when", [&](const nlohmann::json& w, size_t) {
+        Condition cond;
+        std::string name = r.String(w, "param");
+        cond.param = c.ParamIndex(name);
+        if (cond.param < 0) r.Fail("param", "names no parameter: '" + name + "'");
+        ParamKind kind = c.params[cond.param].kind;
+        if (kind == ParamKind::Trigger) {
+          cond.test = Condition::Test::Trigger;
+        } else if (w.contains("is")) {
+          cond.test = r.Bool(w, "is") ? Condition::Test::IsTrue : Condition::Test::IsFalse;
+        } else if (w.contains("greater")) {
+          cond.test = Condition::Test::Greater;
+          cond.value = r.Float(w, "greater");
+        } else if (w.contains("less")) {
+          cond.test = Condition::Test::Less;
+          cond.value = r.Float(w, "less");
+        } else if (w.contains("near")) {
+          cond.test = Condition::Test::Near;
+          cond.value = r.Float(w, "near");
+        } else {
+          r.Fail("", "needs one of is, greater, less or near");
+        }
+        t.conditions.push_back(cond);
+      });
+    c.transitions.push_back(std::move(t));
+  });
+  return c;
+}
+
+// --- animator ---
+
+Animator::Animator(const AnimatorController* controller) : controller_(controller) {}
+
+void Animator::Awake() {
+  if (controller_) {
+    for (const auto& p : controller_->params) values_.push_back(p.initial);
+    state_ = controller_->entry;
+  }
+  if (auto* system = AnimationSystem::Current()) system->Add(this);
+}
+
+void Animator::OnDestroy() {
+  if (auto* system = AnimationSystem::Current()) system->Remove(this);
+}
+
+int Animator::Param(std::string_view name) const {
+  int index = controller_ ? controller_->ParamIndex(name) : -1;
+  if (index < 0)
+    log::Warning("Animator of \"" + Object().Path() + "\" has no parameter \"" +
+                 std::string(name) + "\"");
+  return index;
+}
+
+void Animator::Set(int index, float value, std::string_view name) {
+  if (index < 0) return;
+  values_[index] = value;
+  if (g_observer) g_observer->OnParam(Object(), name, value);
+}
+
+void Animator::SetBool(std::string_view name, bool value) { Set(Param(name), value ? 1.f : 0.f, name); }
+void Animator::SetFloat(std::string_view name, float value) { Set(Param(name), value, name); }
+void Animator::SetTrigger(std::string_view name) { Set(Param(name), 1.0f, name); }
+
+bool Animator::GetBool(std::string_view name) const {
+  int i = Param(name);
+  return i >= 0 && values_[i] != 0.0f;
+}
+float Animator::GetFloat(std::string_view name) const {
+  int i = Param(name);
+  return i >= 0 ? values_[i] : 0.0f;
+}
+bool Animator::TriggerSet(std::string_view name) const { return GetBool(name); }
+
+const std::string& Animator::StateName() const {
+  return controller_ ? controller_->states[state_].name : kNoState;
+}
+
+bool Animator::Holds(const AnimatorController::Condition& c) const {
+  float v = values_[c.param];
+  using Test = AnimatorController::Condition::Test;
+  switch (c.test) {
+    case Test::IsTrue:
+    case Test::Trigger: return v != 0.0f;
+    case Test::IsFalse: return v == 0.0f;
+    case Test::Greater: return v > c.value;
+    case Test::Less: return v < c.value;
+    case Test::Near: return std::fabs(v - c.value) < 0.01f;
+  }
+  return false;
+}
+
+void Animator::Enter(int state) {
+  state_ = state;
+  time_ = 0.0f;
+}
+
+void Animator::Advance(float dt) {
+  if (!controller_) return;
+  const auto& clip = controller_->clips[controller_->states[state_].clip];
+  float before = time_;
+  time_ += dt;
+  // Events whose time this frame passed; a looping clip wraps and fires them again.
+  float start = clip.loop ? std::fmod(before, clip.length) : before;
+  float end = start + dt;
+  for (const auto& event : clip.events) {
+    bool fired = (start <= event.time && event.time < end) ||
+                 (clip.loop && end > clip.length && event.time < end - clip.length);
+    if (!fired) continue;
+    std::string function = event.function;  // a handler may change the state
+    for (auto& c : Object().Components()) c->OnAnimationEvent(function);
+  }
+  bool ended = !clip.loop && time_ >= clip.length;
+  for (const auto& t : controller_->transitions) {
+    if (t.from >= 0 && t.from != state_) continue;
+    if (t.from < 0 && t.to == state_) continue;
+    if (t.on_clip_end && !ended) continue;
+    bool all = std::all_of(t.conditions.begin(), t.conditions.end(),
+                           [this](const auto& c) { return Holds(c); });
+    if (!all) continue;
+    for (const auto& c : t.conditions)
+      if (c.test == AnimatorController::Condition::Test::Trigger) values_[c.param] = 0.0f;
+    Enter(t.to);
+    break;
+  }
+}
+
+// --- particle effects ---
+
+void ParticleSystem::Awake() {
+  if (auto* system = AnimationSystem::Current()) system->Add(this);
+}
+void ParticleSystem::OnDestroy() {
+  if (auto* system = AnimationSystem::Current()) system->Remove(this);
+}
+void ParticleSystem::Play() {
+  playing_ = true;
+  elapsed_ = 0.0f;
+  ++plays;
+}
+void ParticleSystem::Advance(float dt) {
+  if (!playing_) return;
+  elapsed_ += dt;
+  if (elapsed_ >= duration) playing_ = false;
+}
+
+// --- system ---
+
+void AnimationSystem::Remove(Animator* animator) { std::erase(animators_, animator); }
+void AnimationSystem::Remove(ParticleSystem* effect) { std::erase(effects_, effect); }
+
+void AnimationSystem::RunStage() {
+  float dt = engine_.DeltaTime();
+  // Event handlers may not add or remove animators (nothing is created mid-frame here), but walk
+  // by index with the count taken first in case they do.
+  const size_t count = animators_.size();
+  for (size_t i = 0; i < count && i < animators_.size(); ++i) {
+    Animator* a = animators_[i];
+    if (a->Object().ActiveInHierarchy()) a->Advance(dt);
+  }
+  for (ParticleSystem* e : effects_)
+    if (e->Object().ActiveInHierarchy()) e->Advance(dt);
+}
+
+}  // namespace platform

@@ -1,0 +1,131 @@
+#pragma once
+// The frame loop and the clock. One frame runs, in this order:
+//   1. fixed steps: FixedUpdate of FixedDeltaTime() scaled seconds, as many as the accumulated
+//      scaled time asks for;
+//   2. input: queued taps go through the UI hit test;
+//   3. Update of every component that asked for it;
+//   4. timed calls that are due;
+//   5. step routines whose wait is over;
+//   6. tweens;
+//   7. animation controllers and particle effects;
+//   8. LateUpdate;
+//   9. the main-thread queue (work handed over by other threads);
+//  10. objects whose destruction was asked are freed;
+//  11. drawing (the window front end; nothing headless).
+// Time reaches the game only through this clock: DeltaTime() is scaled by TimeScale(),
+// UnscaledDeltaTime() is not. The headless clock advances exactly 1/60 s per frame.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/main_thread_queue.h"
+#include "platform/routine.h"
+#include "platform/tween.h"
+
+namespace platform {
+
+class Component;
+class SceneObject;
+
+// Something that runs once per frame at a fixed point of the loop (input, animation, drawing).
+class FrameStage {
+ public:
+  virtual ~FrameStage() = default;
+  virtual void RunStage() = 0;
+};
+
+class Engine {
+ public:
+  static constexpr double kHeadlessFrame = 1.0 / 60.0;
+
+  Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  ~Engine();
+
+  // Runs one frame that lasted `unscaled_seconds` of real time.
+  void Step(double unscaled_seconds = kHeadlessFrame);
+
+  float DeltaTime() const { return delta_; }
+  float UnscaledDeltaTime() const { return unscaled_delta_; }
+  float FixedDeltaTime() const { return 0.02f; }
+  float TimeScale() const { return time_scale_; }
+  void SetTimeScale(float scale);
+  double Time() const { return time_; }          // scaled seconds since start
+  double RealTime() const { return real_time_; }  // unscaled seconds since start
+  uint64_t FrameCount() const { return frame_; }
+  bool InFixedStep() const { return in_fixed_; }
+  std::function<void(float)> on_time_scale;  // the trace listens here
+
+  // Timed calls: `call` runs after `delay` scaled seconds, held by owner and name.
+  void Invoke(Component* owner, std::string_view name, float delay, std::function<void()> call);
+  void CancelInvoke(const Component* owner);
+  void CancelInvoke(const Component* owner, std::string_view name);
+  bool IsInvoking(const Component* owner, std::string_view name) const;
+  bool HasPendingInvokes() const;
+
+  Routines& GetRoutines() { return routines_; }
+  Tweens& GetTweens() { return tweens_; }
+  MainThreadQueue& MainQueue() { return main_queue_; }
+
+  void SetScene(class Scene* scene) { scene_ = scene; }
+  void SetInputStage(FrameStage* stage) { input_stage_ = stage; }
+  void SetAnimationStage(FrameStage* stage) { animation_stage_ = stage; }
+  void SetDrawStage(FrameStage* stage) { draw_stage_ = stage; }
+  // Runs first in a frame, once the clock has moved (the trace takes the time here).
+  void SetFrameStart(std::function<void()> hook) { frame_start_ = std::move(hook); }
+  // Runs after everything else in a frame, before drawing (the script runner, the autoplayer).
+  void SetAfterFrame(std::function<void()> hook) { after_frame_ = std::move(hook); }
+
+  // Called by components and the scene.
+  void RegisterUpdates(Component* component, unsigned phases);
+  void OnObjectDestroyed(SceneObject& object);
+
+ private:
+  struct TimedCall {
+    Component* owner;
+    std::string name;
+    double due;
+    uint64_t order;
+    std::function<void()> call;
+    bool live;
+  };
+  struct UpdateList {
+    std::vector<Component*> items;
+    bool dirty = false;  // holds nulls to compact after the walk
+  };
+  void RunUpdates(UpdateList& list, void (Component::*method)());
+  void RunTimedCalls();
+  static void Compact(UpdateList& list);
+
+  float delta_ = 0.0f;
+  float unscaled_delta_ = 0.0f;
+  float time_scale_ = 1.0f;
+  double time_ = 0.0;
+  double real_time_ = 0.0;
+  double fixed_time_ = 0.0;  // scaled time covered by fixed steps
+  uint64_t frame_ = 0;
+  bool in_fixed_ = false;
+  uint64_t invoke_order_ = 0;
+
+  UpdateList updates_;
+  UpdateList late_updates_;
+  UpdateList fixed_updates_;
+  int walking_ = 0;
+  std::vector<TimedCall> timed_;
+  Routines routines_;
+  Tweens tweens_;
+  MainThreadQueue main_queue_;
+  std::vector<uint32_t> due_scratch_;
+  class Scene* scene_ = nullptr;
+  FrameStage* input_stage_ = nullptr;
+  FrameStage* animation_stage_ = nullptr;
+  FrameStage* draw_stage_ = nullptr;
+  std::function<void()> frame_start_;
+  std::function<void()> after_frame_;
+};
+
+}  // namespace platform

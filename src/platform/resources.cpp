@@ -1,0 +1,502 @@
+#include "platform/resources.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/animation.h"
+#include "platform/math.h"
+#include "platform/scene.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+bool ReadFile(const fs::path& file, std::string& out) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  out = buffer.str();
+  return !in.bad();
+}
+
+std::string Quote(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+const char* KindName(const Json& j) {
+  switch (j.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::string: return "a string";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::object: return "an object";
+    case Json::value_t::binary: return "binary data";
+    case Json::value_t::discarded: return "nothing";
+    default: return "a number";
+  }
+}
+
+uint32_t ReadBE32(const unsigned char* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+uint32_t ReadLE32(const unsigned char* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+uint16_t ReadLE16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+}  // namespace
+
+// --- JsonReader ---
+
+JsonReader::Scope::Scope(const JsonReader& reader, std::string part) : reader_(reader) {
+  reader_.scope_.push_back(std::move(part));
+}
+JsonReader::Scope::~Scope() { reader_.scope_.pop_back(); }
+
+std::string JsonReader::ScopePath() const {
+  std::string path;
+  for (const auto& part : scope_) {
+    if (part.empty()) continue;
+    if (!path.empty() && part.front() != '[') path += '.';
+    path += part;
+  }
+  return path;
+}
+
+std::string JsonReader::Where(std::string_view key) const {
+  std::string path = ScopePath();
+  if (!key.empty()) {
+    if (!path.empty() && key.front() != '[') path += '.';
+    path += key;
+  }
+  return path.empty() ? file_ : file_ + ": key " + Quote(path);
+}
+
+void JsonReader::Fail(std::string_view key, const std::string& what) const {
+  throw ContentError(Where(key), what);
+}
+
+const Json& JsonReader::Get(const Json& object, std::string_view key) const {
+  if (!object.is_object()) Fail("", std::string("expected an object, found ") + KindName(object));
+  auto it = object.find(key);
+  if (it == object.end()) Fail(key, "is missing");
+  return *it;
+}
+
+int JsonReader::Int(const Json& object, std::string_view key) const {
+  const Json& v = Get(object, key);
+  if (!v.is_number_integer()) Fail(key, std::string("expected an integer, found ") + KindName(v));
+  auto value = v.get<int64_t>();
+  if (value < INT32_MIN || value > INT32_MAX) Fail(key, "does not fit a 32-bit integer");
+  return static_cast<int>(value);
+}
+
+float JsonReader::Float(const Json& object, std::string_view key) const {
+  const Json& v = Get(object, key);
+  if (!v.is_number()) Fail(key, std::string("expected a number, found ") + KindName(v));
+  return v.get<float>();
+}
+
+bool JsonReader::Bool(const Json& object, std::string_view key) const {
+  const Json& v = Get(object, key);
+  if (!v.is_boolean()) Fail(key, std::string("expected true or false, found ") + KindName(v));
+  return v.get<bool>();
+}
+
+std::string JsonReader::String(const Json& object, std::string_view key) const {
+  const Json& v = Get(object, key);
+  if (!v.is_string()) Fail(key, std::string("expected a string, found ") + KindName(v));
+  return v.get<std::string>();
+}
+
+void JsonReader::Each(const Json& object, std::string_view key,
+                      const std::function<void(const Json&, size_t)>& each) const {
+  const Json& v = Get(object, key);
+  if (!v.is_array()) Fail(key, std::string("expected an array, found ") + KindName(v));
+  for (size_t i = 0; i < v.size(); ++i) {
+    Scope scope(*this, std::string(key) + "[" + std::to_string(i) + "]");
+    each(v[i], i);
+  }
+}
+
+namespace {
+// Reads array elements through the single-value readers by wrapping each in {"": element}.
+template <class T, class F>
+std::vector<T> ReadList(const JsonReader& reader, const Json& object, std::string_view key, F read) {
+  std::vector<T> out;
+  reader.Each(object, key, [&](const Json& element, size_t) {
+    Json wrapper = Json::object({{"value", element}});
+    out.push_back(read(wrapper));
+  });
+  return out;
+}
+}  // namespace
+
+std::vector<int> JsonReader::IntList(const Json& object, std::string_view key) const {
+  return ReadList<int>(*this, object, key, [this](const Json& w) { return Int(w, "value"); });
+}
+
+std::vector<std::string> JsonReader::StringList(const Json& object, std::string_view key) const {
+  return ReadList<std::string>(*this, object, key,
+                               [this](const Json& w) { return String(w, "value"); });
+}
+
+const Sprite* JsonReader::SpriteRef(const Json& object, std::string_view key) const {
+  std::string path = String(object, key);
+  const Sprite* sprite = resources_.LoadSprite(path);
+  if (!sprite) Fail(key, "names the sprite " + Quote(path) + ", which does not exist");
+  return sprite;
+}
+
+std::vector<const Sprite*> JsonReader::SpriteList(const Json& object, std::string_view key) const {
+  return ReadList<const Sprite*>(*this, object, key,
+                                 [this](const Json& w) { return SpriteRef(w, "value"); });
+}
+
+const Material* JsonReader::MaterialRef(const Json& object, std::string_view key) const {
+  std::string path = String(object, key);
+  const Material* material = resources_.LoadMaterial(path);
+  if (!material) Fail(key, "names the material " + Quote(path) + ", which does not exist");
+  return material;
+}
+
+std::vector<const Material*> JsonReader::MaterialList(const Json& object,
+                                                      std::string_view key) const {
+  return ReadList<const Material*>(*this, object, key,
+                                   [this](const Json& w) { return MaterialRef(w, "value"); });
+}
+
+const AudioClip* JsonReader::ClipRef(const Json& object, std::string_view key) const {
+  std::string path = String(object, key);
+  const AudioClip* clip = resources_.LoadAudioClip(path);
+  if (!clip) Fail(key, "names the audio clip " + Quote(path) + ", which does not exist");
+  return clip;
+}
+
+glm::vec4 JsonReader::Vec(const Json& object, std::string_view key, int size) const {
+  const Json& v = Get(object, key);
+  if (!v.is_array() || static_cast<int>(v.size()) != size)
+    Fail(key, "expected an array of " + std::to_string(size) + " numbers");
+  glm::vec4 out(0.0f);
+  for (int i = 0; i < size; ++i) {
+    if (!v[i].is_number()) Fail(key, "expected an array of " + std::to_string(size) + " numbers");
+    out[i] = v[i].get<float>();
+  }
+  return out;
+}
+
+int JsonReader::Int(const Json& object, std::string_view key, int fallback) const {
+  return object.is_object() && object.contains(key) ? Int(object, key) : fallback;
+}
+float JsonReader::Float(const Json& object, std::string_view key, float fallback) const {
+  return object.is_object() && object.contains(key) ? Float(object, key) : fallback;
+}
+bool JsonReader::Bool(const Json& object, std::string_view key, bool fallback) const {
+  return object.is_object() && object.contains(key) ? Bool(object, key) : fallback;
+}
+std::string JsonReader::String(const Json& object, std::string_view key,
+                               std::string fallback) const {
+  return object.is_object() && object.contains(key) ? String(object, key) : fallback;
+}
+glm::vec4 JsonReader::Vec(const Json& object, std::string_view key, int size,
+                          glm::vec4 fallback) const {
+  return object.is_object() && object.contains(key) ? Vec(object, key, size) : fallback;
+}
+
+SceneObject* TemplateLoader::NodeRef(const Json& fields, std::string_view key) const {
+  if (!fields.is_object() || !fields.contains(key)) return nullptr;
+  std::string path = String(fields, key);
+  if (path.empty()) return &root_;
+  SceneObject* node = root_.Find(path);
+  if (!node) Fail(key, "names the node " + Quote(path) + ", which the template does not hold");
+  return node;
+}
+
+// --- registry ---
+
+void ComponentRegistry::Register(std::string type, ComponentFactory factory) {
+  factories_[std::move(type)] = std::move(factory);
+}
+
+const ComponentFactory* ComponentRegistry::Find(std::string_view type) const {
+  auto it = factories_.find(type);
+  return it == factories_.end() ? nullptr : &it->second;
+}
+
+// --- store ---
+
+Resources::Resources(fs::path root) : root_(std::move(root)) {}
+Resources::~Resources() = default;
+
+fs::path Resources::FileFor(std::string_view path, std::string_view extension) const {
+  return root_ / (std::string(path) + std::string(extension));
+}
+
+const std::string* Resources::LoadText(std::string_view path) {
+  std::string key(path);
+  if (auto it = texts_.find(key); it != texts_.end()) return it->second.get();
+  for (const char* ext : {".txt", ".tsv"}) {
+    fs::path file = FileFor(path, ext);
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) continue;
+    auto text = std::make_unique<std::string>();
+    if (!ReadFile(file, *text)) throw ContentError(file.string(), "cannot be read");
+    if (text->rfind("\xEF\xBB\xBF", 0) == 0) text->erase(0, 3);  // byte-order mark
+    return texts_.emplace(key, std::move(text)).first->second.get();
+  }
+  return nullptr;
+}
+
+const Json* Resources::LoadJson(std::string_view path) {
+  std::string key(path);
+  if (auto it = jsons_.find(key); it != jsons_.end()) return it->second.get();
+  fs::path file = FileFor(path, ".asset.json");
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return nullptr;
+  std::string text;
+  if (!ReadFile(file, text)) throw ContentError(file.string(), "cannot be read");
+  auto json = std::make_unique<Json>();
+  try {
+    *json = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    throw ContentError(file.string(), std::string("is not valid JSON: ") + e.what());
+  }
+  return jsons_.emplace(key, std::move(json)).first->second.get();
+}
+
+const Template* Resources::LoadTemplate(std::string_view path) {
+  std::string key(path);
+  if (auto it = templates_.find(key); it != templates_.end()) return it->second.get();
+  fs::path file = FileFor(path, ".prefab.json");
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return nullptr;
+  std::string text;
+  if (!ReadFile(file, text)) throw ContentError(file.string(), "cannot be read");
+  auto prefab = std::make_unique<Template>();
+  prefab->path = key;
+  prefab->file = file.string();
+  try {
+    prefab->root = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    throw ContentError(file.string(), std::string("is not valid JSON: ") + e.what());
+  }
+  if (!prefab->root.is_object()) throw ContentError(file.string(), "expected a node object");
+  return templates_.emplace(key, std::move(prefab)).first->second.get();
+}
+
+const Sprite* Resources::LoadSprite(std::string_view path) {
+  std::string key(path);
+  if (auto it = sprites_.find(key); it != sprites_.end()) return it->second.get();
+  fs::path file = FileFor(path, ".png");
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return nullptr;
+  // Only the header: pixels are decoded by the renderer when it first draws the sprite.
+  unsigned char header[24] = {};
+  std::ifstream in(file, std::ios::binary);
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (in.gcount() != sizeof header || std::memcmp(header, kSignature, 8) != 0 ||
+      std::memcmp(header + 12, "IHDR", 4) != 0)
+    throw ContentError(file.string(), "is not a PNG image");
+  auto sprite = std::make_unique<Sprite>();
+  sprite->name = file.filename().string();
+  sprite->name.resize(sprite->name.size() - 4);
+  sprite->path = key;
+  sprite->file = file;
+  sprite->width = static_cast<int>(ReadBE32(header + 16));
+  sprite->height = static_cast<int>(ReadBE32(header + 20));
+  return sprites_.emplace(key, std::move(sprite)).first->second.get();
+}
+
+std::vector<const Sprite*> Resources::LoadAllSprites(std::string_view folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(root_ / std::string(folder), ec)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".png") continue;
+    names.push_back(entry.path().stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<const Sprite*> sprites;
+  sprites.reserve(names.size());
+  for (const auto& name : names) sprites.push_back(LoadSprite(std::string(folder) + "/" + name));
+  return sprites;
+}
+
+const Material* Resources::LoadMaterial(std::string_view path) {
+  std::string key(path);
+  if (auto it = materials_.find(key); it != materials_.end()) return it->second.get();
+  fs::path file = FileFor(path, ".mat.json");
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return nullptr;
+  std::string text;
+  if (!ReadFile(file, text)) throw ContentError(file.string(), "cannot be read");
+  Json json = Json::parse(text, nullptr, false);
+  if (json.is_discarded() || !json.is_object())
+    throw ContentError(file.string(), "is not a JSON object");
+  JsonReader reader(*this, file.string());
+  auto material = std::make_unique<Material>();
+  material->name = file.filename().string();
+  material->name.resize(material->name.size() - std::string_view(".mat.json").size());
+  material->path = key;
+  material->color = reader.Vec(json, "color", 4, glm::vec4(1.0f));
+  if (json.contains("texture")) material->texture = reader.SpriteRef(json, "texture");
+  return materials_.emplace(key, std::move(material)).first->second.get();
+}
+
+const AudioClip* Resources::LoadAudioClip(std::string_view path) {
+  std::string key(path);
+  if (auto it = clips_.find(key); it != clips_.end()) return it->second.get();
+  fs::path file = FileFor(path, ".wav");
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return nullptr;
+  // The header only: the length is what the silent back end needs; samples load on demand.
+  std::ifstream in(file, std::ios::binary);
+  unsigned char riff[12] = {};
+  in.read(reinterpret_cast<char*>(riff), 12);
+  if (in.gcount() != 12 || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4))
+    throw ContentError(file.string(), "is not a WAV file");
+  auto clip = std::make_unique<AudioClip>();
+  clip->name = file.stem().string();
+  clip->path = key;
+  clip->file = file;
+  int block_align = 0;
+  bool have_format = false;
+  while (in) {
+    unsigned char chunk[8] = {};
+    in.read(reinterpret_cast<char*>(chunk), 8);
+    if (in.gcount() != 8) break;
+    uint32_t size = ReadLE32(chunk + 4);
+    if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
+      unsigned char format[16] = {};
+      in.read(reinterpret_cast<char*>(format), 16);
+      clip->channels = ReadLE16(format + 2);
+      clip->sample_rate = static_cast<int>(ReadLE32(format + 4));
+      block_align = ReadLE16(format + 12);
+      have_format = true;
+      in.seekg(size - 16 + (size & 1), std::ios::cur);
+    } else if (std::memcmp(chunk, "data", 4) == 0) {
+      if (!have_format || block_align == 0 || clip->sample_rate == 0)
+        throw ContentError(file.string(), "has no usable format chunk before its data");
+      clip->length = static_cast<float>(size / block_align) / static_cast<float>(clip->sample_rate);
+      return clips_.emplace(key, std::move(clip)).first->second.get();
+    } else {
+      in.seekg(size + (size & 1), std::ios::cur);
+    }
+  }
+  throw ContentError(file.string(), "has no data chunk");
+}
+
+const AnimatorController* Resources::LoadController(std::string_view path) {
+  std::string key(path);
+  if (auto it = controllers_.find(key); it != controllers_.end()) return it->second.get();
+  fs::path file = FileFor(path, ".controller.json");
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return nullptr;
+  std::string text;
+  if (!ReadFile(file, text)) throw ContentError(file.string(), "cannot be read");
+  Json json = Json::parse(text, nullptr, false);
+  if (json.is_discarded() || !json.is_object())
+    throw ContentError(file.string(), "is not a JSON object");
+  JsonReader reader(*this, file.string());
+  auto controller = std::make_unique<AnimatorController>(AnimatorController::Read(reader, json));
+  return controllers_.emplace(key, std::move(controller)).first->second.get();
+}
+
+// --- instantiation ---
+
+namespace {
+
+struct PendingComponent {
+  SceneObject* node;
+  const Json* fields;
+  std::string where;
+};
+
+void BuildNodes(const JsonReader& reader, const Json& node, Scene& scene, SceneObject* parent,
+                SceneObject*& made, std::vector<PendingComponent>& components) {
+  std::string name = reader.String(node, "name", "Node");
+  SceneObject& object = scene.Create(name, parent);
+  made = &object;
+  object.SetTag(reader.String(node, "tag", ""));
+  if (node.contains("rect")) {
+    JsonReader::Scope scope(reader, "rect");
+    const Json& r = reader.Get(node, "rect");
+    RectData rect;
+    rect.anchor_min = glm::vec2(reader.Vec(r, "anchorMin", 2, glm::vec4(0.5f)));
+    rect.anchor_max = glm::vec2(reader.Vec(r, "anchorMax", 2, glm::vec4(0.5f)));
+    rect.pivot = glm::vec2(reader.Vec(r, "pivot", 2, glm::vec4(0.5f)));
+    rect.anchored_position = glm::vec2(reader.Vec(r, "pos", 2, glm::vec4(0.0f)));
+    rect.size_delta = glm::vec2(reader.Vec(r, "size", 2, glm::vec4(100.0f)));
+    rect.z = reader.Float(r, "z", 0.0f);
+    object.SetRect(rect);
+  } else {
+    object.SetLocalPosition(glm::vec3(reader.Vec(node, "position", 3, glm::vec4(0.0f))));
+  }
+  object.SetLocalRotation(math::Euler(glm::vec3(reader.Vec(node, "rotation", 3, glm::vec4(0.0f)))));
+  object.SetLocalScale(glm::vec3(reader.Vec(node, "scale", 3, glm::vec4(1.0f))));
+  if (node.contains("components")) {
+    reader.Each(node, "components", [&](const Json& fields, size_t) {
+      components.push_back({&object, &fields, reader.ScopePath()});
+    });
+  }
+  if (node.contains("children")) {
+    reader.Each(node, "children", [&](const Json& child, size_t) {
+      SceneObject* ignored = nullptr;
+      BuildNodes(reader, child, scene, &object, ignored, components);
+    });
+  }
+}
+
+void ApplyActive(const JsonReader& reader, const Json& node, SceneObject& object) {
+  if (node.contains("children")) {
+    size_t i = 0;
+    reader.Each(node, "children", [&](const Json& child, size_t) {
+      ApplyActive(reader, child, *object.Child(i++));
+    });
+  }
+  object.SetActive(reader.Bool(node, "active", true));
+}
+
+}  // namespace
+
+SceneObject& Resources::Instantiate(const Template& prefab, Scene& scene, SceneObject* parent) {
+  std::vector<PendingComponent> pending;
+  SceneObject* root = nullptr;
+  JsonReader reader(*this, prefab.file);
+  try {
+    BuildNodes(reader, prefab.root, scene, parent, root, pending);
+  } catch (...) {
+    if (root) {
+      scene.Destroy(*root);
+      scene.FlushDestroyed();
+    }
+    throw;
+  }
+  TemplateLoader fields_loader(*this, prefab.file, *root);
+  try {
+    // Every node exists before any component reads its fields, so references resolve.
+    std::vector<std::pair<SceneObject*, std::unique_ptr<Component>>> made;
+    for (const auto& p : pending) {
+      JsonReader::Scope scope(fields_loader, p.where);
+      std::string type = fields_loader.String(*p.fields, "type");
+      const ComponentFactory* factory = components_.Find(type);
+      if (!factory) fields_loader.Fail("type", "names the component type " + Quote(type) +
+                                                   ", which is not registered");
+      fields_loader.SetNode(p.node);
+      made.emplace_back(p.node, (*factory)(*p.fields, fields_loader));
+    }
+    for (auto& [node, component] : made) node->Attach(std::move(component));
+    ApplyActive(reader, prefab.root, *root);
+  } catch (...) {
+    scene.Destroy(*root);
+    scene.FlushDestroyed();
+    throw;
+  }
+  return *root;
+}
+
+}  // namespace platform

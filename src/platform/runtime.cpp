@@ -1,0 +1,80 @@
+#include "platform/runtime.h"
+
+#include <cassert>
+
+#include "platform/log.h"
+#include "platform/random.h"
+
+namespace platform {
+
+namespace {
+Runtime* g_runtime = nullptr;
+}
+
+Runtime& Runtime::Get() {
+  assert(g_runtime && "no platform::Runtime exists; make one before using the engine");
+  return *g_runtime;
+}
+
+bool Runtime::Exists() { return g_runtime != nullptr; }
+
+Runtime::Runtime(RuntimeOptions options)
+    : options_(std::move(options)),
+      scene_(engine_),
+      resources_(options_.content_dir),
+      settings_(options_.data_dir),
+      input_(scene_),
+      animation_(engine_),
+      workers_(1) {
+  assert(!g_runtime && "only one platform::Runtime may exist at a time");
+  g_runtime = this;
+  GameRandom().Seed(options_.seed);
+  engine_.SetScene(&scene_);
+  engine_.SetInputStage(&input_);
+  engine_.SetAnimationStage(&animation_);
+  AnimationSystem::SetCurrent(&animation_);
+  RegisterEngineComponents(resources_.Components());
+  SetAudioBackend(std::make_unique<SilentAudio>(engine_));
+  if (!options_.trace_file.empty()) {
+    trace_ = std::make_unique<Trace>(options_.trace_file, engine_, scene_);
+    if (trace_->Ok()) {
+      Trace* trace = trace_.get();
+      engine_.SetFrameStart([trace] { trace->BeginFrame(); });
+      settings_.on_write = [trace](std::string_view key, int value) {
+        trace->Event("setting", nlohmann::json{{"key", std::string(key)}, {"value", value}});
+      };
+    } else {
+      log::Error("Cannot write the trace file " + options_.trace_file);
+      trace_.reset();
+    }
+  }
+}
+
+Runtime::~Runtime() {
+  engine_.MainQueue().Close();
+  workers_.WaitIdle();
+  for (auto it = shutdown_.rbegin(); it != shutdown_.rend(); ++it) (*it)();
+  shutdown_.clear();
+  scene_.Clear();
+  trace_.reset();
+  platform::SetAudioBackend(nullptr);
+  AnimationSystem::SetCurrent(nullptr);
+  g_runtime = nullptr;
+}
+
+std::string Runtime::Config(const std::string& key) const {
+  auto it = options_.config.find(key);
+  return it == options_.config.end() ? std::string() : it->second;
+}
+
+void Runtime::Step(double unscaled_seconds) {
+  engine_.Step(unscaled_seconds);
+  if (trace_) trace_->EndFrame();
+}
+
+void Runtime::SetAudioBackend(std::unique_ptr<AudioBackend> backend) {
+  audio_ = std::move(backend);
+  platform::SetAudioBackend(audio_.get());
+}
+
+}  // namespace platform

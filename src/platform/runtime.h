@@ -1,0 +1,83 @@
+#pragma once
+// Everything the engine layer provides, built in one place in a known order and reached through
+// Runtime::Get(). The program makes one Runtime; a test makes its own, so no state leaks from
+// one test into the next. Shutdown runs in reverse: services, the game's singletons (through
+// AtShutdown), the scene, the store.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <glm/vec2.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/animation.h"
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/resources.h"
+#include "platform/scene.h"
+#include "platform/settings.h"
+#include "platform/trace.h"
+#include "platform/ui.h"
+#include "platform/worker_pool.h"
+
+namespace platform {
+
+struct RuntimeOptions {
+  std::filesystem::path content_dir;
+  std::filesystem::path data_dir;
+  uint64_t seed = 0;
+  glm::vec2 screen{720.0f, 1280.0f};  // pixels
+  bool debug_build = false;
+  std::string trace_file;  // empty: no trace
+  // Configuration handed to the game (build settings such as the ad service's SDK key).
+  std::map<std::string, std::string> config;
+};
+
+class Runtime {
+ public:
+  explicit Runtime(RuntimeOptions options);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // The one live runtime; it is a programming error to ask when there is none.
+  static Runtime& Get();
+  static bool Exists();
+
+  Engine& GetEngine() { return engine_; }
+  Scene& GetScene() { return scene_; }
+  Resources& GetResources() { return resources_; }
+  Settings& GetSettings() { return settings_; }
+  UiInput& Input() { return input_; }
+  AnimationSystem& Animation() { return animation_; }
+  WorkerPool& Workers() { return workers_; }
+  Trace* GetTrace() { return trace_.get(); }
+  const RuntimeOptions& Options() const { return options_; }
+  glm::vec2 Screen() const { return options_.screen; }
+  bool DebugBuild() const { return options_.debug_build; }
+  // A configuration value, or empty.
+  std::string Config(const std::string& key) const;
+
+  // Runs one frame (the trace stamps it and writes its slider values at the end).
+  void Step(double unscaled_seconds = Engine::kHeadlessFrame);
+  // Registers work to run at shutdown, before the scene is cleared; runs in reverse order.
+  void AtShutdown(std::function<void()> hook) { shutdown_.push_back(std::move(hook)); }
+  void SetAudioBackend(std::unique_ptr<AudioBackend> backend);
+
+ private:
+  RuntimeOptions options_;
+  Engine engine_;
+  Scene scene_;
+  Resources resources_;
+  Settings settings_;
+  UiInput input_;
+  AnimationSystem animation_;
+  std::unique_ptr<AudioBackend> audio_;
+  std::unique_ptr<Trace> trace_;
+  WorkerPool workers_;
+  std::vector<std::function<void()>> shutdown_;
+};
+
+}  // namespace platform

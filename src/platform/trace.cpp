@@ -1,0 +1,118 @@
+#include "platform/trace.h"
+
+#include "platform/engine.h"
+#include "platform/log.h"
+
+namespace platform {
+
+using Json = nlohmann::json;
+
+namespace {
+// Shortest text that reads back as the same float, so traces stay small and exact.
+Json Number(float value) { return Json(static_cast<double>(value)); }
+}  // namespace
+
+Trace::Trace(const std::string& file, Engine& engine, Scene& scene)
+    : engine_(engine), scene_(scene), out_(std::fopen(file.c_str(), "w")) {
+  if (!out_) return;
+  scene_.AddObserver(this);
+  SetUiObserver(this);
+  SetAudioObserver(this);
+  SetAnimationObserver(this);
+  log_sink_ = log::AddSink([this](log::Level level, std::string_view text) {
+    Event("log", Json{{"level", log::LevelName(level)}, {"msg", std::string(text)}});
+  });
+  engine_.on_time_scale = [this](float scale) { Event("timescale", Json{{"value", Number(scale)}}); };
+}
+
+Trace::~Trace() {
+  if (!out_) return;
+  log::RemoveSink(log_sink_);
+  scene_.RemoveObserver(this);
+  if (GetUiObserver() == this) SetUiObserver(nullptr);
+  if (GetAudioObserver() == this) SetAudioObserver(nullptr);
+  if (GetAnimationObserver() == this) SetAnimationObserver(nullptr);
+  engine_.on_time_scale = nullptr;
+  std::fclose(out_);
+}
+
+void Trace::Write(std::string_view kind, Json& fields) {
+  Json line = Json::object();
+  line["t"] = time_.load();
+  line["rt"] = real_time_.load();
+  line["f"] = frame_.load();
+  line["ev"] = std::string(kind);
+  for (auto& [key, value] : fields.items()) line[key] = std::move(value);
+  std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), out_);
+}
+
+void Trace::BeginFrame() {
+  time_ = engine_.Time();
+  real_time_ = engine_.RealTime();
+  frame_ = engine_.FrameCount();
+}
+
+void Trace::Event(std::string_view kind, Json fields) {
+  if (!out_) return;
+  std::lock_guard lock(mutex_);
+  Write(kind, fields);
+}
+
+void Trace::EndFrame() {
+  if (!out_ || sliders_.empty()) return;
+  std::lock_guard lock(mutex_);
+  for (auto& [path, value] : sliders_) {
+    Json fields{{"path", path}, {"value", Number(value)}};
+    Write("slider", fields);
+  }
+  sliders_.clear();
+  std::fflush(out_);
+}
+
+void Trace::OnActiveSet(SceneObject& object, bool value) {
+  Event("active", Json{{"path", object.Path()}, {"value", value}});
+}
+void Trace::OnText(SceneObject& object, const std::string& value) {
+  Event("text", Json{{"path", object.Path()}, {"value", value}});
+}
+void Trace::OnSprite(SceneObject& object, const Sprite* sprite) {
+  Event("sprite", Json{{"path", object.Path()}, {"value", sprite ? Json(sprite->name) : Json()}});
+}
+void Trace::OnToggle(SceneObject& object, bool value) {
+  Event("toggle", Json{{"path", object.Path()}, {"value", value}});
+}
+void Trace::OnSlider(SceneObject& object, float value) {
+  std::lock_guard lock(mutex_);
+  sliders_[object.Path()] = value;
+}
+void Trace::OnTap(glm::vec2 point, const std::string& asked, SceneObject* hit) {
+  Event("tap", Json{{"path", asked},
+                    {"x", Number(point.x)},
+                    {"y", Number(point.y)},
+                    {"hit", hit ? Json(hit->Path()) : Json()}});
+}
+void Trace::OnPlay(const AudioSource& source) {
+  Event("sound", Json{{"name", source.clip ? source.clip->name : std::string()},
+                      {"volume", Number(source.volume)},
+                      {"pitch", Number(source.pitch)}});
+}
+void Trace::OnStop(const AudioSource& source) {
+  Event("sound-stop", Json{{"name", source.clip ? source.clip->name : std::string()}});
+}
+void Trace::OnPause(const AudioSource& source) {
+  Event("sound-pause", Json{{"name", source.clip ? source.clip->name : std::string()}});
+}
+void Trace::OnParam(SceneObject& object, std::string_view param, float value) {
+  const auto* animator = object.GetComponent<Animator>();
+  Json v = Number(value);
+  if (animator && animator->Controller()) {
+    int index = animator->Controller()->ParamIndex(param);
+    if (index >= 0 && animator->Controller()->params[index].kind != ParamKind::Float)
+      v = value != 0.0f;
+  }
+  Event("anim", Json{{"path", object.Path()}, {"param", std::string(param)}, {"value", v}});
+}
+
+}  // namespace platform

@@ -1,0 +1,187 @@
+#include "platform/ui.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+UiObserver* g_observer = nullptr;
+}
+
+UiObserver* GetUiObserver() { return g_observer; }
+void SetUiObserver(UiObserver* observer) { g_observer = observer; }
+
+// --- canvas ---
+
+void Canvas::Awake() {
+  Object().MakeRect();
+  Fit(kReference);
+}
+
+void Canvas::Fit(glm::vec2 screen_pixels) {
+  RectData rect = Object().Rect();
+  rect.anchor_min = rect.anchor_max = rect.pivot = glm::vec2(0.5f);
+  rect.size_delta = kReference;
+  rect.anchored_position = screen_pixels * 0.5f;
+  Object().SetRect(rect);
+  scale_ = std::min(screen_pixels.x / kReference.x, screen_pixels.y / kReference.y);
+  if (!(scale_ > 0.0f)) scale_ = 1.0f;
+  Object().SetLocalScale(glm::vec3(scale_, scale_, 1.0f));
+}
+
+void CanvasGroup::SetAlpha(float alpha) { alpha_ = std::clamp(alpha, 0.0f, 1.0f); }
+
+// --- graphics ---
+
+void Image::SetSprite(const Sprite* sprite) {
+  if (sprite_ == sprite) return;
+  sprite_ = sprite;
+  if (g_observer && Attached()) g_observer->OnSprite(Object(), sprite);
+}
+
+void Text::SetText(std::string text) {
+  if (text_ == text) return;
+  text_ = std::move(text);
+  if (g_observer && Attached()) g_observer->OnText(Object(), text_);
+}
+
+// --- controls ---
+
+void Button::Press() {
+  // A handler may add handlers; walk the ones there were when the tap came.
+  const size_t count = clicks_.size();
+  for (size_t i = 0; i < count; ++i) clicks_[i]();
+}
+
+void Toggle::SetIsOn(bool on) {
+  if (on_ == on) return;
+  on_ = on;
+  if (checkmark) checkmark->SetActive(on);
+  if (g_observer && Attached()) g_observer->OnToggle(Object(), on);
+  const size_t count = changed_.size();
+  for (size_t i = 0; i < count; ++i) changed_[i](on);
+}
+
+void Slider::SetValue(float value) {
+  float clamped = std::clamp(value, std::min(min_value, max_value), std::max(min_value, max_value));
+  if (clamped == value_) return;
+  value_ = clamped;
+  Place();
+  if (g_observer && Attached()) g_observer->OnSlider(Object(), value_);
+}
+
+void Slider::Place() {
+  float range = max_value - min_value;
+  float t = range != 0.0f ? (value_ - min_value) / range : 0.0f;
+  if (fill_rect && fill_rect->IsRect()) {
+    RectData r = fill_rect->Rect();
+    r.anchor_max.x = t;
+    fill_rect->SetRect(r);
+  }
+  if (handle_rect && handle_rect->IsRect()) {
+    RectData r = handle_rect->Rect();
+    r.anchor_min.x = r.anchor_max.x = t;
+    handle_rect->SetRect(r);
+  }
+}
+
+// --- layout ---
+
+void VerticalLayout::Awake() {
+  if (enabled_) Apply();
+}
+
+void VerticalLayout::SetEnabled(bool on) {
+  enabled_ = on;
+  if (on) Apply();
+}
+
+void VerticalLayout::OnChildrenChanged() {
+  if (enabled_ && !applying_) Apply();
+}
+
+void VerticalLayout::Apply() {
+  applying_ = true;
+  float cursor = padding_top;
+  SceneObject& node = Object();
+  for (size_t i = 0; i < node.ChildCount(); ++i) {
+    SceneObject* child = node.Child(i);
+    if (!child->ActiveSelf() || !child->IsRect()) continue;
+    RectData r = child->Rect();
+    float height = child->RectSize().y;
+    r.anchor_min.y = r.anchor_max.y = 1.0f;
+    r.anchored_position.y = -(cursor + height * (1.0f - r.pivot.y));
+    child->SetRect(r);
+    cursor += height + spacing;
+  }
+  applying_ = false;
+}
+
+// --- hit testing ---
+
+namespace {
+
+bool Contains(const SceneObject& object, glm::vec2 point) {
+  glm::vec3 c[4];
+  object.WorldCorners(c);
+  float x0 = std::min({c[0].x, c[1].x, c[2].x, c[3].x});
+  float x1 = std::max({c[0].x, c[1].x, c[2].x, c[3].x});
+  float y0 = std::min({c[0].y, c[1].y, c[2].y, c[3].y});
+  float y1 = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
+  return point.x >= x0 && point.x <= x1 && point.y >= y0 && point.y <= y1;
+}
+
+void Walk(SceneObject& object, bool in_canvas, glm::vec2 point, SceneObject*& top) {
+  if (!object.ActiveInHierarchy() || object.DestroyRequested()) return;
+  if (auto* group = object.GetComponent<CanvasGroup>(); group && !group->Input()) return;
+  in_canvas = in_canvas || object.GetComponent<Canvas>() != nullptr;
+  if (in_canvas && object.IsRect()) {
+    for (auto& c : object.Components()) {
+      auto* graphic = dynamic_cast<Graphic*>(c.get());
+      if (graphic && graphic->raycast_target && Contains(object, point)) {
+        top = &object;
+        break;
+      }
+    }
+  }
+  for (size_t i = 0; i < object.ChildCount(); ++i) Walk(*object.Child(i), in_canvas, point, top);
+}
+
+}  // namespace
+
+Selectable* UiInput::HitTest(glm::vec2 point, SceneObject** target) const {
+  SceneObject* top = nullptr;
+  for (size_t i = 0; i < scene_.RootCount(); ++i) Walk(*scene_.Root(i), false, point, top);
+  if (target) *target = top;
+  if (!top) return nullptr;
+  for (SceneObject* o = top; o; o = o->Parent()) {
+    if (auto* selectable = o->GetComponent<Selectable>())
+      return selectable->Interactable() ? selectable : nullptr;
+    if (o->GetComponent<Canvas>()) break;
+  }
+  return nullptr;
+}
+
+glm::vec2 UiInput::ScreenCentre(const SceneObject& object) {
+  glm::vec3 c[4];
+  object.WorldCorners(c);
+  return glm::vec2((c[0] + c[2]) * 0.5f);
+}
+
+void UiInput::QueueTap(glm::vec2 point, std::string asked) {
+  queue_.push_back({point, std::move(asked)});
+}
+
+void UiInput::RunStage() {
+  if (queue_.empty()) return;
+  running_.swap(queue_);
+  for (const Tap& tap : running_) {
+    SceneObject* target = nullptr;
+    Selectable* control = HitTest(tap.point, &target);
+    if (g_observer) g_observer->OnTap(tap.point, tap.asked, control ? &control->Object() : nullptr);
+    if (control) control->Press();
+  }
+  running_.clear();
+}
+
+}  // namespace platform
