@@ -1,0 +1,19 @@
+#pragma once
+// The panels' façade over the rewarded placement "reward": keeps the caller's reward action,
+// shows the ad only when one is ready, runs the action when the reward is earned.
+
+#include <functional>
+
+#include "core/Single.h"
+
+class AdsCenter : public Quillfen::Single<AdsCenter> {
+ public:
+  void PlayReward(std::function<void()> action);
+  bool IsLoaded();
+  void RewardCallBack();
+
+ private:
+  friend class Quillfen::Single<AdsCenter>;
+  AdsCenter() = default;
+  std::function<void()> RewardEvemt;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// The runway character, the player or the AI: placing, walking, the AI's pick, the kick, the
+// knock-off and the winner's dance, and the timed opening of the result screen.
+
+#include <glm/vec3.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/scene.h"
+
+class ModelController;
+
+class PersonScript : public platform::Component {
+ public:
+  ModelController& GetModelController() const { return *modelController; }
+
+  void Init();
+  void OnStart(glm::vec3 vector3);
+  void OnPlay();
+  void EndWalk();
+  void OnPose();
+  void AIRamObj(const std::vector<std::string>& vs);
+  void OnKick(int a);
+  void AIKick();
+  void KickEvents();
+  void OnDie();
+  void OnDance();
+  void Restore();
+  void OnAnimationEvent(std::string_view function) override;
+
+ private:
+  void OpenEndUI();
+  ModelController* modelController = nullptr;
+};

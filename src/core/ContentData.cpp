@@ -1,0 +1,151 @@
+#include "core/ContentData.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+const std::string kNone;
+constexpr const char* kSlotNames[kSlotCount] = {"Jacket", "Dress", "Trousers", "HhShoes",
+                                                "Shoes",  "Prop",  "Hair"};
+}  // namespace
+
+const char* SlotName(int slot) { return slot >= 0 && slot < kSlotCount ? kSlotNames[slot] : "?"; }
+
+const std::string& Group::SlotItem(int slot) const {
+  switch (slot) {
+    case 0: return Jacket;
+    case 1: return Dress;
+    case 2: return Trousers;
+    case 3: return HhShoes;
+    case 4: return Shoes;
+    case 5: return Prop;
+    case 6: return Hair;
+    default: return kNone;
+  }
+}
+
+ExcelLoadData ExcelLoadData::Read(const platform::JsonReader& r, const nlohmann::json& json) {
+  ExcelLoadData data;
+  r.Each(json, "keyValueObjs", [&](const nlohmann::json& row, size_t) {
+    data.keyValueObjs.push_back({r.String(row, "EnumName"), r.StringList(row, "vsObjs")});
+  });
+  if (data.keyValueObjs.size() < kSlotCount)
+    r.Fail("keyValueObjs", "needs one row per outfit slot (7), found " +
+                               std::to_string(data.keyValueObjs.size()));
+  // Every list of an offer holds four distinct names of one row; an item name belongs to one
+  // row only.
+  std::map<std::string, size_t> row_of;
+  for (size_t i = 0; i < data.keyValueObjs.size(); ++i) {
+    platform::JsonReader::Scope scope(r, "keyValueObjs[" + std::to_string(i) + "]");
+    const auto& names = data.keyValueObjs[i].vsObjs;
+    std::set<std::string> distinct(names.begin(), names.end());
+    if (i < kSlotCount && distinct.size() < 4)
+      r.Fail("vsObjs", std::string("the ") + SlotName(static_cast<int>(i)) +
+                           " row needs at least 4 different item names, found " +
+                           std::to_string(distinct.size()));
+    for (const auto& name : names) {
+      if (name.empty()) r.Fail("vsObjs", "holds an empty item name");
+      if (name.find('/') != std::string::npos)
+        r.Fail("vsObjs", "item name '" + name + "' must not contain '/'");
+      auto [it, fresh] = row_of.emplace(name, i);
+      if (!fresh && it->second != i)
+        r.Fail("vsObjs", "item '" + name + "' also stands in row " + std::to_string(it->second));
+    }
+  }
+  bool some_group_short = false;
+  r.Each(json, "GroupKeyValues", [&](const nlohmann::json& g, size_t) {
+    Group group;
+    group.GroupName = r.String(g, "GroupName");
+    group.Index = r.Int(g, "Index");
+    group.Jacket = r.String(g, "Jacket");
+    group.Dress = r.String(g, "Dress");
+    group.Trousers = r.String(g, "Trousers");
+    group.HhShoes = r.String(g, "HhShoes");
+    group.Shoes = r.String(g, "Shoes");
+    group.Prop = r.String(g, "Prop");
+    group.Hair = r.String(g, "Hair");
+    int filled = 0;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      const std::string& item = group.SlotItem(slot);
+      if (item.empty()) continue;
+      if (slot < static_cast<int>(ObjEnum::Hair)) ++filled;
+      auto it = row_of.find(item);
+      if (it == row_of.end() || it->second != static_cast<size_t>(slot))
+        r.Fail(SlotName(slot), "names '" + item + "', which is not an item of the " +
+                                   SlotName(slot) + " row");
+    }
+    // The draw makes four lists from the group's slots Jacket..Prop, topping up with random
+    // props and hairs; with fewer than two it could not finish.
+    if (filled < 2)
+      r.Fail("", "group '" + group.GroupName +
+                     "' needs items for at least two of the slots Jacket to Prop, has " +
+                     std::to_string(filled));
+    if (filled < 4) some_group_short = true;
+    data.GroupKeyValues.push_back(std::move(group));
+  });
+  if (data.GroupKeyValues.empty()) r.Fail("GroupKeyValues", "holds no outfit group");
+  // A group with fewer than four slots is offered four random hairs, and the start hair must be
+  // another one.
+  std::set<std::string> hairs(data.keyValueObjs[6].vsObjs.begin(),
+                              data.keyValueObjs[6].vsObjs.end());
+  if (some_group_short && hairs.size() < 5)
+    r.Fail("keyValueObjs[6].vsObjs", "needs at least 5 different hair names, found " +
+                                         std::to_string(hairs.size()));
+  return data;
+}
+
+std::map<int, std::string> GradingData::GetKeyValues() const {
+  std::map<int, std::string> map;
+  for (size_t i = 0; i < Levelvs.size(); ++i) map.emplace(Levelvs[i], GradingStrings[i]);
+  return map;
+}
+
+GradingData GradingData::Read(const platform::JsonReader& r, const nlohmann::json& json) {
+  GradingData data;
+  data.Levelvs = r.IntList(json, "Levelvs");
+  data.GradingStrings = r.StringList(json, "GradingStrings");
+  data.NationSprites = r.SpriteList(json, "NationSprites");
+  std::set<int> seen;
+  for (size_t i = 0; i < data.Levelvs.size(); ++i)
+    if (!seen.insert(data.Levelvs[i]).second)
+      r.Fail("Levelvs[" + std::to_string(i) + "]",
+             "level " + std::to_string(data.Levelvs[i]) + " stands twice");
+  if (data.GradingStrings.size() < data.Levelvs.size())
+    r.Fail("GradingStrings", "has " + std::to_string(data.GradingStrings.size()) +
+                                 " titles for " + std::to_string(data.Levelvs.size()) + " levels");
+  if (data.NationSprites.empty()) r.Fail("NationSprites", "holds no flag");
+  return data;
+}
+
+MaterialsData MaterialsData::Read(const platform::JsonReader& r, const nlohmann::json& json) {
+  MaterialsData data;
+  data.Hair = r.MaterialRef(json, "Hair");
+  data.Jacket = r.MaterialRef(json, "Jacket");
+  data.Prop = r.MaterialRef(json, "Prop");
+  data.Shoes = r.MaterialRef(json, "Shoes");
+  data.Trousers = r.MaterialRef(json, "Trousers");
+  data.MathMaterials = r.MaterialList(json, "MathMaterials");
+  // Three plates split a judges' total of 9 to 21 into numbers from 0 to 9.
+  if (data.MathMaterials.size() < 10)
+    r.Fail("MathMaterials", "needs the numbers 0 to 9, has " +
+                                std::to_string(data.MathMaterials.size()) + " materials");
+  return data;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '\n' || c == '\r') {
+      lines.push_back(text.substr(start, i - start));
+      i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}

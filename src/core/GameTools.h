@@ -1,0 +1,27 @@
+#pragma once
+// The one place that names the saved-progress keys and their defaults. Every read goes to the
+// stored settings and every write goes to them at once.
+
+class GameTools {
+ public:
+  GameTools() = delete;
+
+  static int Level();
+  static void SetLevel(int value);
+  static int PlayerScore();
+  static void SetPlayerScore(int value);
+  static int PlayerRank();
+  static void SetPlayerRank(int value);
+  // The coin balance capped at 9999 (the stored value itself is never clipped).
+  static int GetCoin();
+
+  static constexpr const char* kLevel = "Level";
+  static constexpr const char* kCoin = "coin";
+  static constexpr const char* kPlayerScore = "PlayerScore";
+  static constexpr const char* kPlayerRank = "PlayerRank";
+  static constexpr const char* kIsOnceOpenGame = "IsOnceOpenGame";
+
+ private:
+  static int coin();
+  static void SetCoin(int value);
+};

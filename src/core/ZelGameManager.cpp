@@ -1,0 +1,58 @@
+#include "core/ZelGameManager.h"
+
+#include <glm/common.hpp>
+
+#include "platform/log.h"
+#include "platform/runtime.h"
+#include "ads/AdsController.h"
+#include "match/ZelSceneManager.h"
+#include "services/AudioManager.h"
+#include "ui/GlobalCanvas.h"
+
+namespace {
+
+template <class T>
+const T& RequireAsset(const char* path) {
+  const T* asset = platform::Runtime::Get().GetResources().LoadAsset<T>(path);
+  if (!asset) throw platform::ContentError(path, "the required data asset is missing");
+  return *asset;
+}
+
+}  // namespace
+
+ZelGameManager::ZelGameManager() {
+  auto& resources = platform::Runtime::Get().GetResources();
+  const std::string* names = resources.LoadText("Names/PLACES");
+  if (!names) throw platform::ContentError("Names/PLACES", "the names text is missing");
+  RandomNames = SplitLines(*names);
+  if (RandomNames.empty())
+    throw platform::ContentError(resources.FileFor("Names/PLACES", ".txt").string(),
+                                 "holds no name");
+  excelLoaddtainfo = &RequireAsset<ExcelLoadData>("Data/ExcelLoadData");
+  MaterialsDataInfo = &RequireAsset<MaterialsData>("Data/MaterialsData");
+  GradingKeyValues = RequireAsset<GradingData>("Data/GradingData").GetKeyValues();
+  NationSprites = &RequireAsset<GradingData>("Data/GradingData").NationSprites;
+}
+
+void ZelGameManager::Init() {
+  AdsController::Instance().Init();
+  GlobalCanvas::Instance().Init();
+  AdsInit();
+  AudioManager::Instance().InitAudio();
+  ZelSceneManager::Instance().Init();
+}
+
+void ZelGameManager::AdsInit() {
+  auto& runtime = platform::Runtime::Get();
+  float h = static_cast<float>(static_cast<int>(runtime.Screen().y));
+  float v = 0.15f * h;
+  if (v >= 90.0f) v = 90.0f;
+  else if (v < 50.0f) v = 50.0f;
+  const platform::Template* prefab = runtime.GetResources().LoadTemplate("Prefabs/UI/BannerImage");
+  if (!prefab)
+    throw platform::ContentError("Prefabs/UI/BannerImage", "the banner frame template is missing");
+  platform::SceneObject& frame = runtime.GetResources().Instantiate(
+      *prefab, runtime.GetScene(), GlobalCanvas::Instance().GetUILayer(UILayer::Top));
+  frame.SetRectSize({frame.RectSize().x, v * 720.0f / 320.0f});
+  AdsController::Instance().BannerImage = &frame;
+}

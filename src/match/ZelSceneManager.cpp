@@ -1,0 +1,93 @@
+#include "match/ZelSceneManager.h"
+
+#include "characters/PersonScript.h"
+#include "match/CamScript.h"
+#include "core/GameTools.h"
+#include "screens/GamUI.h"
+#include "ui/GlobalCanvas.h"
+
+void ZelSceneManager::Awake() { WantUpdates(platform::kUpdate); }
+
+void ZelSceneManager::Init() {
+  SkinInit();
+  PanlInit();
+  LoadAIAndPlayer();
+}
+
+void ZelSceneManager::OnStart() {
+  RamObj();
+  RamCorridor();
+  CamInit();
+  SetPatternsMaterials();
+  if (Markbase) Markbase->SetActive(false);
+}
+
+void ZelSceneManager::OnPlay() {
+  CamStart();
+  IsPlay = true;
+  IsMove = true;
+  AI->OnPlay();
+  Player->OnPlay();
+  if (GamUI* panel = Panel()) panel->OpenTitle();
+}
+
+GamUI* ZelSceneManager::Panel() const {
+  return GlobalCanvas::Instance().FindUI<GamUI>("GamUI", UILayer::Middle);
+}
+
+void ZelSceneManager::Update() {
+  if (!IsPlay || !IsMove) return;
+  float length = PlayerEndPin.z - PlayerStartPin.z;
+  float dt = GetEngine().DeltaTime();
+  ModelBase->SetPosition(ModelBase->Position() + glm::vec3(0.0f, 0.0f, 1.0f) * length * dt * speed);
+  MovaController();
+}
+
+void ZelSceneManager::MovaController() {
+  float length = PlayerEndPin.z - PlayerStartPin.z;
+  float f = (Player->Object().Position().z - PlayerStartPin.z) / length;
+  switch (WaitMovaIndex) {
+    case 0:
+      if (f >= 0.05f) {
+        WaitMovaIndex = 1;
+        SetUIValue();
+        IsCamCloseUp = false;
+      }
+      break;
+    case 1:
+    case 2:
+    case 3: {
+      static constexpr float kThreshold[] = {0.0f, 0.275f, 0.5f, 0.725f};
+      if (f >= kThreshold[WaitMovaIndex]) {
+        ++WaitMovaIndex;
+        SaveAIAndPlayerObj();
+        SetUIValue();
+        IsCamCloseUp = false;
+      }
+      break;
+    }
+    case 4:
+      if (f >= 0.95f) {
+        WaitMovaIndex = 5;
+        SaveAIAndPlayerObj();
+        CloseButsUI();
+        _Camera->GotoPin(CamEndPin, nullptr);
+      }
+      break;
+    case 5:
+      if (f >= 1.0f) {
+        IsMove = false;
+        WaitMovaIndex = 0;
+        Player->EndWalk();
+        AI->EndWalk();
+        PlayPlayerPose(AI);
+        GetEngine().Invoke(this, "WaitPose", 4.5f, [this] { WaitPose(); });
+      }
+      break;
+    default: break;
+  }
+}
+
+void ZelSceneManager::LevelUpdate(bool iswin) {
+  if (iswin) GameTools::SetLevel(GameTools::Level() + 1);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// A short coin effect between two world points: coins burst out of the start into a small cloud,
+// hold, then streak toward the end and vanish. A picture only; coins are pooled.
+
+#include <glm/vec3.hpp>
+#include <vector>
+
+#include "platform/resources.h"
+#include "platform/routine.h"
+#include "ui/UIBase.h"
+
+class CoinCollect : public UIBase {
+ public:
+  void Init() override;
+  void Close() override;
+  // Shows the panel and starts a burst from `start` to `end` (world positions). A burst started
+  // while another runs gets its own coins: bursts run side by side.
+  void Open(glm::vec3 start, glm::vec3 end);
+  using UIBase::Open;
+
+  const platform::Template* PrefabCoin = nullptr;
+  std::vector<platform::SceneObject*> KeyValues;  // idle coins
+  int maxIcon = 8;
+  int minIcon = 12;
+  float range = 10.0f;
+  float timeToBoom = 0.3f;
+  float timeToStop = 0.3f;
+  float timeToCollect = 5.0f;
+
+  // Read by tests: the bursts under way.
+  size_t RunningBursts() const { return running_; }
+
+ private:
+  platform::Routine OnBoom(glm::vec3 start, glm::vec3 end, std::vector<platform::SceneObject*>* games);
+  platform::Routine FlyToPos(glm::vec3 end, std::vector<platform::SceneObject*>* games);
+  platform::SceneObject* GetObj();
+  platform::SceneObject* CreateCurrencyObj();
+  void RecycleObj(std::vector<platform::SceneObject*>& games);
+
+  // Coin lists of the bursts, reused; a burst owns one while it runs.
+  std::vector<std::vector<platform::SceneObject*>> lists_;
+  std::vector<bool> in_use_;
+  size_t running_ = 0;
+};

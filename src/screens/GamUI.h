@@ -1,0 +1,77 @@
+#pragma once
+// The in-match panel: the theme title, the four item buttons of each offer with the choice timer
+// bar and the coin reward of a pick; the two score bars with their multipliers, the final score,
+// and the four kick buttons a winning player gets.
+
+#include <string>
+#include <vector>
+
+#include "platform/routine.h"
+#include "platform/ui.h"
+#include "ui/UIBase.h"
+
+class GamUI : public UIBase {
+ public:
+  void Init() override;
+  void Open() override;
+  void Close() override;
+  void Update() override;  // the timer bar
+
+  // Title and item choice.
+  void OpenTitle();
+  void SetButValue(std::vector<std::string> values);
+  void OpenObjButs();
+  void CloseObjButs(const std::string& name = "");
+  void OnPlayerCollect();
+  void OnBut1(bool ison);
+  void OnBut2(bool ison);
+  void OnBut3(bool ison);
+  void OnBut4(bool ison);
+
+  // Score bars and kick buttons.
+  void KickInit();
+  void ScoresInit();
+  void ScoreStart();
+  void CloseScore();
+  void SetAISlider(int value);
+  void SetPlayerSlider(int value);
+  platform::Routine PlayingScoreSlider(bool isPlay);
+  // Starts the fill routine of one side on this panel.
+  void StartScoreSlider(bool isPlay);
+  int GetPlayerScore() const;
+  void OpenKick();
+  void Kick1();
+  void Kick2();
+  void Kick3();
+  void Kick4();
+  void CloseKick();
+
+  platform::Slider* _slider = nullptr;
+  platform::SceneObject* ButBase = nullptr;
+  platform::SceneObject* Title = nullptr;
+  platform::Toggle* but1 = nullptr;
+  platform::Toggle* but2 = nullptr;
+  platform::Toggle* but3 = nullptr;
+  platform::Toggle* but4 = nullptr;
+  std::vector<platform::Image*> ButImages;
+  std::vector<std::string> Values;
+  bool IsButsOpen = false;
+  platform::SceneObject* KickBase = nullptr;
+  int ButIndex = 0;
+  platform::SceneObject* ScoreBase = nullptr;
+  platform::Slider* AISlider = nullptr;
+  platform::Text* ScoreAItext = nullptr;
+  platform::Text* AITimesText = nullptr;
+  platform::Slider* PlayerSlider = nullptr;
+  platform::Text* ScorePlayertext = nullptr;
+  platform::Text* PlayerTimesText = nullptr;
+  int AIScore = 0;
+  int PlayerScore = 0;
+
+ private:
+  void ObjButsInit();
+  void OnBut(int n, platform::Toggle* toggle, bool ison);
+};
+
+// A side's multiplier: (score + 10) / 10 in integer division.
+int ScoreMultiplier(int score);

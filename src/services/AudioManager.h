@@ -1,0 +1,45 @@
+#pragma once
+// The registry of named sounds: each registered sound has its own audio source; every play
+// varies the volume and pitch slightly at random.
+
+#include <string>
+#include <vector>
+
+#include "core/SingleMono.h"
+#include "platform/audio.h"
+#include "platform/resources.h"
+
+struct Sound {
+  std::string name;
+  const platform::AudioClip* clip = nullptr;
+  float volume = 0.75f;
+  float volumeVariance = 0.1f;
+  float pitch = 1.0f;
+  float pitchVariance = 0.1f;
+  bool loop = false;
+  platform::AudioSource* source = nullptr;
+};
+
+struct AudioData {
+  std::vector<Sound> sounds;
+  static AudioData Read(const platform::JsonReader& reader, const nlohmann::json& json);
+};
+
+class AudioManager : public ZelEngine::SingleMono<AudioManager> {
+ public:
+  static constexpr const char* kClassName = "AudioManager";
+
+  std::string mixerGroup;
+  std::vector<Sound> sounds;
+
+  void InitAudio();
+  void Play(const std::string& sound);
+  void Pause(const std::string& sound);
+  void Stop(const std::string& sound);
+  // Makes "BG" + index the only background track playing (1..4; another value stops all four).
+  void SetSound(int index);
+  void TouchBut();
+
+  // The first entry of that name, or null.
+  Sound* FindSound(const std::string& name);
+};

@@ -1,0 +1,16 @@
+#pragma once
+// The boot screen: starts the ad-mediation service, fills a 3-second progress bar and fades over
+// to the start screen.
+
+#include "platform/ui.h"
+#include "ui/UIBase.h"
+
+class BootScreenUI : public UIBase {
+ public:
+  void Init() override;
+  void Open() override;
+  void Close() override;
+  void PlayOpenAds();
+
+  platform::Slider* _slider = nullptr;
+};

@@ -1,0 +1,27 @@
+#pragma once
+// The start screen: level, grade title and coins; prepares the next match behind itself and
+// waits for the play button.
+
+#include <string>
+
+#include "platform/ui.h"
+#include "ui/UIBase.h"
+
+class StartUI : public UIBase {
+ public:
+  void Init() override;
+  void Open() override;
+  void Close() override;
+
+  platform::Button* PlayButton = nullptr;
+  platform::Text* LevelText = nullptr;
+  platform::Text* GradingText = nullptr;
+  platform::Text* Coin = nullptr;
+
+  // The grade title shown for a level: its own, else that of the highest level below it that has
+  // one, else "".
+  static std::string GradeTitle(int level);
+
+ private:
+  void OnPlayButton();
+};
