@@ -2,6 +2,7 @@
 
 #include "characters/ModelController.h"
 #include "screens/CoinCollect.h"
+#include "screens/EndUI.h"
 #include "screens/GamUI.h"
 #include "ui/BootScreenUI.h"
 #include "ui/StartUI.h"
@@ -20,6 +21,7 @@ void RegisterGameComponents(platform::ComponentRegistry& registry) {
   registry.Register("StartUI", Plain<StartUI>);
   registry.Register("GamUI", Plain<GamUI>);
   registry.Register("CoinCollect", Plain<CoinCollect>);
+  registry.Register("EndUI", Plain<EndUI>);
   registry.Register("ModelController", [](const nlohmann::json& f, platform::TemplateLoader& l) {
     auto model = std::make_unique<ModelController>();
     model->StartCoat = l.NodeRef(f, "StartCoat");

@@ -1,0 +1,164 @@
+#include "app/Autoplayer.h"
+
+#include <sstream>
+
+#include "ads/AdsCenter.h"
+#include "match/ZelSceneManager.h"
+#include "screens/EndUI.h"
+#include "screens/GamUI.h"
+#include "ui/GlobalCanvas.h"
+#include "ui/StartUI.h"
+
+namespace runway {
+
+bool AutoplayPolicy::Parse(const std::string& text, AutoplayPolicy& out, std::string& error) {
+  AutoplayPolicy policy;
+  std::stringstream parts(text);
+  std::string part;
+  while (std::getline(parts, part, ',')) {
+    if (part.empty()) continue;
+    auto eq = part.find('=');
+    std::string key = part.substr(0, eq);
+    std::string value = eq == std::string::npos ? "" : part.substr(eq + 1);
+    if (key == "pick") {
+      if (value == "right") policy.pick = Pick::Right;
+      else if (value == "random") policy.pick = Pick::Random;
+      else if (value == "none") policy.pick = Pick::None;
+      else if (value == "wrong") policy.pick = Pick::Wrong;
+      else {
+        error = "--autoplay: pick must be right, random, none or wrong, not '" + value + "'";
+        return false;
+      }
+    } else if (key == "kick") {
+      if (value.size() == 1 && value[0] >= '1' && value[0] <= '4') {
+        policy.kick = value[0] - '0';
+      } else {
+        error = "--autoplay: kick must be 1, 2, 3 or 4, not '" + value + "'";
+        return false;
+      }
+    } else if (key == "result") {
+      if (value == "back") policy.result = Result::Back;
+      else if (value == "bonus") policy.result = Result::Bonus;
+      else {
+        error = "--autoplay: result must be back or bonus, not '" + value + "'";
+        return false;
+      }
+    } else {
+      error = "--autoplay: unknown setting '" + part + "' (use pick=, kick=, result=)";
+      return false;
+    }
+  }
+  out = policy;
+  return true;
+}
+
+Autoplayer::Autoplayer(platform::Runtime& runtime, AutoplayPolicy policy, uint64_t seed)
+    : runtime_(runtime), policy_(policy), random_(seed ^ 0x9E3779B97F4A7C15ull) {}
+
+bool Autoplayer::Reachable(platform::SceneObject* object) const {
+  if (!object || !object->ActiveInHierarchy()) return false;
+  platform::Selectable* control =
+      runtime_.Input().HitTest(platform::UiInput::ScreenCentre(*object));
+  return control && object->IsDescendantOf(control->Object());
+}
+
+bool Autoplayer::Tap(platform::SceneObject* object) {
+  if (!Reachable(object)) return false;
+  runtime_.Input().QueueTap(platform::UiInput::ScreenCentre(*object), object->Path());
+  return true;
+}
+
+void Autoplayer::AfterFrame() {
+  if (!GlobalCanvas::Instance().GetUILayer(UILayer::Middle)) return;  // still starting up
+  const double now = runtime_.GetEngine().Time();
+  auto& canvas = GlobalCanvas::Instance();
+  auto& match = ZelSceneManager::Instance();
+
+  // The start screen: one tap on the play button once it takes taps.
+  if (auto* start = canvas.UISceneObjects.count("StartUI")
+                        ? dynamic_cast<StartUI*>(canvas.UISceneObjects["StartUI"])
+                        : nullptr;
+      start && start->PlayButton && Reachable(&start->PlayButton->Object())) {
+    if (in_match_) {
+      ++matches_;
+      in_match_ = false;
+    }
+    if (Tap(&start->PlayButton->Object())) {
+      in_match_ = true;
+      offers_seen_ = 0;
+      offer_handled_ = -1;
+      kick_tapped_ = -1.0;
+      kick_fallback_ = false;
+      result_tapped_ = -1.0;
+      result_fallback_ = false;
+    }
+    return;
+  }
+  if (!in_match_) return;
+
+  auto* panel = canvas.UISceneObjects.count("GamUI")
+                    ? dynamic_cast<GamUI*>(canvas.UISceneObjects["GamUI"])
+                    : nullptr;
+  // An offer: the lists left tell which one is on the buttons.
+  if (panel && panel->IsButsOpen) {
+    int offer = 4 - static_cast<int>(match.Offers().size());
+    if (offer != offers_seen_) {
+      offers_seen_ = offer;
+      offer_time_ = now;
+      pick_delay_ = random_.Range(0.5f, 2.0f);
+    }
+    if (offer_handled_ != offer && now - offer_time_ >= pick_delay_) {
+      offer_handled_ = offer;
+      ChooseItem();
+    }
+  }
+
+  // The kick buttons, when the player has won.
+  if (panel && panel->KickBase && panel->KickBase->ActiveInHierarchy()) {
+    if (kick_tapped_ < 0.0) {
+      if (Tap(panel->KickBase->Child(policy_.kick - 1))) kick_tapped_ = now;
+    } else if (!kick_fallback_ && policy_.kick != 4 && now - kick_tapped_ >= 0.5 &&
+               !AdsCenter::Instance().IsLoaded()) {
+      // No rewarded ad came: a person takes the free kick.
+      kick_fallback_ = Tap(panel->KickBase->Child(3));
+    }
+  }
+
+  // The result screen.
+  auto* end = canvas.UISceneObjects.count("EndUI")
+                  ? dynamic_cast<EndUI*>(canvas.UISceneObjects["EndUI"])
+                  : nullptr;
+  if (end && end->BackBut && Reachable(&end->BackBut->Object())) {
+    if (result_tapped_ < 0.0) {
+      bool bonus = policy_.result == AutoplayPolicy::Result::Bonus;
+      if (Tap(bonus ? &end->AdsBut->Object() : &end->BackBut->Object())) result_tapped_ = now;
+    } else if (!result_fallback_ && policy_.result == AutoplayPolicy::Result::Bonus &&
+               now - result_tapped_ >= 0.5 && !AdsCenter::Instance().IsLoaded()) {
+      result_fallback_ = Tap(&end->BackBut->Object());
+    }
+  }
+}
+
+void Autoplayer::ChooseItem() {
+  auto* panel = dynamic_cast<GamUI*>(GlobalCanvas::Instance().UISceneObjects["GamUI"]);
+  auto& match = ZelSceneManager::Instance();
+  platform::Toggle* buttons[4] = {panel->but1, panel->but2, panel->but3, panel->but4};
+  int choice = -1;
+  switch (policy_.pick) {
+    case AutoplayPolicy::Pick::None: break;
+    case AutoplayPolicy::Pick::Random: choice = random_.Range(-1, 4); break;
+    case AutoplayPolicy::Pick::Right:
+    case AutoplayPolicy::Pick::Wrong: {
+      bool want = policy_.pick == AutoplayPolicy::Pick::Right;
+      for (int i = 0; i < 4 && i < static_cast<int>(panel->Values.size()); ++i)
+        if (match.GetIsSelected(panel->Values[i]) == want) {
+          choice = i;
+          break;
+        }
+      break;
+    }
+  }
+  if (choice >= 0 && buttons[choice]) Tap(&buttons[choice]->Object());
+}
+
+}  // namespace runway

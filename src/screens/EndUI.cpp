@@ -1,0 +1,403 @@
+#include "screens/EndUI.h"
+
+#include <algorithm>
+
+#include "ads/AdsCenter.h"
+#include "ads/AdsController.h"
+#include "characters/PersonScript.h"
+#include "core/GameTools.h"
+#include "core/ZelGameManager.h"
+#include "match/ZelSceneManager.h"
+#include "platform/math.h"
+#include "platform/random.h"
+#include "platform/runtime.h"
+#include "screens/CoinCollect.h"
+#include "screens/GamUI.h"
+#include "services/AudioManager.h"
+#include "ui/GlobalCanvas.h"
+
+namespace {
+
+// A random integer from lo to hi, both included.
+int Between(int lo, int hi) { return platform::GameRandom().Range(lo, hi + 1); }
+
+GamUI* MatchPanel() { return GlobalCanvas::Instance().FindUI<GamUI>("GamUI", UILayer::Middle); }
+
+}  // namespace
+
+// --- entries ---
+
+RankValue::RankValue(int rank, int score) : RankIndex(rank), ScoreValue(score) {
+  auto& manager = ZelGameManager::Instance();
+  const auto& flags = *manager.NationSprites;
+  NationImage = flags[platform::GameRandom().Range(0, static_cast<int>(flags.size()))];
+  Name = manager.RandomNames[platform::GameRandom().Range(
+      0, static_cast<int>(manager.RandomNames.size()))];
+}
+
+void EndUI::RankValueInit() {
+  const int S = GameTools::PlayerScore();
+  const int P = GameTools::PlayerRank();
+  const int E = PlayerScore;
+  saved_score_ = S;
+  saved_rank_ = P;
+  int A = AllMoveTime;
+  rankValues.clear();
+  End_rankValues.clear();
+  top = false;
+  RankValuePtr old_entry = MakeRankValue(0, S);
+  RankValuePtr new_entry = MakeRankValue(0, S + E);
+
+  if (P <= 50) {
+    top = true;
+    rankValues.push_back(old_entry);
+    rankValues.push_back(new_entry);
+    for (int i = 0; i < 2; ++i) rankValues.push_back(MakeRankValue(0, S - Between(20, 49)));
+    int f = Between(0, 199);
+    for (int i = 0; i < 40; ++i) rankValues.push_back(MakeRankValue(P, S + Between(-150, f - 1)));
+    // Neighbours swap only when the later one is strictly lower: equal scores keep their order.
+    std::stable_sort(rankValues.begin(), rankValues.end(),
+                     [](const RankValuePtr& a, const RankValuePtr& b) {
+                       return a->ScoreValue < b->ScoreValue;
+                     });
+    const int n = static_cast<int>(rankValues.size());
+    for (int j = 0; j < n; ++j) rankValues[j]->RankIndex = n - j;
+    int v = static_cast<int>(std::find(rankValues.begin(), rankValues.end(), old_entry) -
+                             rankValues.begin());
+    int w = static_cast<int>(std::find(rankValues.begin(), rankValues.end(), new_entry) -
+                             rankValues.begin());
+    ValuesIndex = v;
+    int k = std::clamp(n - 1 - w, 0, 2);
+    auto add = [&](int index) {
+      if (index >= 0 && index < n) End_rankValues.push_back(rankValues[index]);
+    };
+    for (int index = w + k; index >= w + 1; --index) add(index);
+    add(w - 1);
+    add(w - 2);
+    if (w == n - 1) {
+      add(w - 3);
+      add(w - 4);
+    } else if (w == n - 2) {
+      add(w - 3);
+    }
+    AllMoveTime = w - v;
+    rankValues[v] = nullptr;
+    rankValues[w] = nullptr;
+    return;
+  }
+
+  if (P - A <= 50) {
+    A = P - 45;
+  } else if (A == 0 && E != 0) {
+    int c = Between(0, 99);
+    A = c <= 45 ? 0 : c <= 75 ? 1 : c <= 90 ? 2 : 3;
+  }
+  AllMoveTime = A;
+  rankValues.push_back(MakeRankValue(P + 2, std::clamp(S - Between(10, 19), 0, std::max(S, 0))));
+  int s1 = rankValues.back()->ScoreValue;
+  rankValues.push_back(MakeRankValue(P + 1, std::clamp(s1 + Between(1, 9), 0, std::max(S, 0))));
+  if (A > 0) {
+    const int C = std::clamp(A, 1, 100);
+    int rem = E;
+    for (int i = 1; i <= C; ++i) {
+      int share = rem / (C - i + 1);
+      if (i != C) share = static_cast<int>(static_cast<float>(share) * 1.5f);
+      // Range(1, share) excludes share; below 1 the bounds are reversed and the draw lies in
+      // [share, 1].
+      int m = share == 1 ? 1 : platform::GameRandom().Range(1, share);
+      rem -= m;
+      int rank;
+      if (i == C - 1) rank = P + 1 - A;
+      else if (i == C) rank = P - A;
+      else if (i <= 41 || A <= 100) rank = P - i;
+      else
+        rank = P - static_cast<int>(platform::math::Lerp(1.0f, static_cast<float>(A),
+                                                         static_cast<float>(i) / 100.0f));
+      rankValues.push_back(MakeRankValue(rank, S + E - rem));
+    }
+  }
+  rankValues.push_back(MakeRankValue(P - A - 1, S + E + Between(30, 39)));
+  int s = rankValues.back()->ScoreValue;
+  rankValues.push_back(MakeRankValue(P - A - 2, s + Between(1, 9)));
+  const size_t n = rankValues.size();
+  End_rankValues = {rankValues[n - 1], rankValues[n - 2], rankValues[n - 3], rankValues[n - 4]};
+  End_rankValues[2]->RankIndex += 1;
+  End_rankValues[3]->RankIndex += 1;
+}
+
+RankValuePtr EndUI::GetRankValue() {
+  const int last = static_cast<int>(rankValues.size()) - 1;
+  if (last < 0) return nullptr;
+  // With fewer entries than rows the lower bound would pass the upper one; never read past
+  // the list.
+  int lo = std::min(static_cast<int>(RankUI.size()) - 1, last);
+  ValuesIndex = std::clamp(ValuesIndex + 1, lo, last);
+  while (!rankValues[ValuesIndex]) {
+    if (ValuesIndex == last) return rankValues[last];
+    ++ValuesIndex;
+  }
+  return rankValues[ValuesIndex];
+}
+
+// --- rows ---
+
+void RankItem::InIt(glm::vec3 border, bool player) {
+  Border = border;
+  auto need = [this](const char* name) -> platform::SceneObject& {
+    platform::SceneObject* node = Object().Find(name);
+    if (!node)
+      throw platform::ContentError("Prefabs/UI/EndUI", "leaderboard row \"" + Object().Name() +
+                                                           "\" has no child \"" + name + "\"");
+    return *node;
+  };
+  RankText = need("RankText").GetComponent<platform::Text>();
+  NationImage = need("NationImage").GetComponent<platform::Image>();
+  NameText = need("NameText").GetComponent<platform::Text>();
+  ScoreText = need("ScoreText").GetComponent<platform::Text>();
+  if (!RankText || !NationImage || !NameText || !ScoreText)
+    throw platform::ContentError("Prefabs/UI/EndUI",
+                                 "leaderboard row \"" + Object().Name() +
+                                     "\" needs texts RankText, NameText, ScoreText and an image "
+                                     "NationImage");
+  IsPlayer = player;
+  oldSiblingIndex = Object().SiblingIndex();
+  if (player) NationImage->Object().SetActive(false);
+}
+
+void RankItem::SetValue(const RankValuePtr& rankValue) {
+  RankValue = rankValue;
+  if (!rankValue) return;
+  RankText->SetText(std::to_string(rankValue->RankIndex));
+  if (IsPlayer) {
+    NameText->SetText("Me");
+    Object().SetSiblingIndex(rankValue->RankIndex > 5 ? 5 : rankValue->RankIndex + 2);
+  } else {
+    NationImage->SetSprite(rankValue->NationImage);
+    NameText->SetText(rankValue->Name);
+  }
+  ScoreText->SetText(std::to_string(rankValue->ScoreValue));
+}
+
+void RankItem::UpdatePoint(float t, int rank, int score) {
+  if (!IsPlayer || !RankValue) return;
+  t = platform::math::Clamp01(t);
+  float index = platform::math::Lerp(static_cast<float>(RankValue->RankIndex),
+                                     static_cast<float>(RankValue->RankIndex - rank), t);
+  float value = platform::math::Lerp(static_cast<float>(RankValue->ScoreValue),
+                                     static_cast<float>(RankValue->ScoreValue + score), t);
+  RankText->SetText(std::to_string(static_cast<int>(index)));
+  ScoreText->SetText(std::to_string(static_cast<int>(value)));
+}
+
+void RankItem::UpdatePoint() {
+  if (Object().Position().y > Border.y) return;
+  EndUI* panel = GlobalCanvas::Instance().FindUI<EndUI>("EndUI", UILayer::Middle);
+  if (!panel) return;
+  platform::SceneObject* content = Object().Parent();
+  Object().SetPosition(content->Child(0)->Position() + panel->dic);
+  Object().SetAsFirstSibling();
+  SetValue(panel->GetRankValue());
+}
+
+void RankItem::Recycle(bool /*top*/) {
+  if (IsPlayer) {
+    int rank = RankValue ? RankValue->RankIndex : 0;
+    Object().SetSiblingIndex(rank > 4 ? 5 : rank + 2);
+  } else {
+    Object().SetSiblingIndex(oldSiblingIndex);
+  }
+}
+
+// --- panel ---
+
+void EndUI::Awake() { WantUpdates(platform::kFixedUpdate); }
+
+void EndUI::Init() {
+  UIBase::Init();
+  BackBut = &ChildComponent<platform::Button>("BackBut");
+  BackBut->AddClick([this] { OnBackBut(); });
+  AdsBut = &ChildComponent<platform::Button>("AdsBut");
+  AdsBut->AddClick([this] { OnAdsBut(); });
+  ScoreText = &ChildComponent<platform::Text>("Score/Text");
+  LevelText = &ChildComponent<platform::Text>("Level");
+  RankInIt();
+}
+
+platform::VerticalLayout* EndUI::Layout() const {
+  return Content ? Content->GetComponent<platform::VerticalLayout>() : nullptr;
+}
+
+void EndUI::RankInIt() {
+  RankUI.clear();
+  Content = Child("ScrollView/Viewport").Child(0);
+  if (!Content || !Layout())
+    throw platform::ContentError("Prefabs/UI/EndUI",
+                                 "ScrollView/Viewport needs a content node with a vertical layout");
+  if (Content->ChildCount() < 5)
+    throw platform::ContentError("Prefabs/UI/EndUI",
+                                 "the leaderboard needs the player's row and at least four others");
+  ContentOldVector2 = Content->AnchoredPosition();
+  dic = Content->Child(0)->Position() - Content->Child(1)->Position();
+  glm::vec3 border = Content->Child(Content->ChildCount() - 1)->Position() - dic;
+  // Rows are attached first, then set up, so that sibling indexes are read in the template's order.
+  std::vector<platform::SceneObject*> rows;
+  for (size_t i = 0; i < Content->ChildCount(); ++i) rows.push_back(Content->Child(i));
+  for (platform::SceneObject* row : rows) {
+    RankItem& item = row->AddComponent<RankItem>();
+    if (row->Name() == "Player") {
+      RankPlayerUI = &item;
+      item.InIt(border, true);
+    } else {
+      RankUI.push_back(&item);
+      item.InIt(border, false);
+    }
+  }
+  if (!RankPlayerUI)
+    throw platform::ContentError("Prefabs/UI/EndUI", "the leaderboard has no row named \"Player\"");
+}
+
+void EndUI::Open() {
+  UIBase::Open();
+  Object().SetActive(true);
+  ScoreText->SetText(std::to_string(GameTools::PlayerScore()));
+  LevelText->SetText("Level " + std::to_string(GameTools::Level()));
+  RankOpen();
+}
+
+void EndUI::RankOpen() {
+  GamUI* panel = MatchPanel();
+  int f = panel ? panel->GetPlayerScore() : 0;
+  PlayerScore = f < 1 ? 1 : f;
+  AllMoveTime = static_cast<int>(static_cast<float>(PlayerScore) / 10.0f);
+  RankValueInit();
+  SetValues();
+  Layout()->SetEnabled(true);
+}
+
+void EndUI::AdsRankOpen() {
+  GamUI* panel = MatchPanel();
+  int f = 3 * (panel ? panel->GetPlayerScore() : 0);
+  PlayerScore = f < 1 ? 1 : f;
+  AllMoveTime = static_cast<int>(static_cast<float>(PlayerScore) / 10.0f);
+  RankValueInit();
+  GetEngine().Invoke(this, "RankShow", 1.0f, [this] { RankShow(); });
+}
+
+void EndUI::OnBackBut() {
+  AudioManager::Instance().TouchBut();
+  RankShow();
+  PlayCoinCollect();
+  UIBase::Close();
+}
+
+void EndUI::OnAdsBut() {
+  AdsCenter::Instance().PlayReward([this] { RecurBick(); });
+}
+
+void EndUI::RecurBick() {
+  AudioManager::Instance().TouchBut();
+  IsAds = true;
+  UIBase::Close();
+  PlayCoinCollect();
+  AdsRankOpen();
+}
+
+void EndUI::PlayCoinCollect() {
+  auto* coins = GlobalCanvas::Instance().FindUI<CoinCollect>("CoinCollect", UILayer::Middle);
+  GamUI* panel = MatchPanel();
+  if (coins && panel)
+    coins->Open(panel->PlayerSlider->Object().Position(), ScoreText->Object().Position());
+}
+
+void EndUI::SetValues() {
+  const int n = static_cast<int>(RankUI.size());
+  const int count = static_cast<int>(rankValues.size());
+  if (top) {
+    RankPlayerUI->SetValue(MakeRankValue(count - ValuesIndex, saved_score_));
+    ValuesIndex -= 2;
+    for (int row = n - 1; row >= 0; --row) {
+      RankValuePtr entry;
+      do {
+        if (ValuesIndex < 0 || ValuesIndex >= count) return;
+        entry = rankValues[ValuesIndex++];
+      } while (!entry);
+      RankUI[row]->SetValue(entry);
+    }
+    return;
+  }
+  RankPlayerUI->SetValue(MakeRankValue(saved_rank_, saved_score_));
+  for (int k = 0; k < n; ++k) RankUI[n - 1 - k]->SetValue(rankValues[std::clamp(k, 0, count - 1)]);
+  ValuesIndex = n - 1;
+}
+
+void EndUI::RankShow() {
+  RankPlayerUI->Object().SetParent(Content->Parent(), true);
+  Layout()->SetEnabled(false);
+  GetEngine().GetTweens().Scale(RankPlayerUI->Object(), glm::vec3(1.2f), 0.3f);
+  IsRank = true;
+  Movebase = 1.0f;
+  MoveTime = 0.0f;
+}
+
+void EndUI::FixedUpdate() {
+  if (IsRank) AnimRank();
+}
+
+void EndUI::AnimRank() {
+  const float dt = GetEngine().FixedDeltaTime();
+  const int A = AllMoveTime;
+  float lo = A > 50 ? 30.0f : A < 10 ? 2.0f : 10.0f;
+  Movebase = std::clamp(Movebase + dt, lo, 100.0f);
+  MoveTime += dt * Movebase;
+  RankPlayerUI->UpdatePoint(A == 0 ? 1.0f : MoveTime / static_cast<float>(A), A, PlayerScore);
+  if (A >= 1) {
+    for (RankItem* row : RankUI) row->UpdatePoint();
+    Content->SetAnchoredPosition(Content->AnchoredPosition() +
+                                 glm::vec2(0.0f, -static_cast<float>(MoveMin) * dt * Movebase));
+  }
+  if (MoveTime >= static_cast<float>(A)) {
+    IsRank = false;
+    Recycle();
+  }
+}
+
+void EndUI::Recycle() {
+  GetEngine().GetTweens().Scale(RankPlayerUI->Object(), glm::vec3(1.0f), 0.3f);
+  Content->SetAnchoredPosition(ContentOldVector2);
+  for (RankItem* row : RankUI) row->Recycle(top);
+  SetEndValue();
+  RankPlayerUI->Object().SetParent(Content, true);
+  RankPlayerUI->Recycle(top);
+  Layout()->SetEnabled(true);
+  GetEngine().Invoke(this, "Close", 1.8f, [this] { Close(); });
+}
+
+void EndUI::SetEndValue() {
+  const int n = static_cast<int>(RankUI.size());
+  for (int j = 0; j < 4 && j < n && j < static_cast<int>(End_rankValues.size()); ++j)
+    RankUI[n - 4 + j]->SetValue(End_rankValues[j]);
+  const int S = GameTools::PlayerScore();
+  const int P = GameTools::PlayerRank();
+  int rank;
+  if (top) {
+    int shown = RankPlayerUI->RankValue ? RankPlayerUI->RankValue->RankIndex : P;
+    rank = std::clamp(shown - AllMoveTime, 1, 500);
+  } else {
+    rank = P - AllMoveTime;
+  }
+  GameTools::SetPlayerRank(rank);
+  GameTools::SetPlayerScore(S + PlayerScore);
+  ScoreText->SetText(std::to_string(S + PlayerScore));
+  RankPlayerUI->SetValue(MakeRankValue(rank, S + PlayerScore));
+}
+
+void EndUI::Close() {
+  UIBase::Close();
+  auto& matches = ZelSceneManager::Instance();
+  matches.Player->Restore();
+  matches.AI->Restore();
+  GlobalCanvas::Instance().CloceUI("GamUI");
+  GlobalCanvas::Instance().OpenUI("StartUI", UILayer::Middle);
+  Object().SetActive(false);
+  if (!IsAds) AdsController::Instance().Play("interstitial");
+}
