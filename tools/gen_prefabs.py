@@ -13,9 +13,11 @@ looks down, yaw positive turns toward +x.
 The item groups of the character are read from Data/ExcelLoadData.asset.json
 (run gen_data.py first), and item colours come from gen_sprites.item_colour so
 a worn item matches its icon. Before writing, the tool checks that every node
-path named in a component field resolves, that item names are unique and that
-the animation controller only names known states and parameters; it refuses to
-write anything otherwise. Output is deterministic; stale item materials are
+path named in a component field resolves, that every material and sprite a node
+uses exists, that the item objects match the catalogue, that each camera pin
+frames what its shot must show on the portrait screen and that the animation
+controller only names known states and parameters; it refuses to write anything
+otherwise. Output is deterministic; stale item materials are
 removed. Standard library only.
 """
 
@@ -961,9 +963,17 @@ def find(root, path):
     return n
 
 
-def check_refs(rel, root):
+def check_refs(rel, root, new_materials):
+    def exists(res, ext):
+        return os.path.exists(os.path.join(ROOT, res + ext))
+
     def walk(n):
         for comp in n.get("components", []):
+            mat, sprite = comp.get("material"), comp.get("sprite")
+            if mat and mat[len("Materials/"):] not in new_materials and not exists(mat, ".mat.json"):
+                sys.exit(f"{rel}: node '{n['name']}' uses missing material '{mat}'")
+            if sprite and not exists(sprite, ".png"):
+                sys.exit(f"{rel}: node '{n['name']}' uses missing sprite '{sprite}'")
             for key in ("fillRect", "handleRect", "checkmark", "StartCoat", "Starttrousers", "DieFX"):
                 if key in comp and find(root, comp[key]) is None:
                     sys.exit(f"{rel}: {comp['type']}.{key} names missing node '{comp[key]}'")
@@ -1027,7 +1037,7 @@ def main():
                                  "Cloud", "DieFX"],
     }
     for rel, root in outputs.items():
-        check_refs(rel, root)
+        check_refs(rel, root, materials)
         require(rel, root, required.get(rel, []))
     check_player(outputs["Prefabs/Model/Player"], rows)
     ctrl = controller()
