@@ -299,7 +299,9 @@ def gam_ui():
 
 
 ROW_H = 90
-ROW_NAMES = ["Row0", "Row1", "Row2", "Row3", "Row4", "Player", "Row5", "Row6", "Row7"]
+# The player's row sits at sibling index 5 with two rows below it: the final window shows the two
+# entries above the player's new place on rows 3 and 4 and the two below it on rows 5 and 6.
+ROW_NAMES = ["Row0", "Row1", "Row2", "Row3", "Row4", "Player", "Row5", "Row6"]
 
 
 def end_ui():
@@ -321,7 +323,7 @@ def end_ui():
     content = node("Content", rect=rect((0, 1), (1, 1), pivot=(0.5, 1), size=(0, ROW_H * len(rows))),
                    comps=[{"type": "VerticalLayout", "enabled": True, "spacing": 0, "paddingTop": 0}],
                    children=rows)
-    # The viewport is exactly as tall as the nine rows, so the whole window shows at once.
+    # The viewport is exactly as tall as the rows, so the whole window shows at once.
     viewport = node("Viewport", rect=stretch(20, 20), children=[content])
     scroll = node("ScrollView", rect=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -168),
                                           size=(660, ROW_H * len(rows) + 20)),
