@@ -42,4 +42,8 @@ class AudioManager : public ZelEngine::SingleMono<AudioManager> {
 
   // The first entry of that name, or null.
   Sound* FindSound(const std::string& name);
+
+ private:
+  // FindSound, with the warning for a name no entry has.
+  Sound* Registered(const std::string& name);
 };

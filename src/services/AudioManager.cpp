@@ -1,0 +1,106 @@
+#include "services/AudioManager.h"
+
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/runtime.h"
+
+namespace {
+
+constexpr const char* kAudioDataPath = "Data/AudioData";
+
+// Every name some part of the game plays; a registry without one of them would fail silently
+// mid-match (only a warning), so start-up refuses it.
+constexpr const char* kRequiredSounds[] = {"BG1",    "BG2",   "BG3",   "BG4",    "TouchBut",
+                                           "GetObj", "Tobj1", "Tobj2", "Camera", "KickStart",
+                                           "KickFX", "Win",   "Die"};
+
+// base x (1 + v), with v drawn from [-variance / 2, +variance / 2].
+float Vary(float base, float variance) {
+  float v = platform::GameRandom().Range(-variance * 0.5f, variance * 0.5f);
+  return base * (1.0f + v);
+}
+
+}  // namespace
+
+AudioData AudioData::Read(const platform::JsonReader& reader, const nlohmann::json& json) {
+  AudioData data;
+  reader.Each(json, "sounds", [&](const nlohmann::json& entry, size_t) {
+    Sound sound;
+    sound.name = reader.String(entry, "name");
+    sound.clip = reader.ClipRef(entry, "clip");
+    sound.volume = reader.Float(entry, "volume", sound.volume);
+    sound.volumeVariance = reader.Float(entry, "volumeVariance", sound.volumeVariance);
+    sound.pitch = reader.Float(entry, "pitch", sound.pitch);
+    sound.pitchVariance = reader.Float(entry, "pitchVariance", sound.pitchVariance);
+    sound.loop = reader.Bool(entry, "loop", sound.loop);
+    data.sounds.push_back(std::move(sound));
+  });
+  return data;
+}
+
+void AudioManager::InitAudio() {
+  platform::SceneObject& self = Object();
+  self.AddComponent<platform::AudioListener>();
+  auto& resources = platform::Runtime::Get().GetResources();
+  const AudioData* data = resources.LoadAsset<AudioData>(kAudioDataPath);
+  if (!data) throw platform::ContentError(kAudioDataPath, "the sound table is missing");
+  for (const char* name : kRequiredSounds) {
+    bool found = false;
+    for (const Sound& sound : data->sounds) found = found || sound.name == name;
+    if (!found)
+      throw platform::ContentError(
+          resources.FileFor(kAudioDataPath, ".asset.json").string(),
+          std::string("registers no sound \"") + name + "\", which the game plays");
+  }
+  sounds = data->sounds;
+  for (Sound& sound : sounds) {
+    auto& source = self.AddComponent<platform::AudioSource>();
+    sound.source = &source;
+    source.clip = sound.clip;
+    source.loop = sound.loop;
+    source.play_on_awake = false;
+    source.output = mixerGroup;
+  }
+}
+
+Sound* AudioManager::FindSound(const std::string& name) {
+  for (Sound& sound : sounds)
+    if (sound.name == name) return &sound;
+  return nullptr;
+}
+
+Sound* AudioManager::Registered(const std::string& name) {
+  Sound* sound = FindSound(name);
+  if (!sound) platform::log::Warning("Sound: " + name + " not found!");
+  return sound;
+}
+
+void AudioManager::Play(const std::string& sound) {
+  Sound* s = Registered(sound);
+  if (!s) return;
+  s->source->volume = Vary(s->volume, s->volumeVariance);
+  s->source->pitch = Vary(s->pitch, s->pitchVariance);
+  s->source->Play();
+}
+
+void AudioManager::Pause(const std::string& sound) {
+  if (Sound* s = Registered(sound)) s->source->Pause();
+}
+
+void AudioManager::Stop(const std::string& sound) {
+  if (Sound* s = Registered(sound)) s->source->Stop();
+}
+
+void AudioManager::SetSound(int index) {
+  for (int k = 1; k <= 4; ++k) {
+    std::string name = "BG" + std::to_string(k);
+    if (k == index)
+      Play(name);
+    else
+      Stop(name);
+  }
+}
+
+void AudioManager::TouchBut() {
+  Play("TouchBut");
+}

@@ -1,0 +1,70 @@
+#include "ui/BootScreenUI.h"
+
+#include "ads/AdsController.h"
+#include "core/GameTools.h"
+#include "platform/mediation.h"
+#include "platform/runtime.h"
+#include "ui/GlobalCanvas.h"
+
+namespace {
+
+// One handler for the whole process: the service may report long after the boot screen is gone.
+void OnSdkInitialized() {
+  if (!platform::Runtime::Exists()) return;
+  if (platform::Runtime::Get().DebugBuild()) platform::Mediation().ShowMediationDebugger();
+  AdsController& ads = AdsController::Instance();
+  ads.Play("banner");
+  ads.LoadAds("interstitial");
+  ads.LoadAds("reward");
+}
+
+}  // namespace
+
+void BootScreenUI::Init() {
+  UIBase::Init();
+  platform::MediationService& mediation = platform::Mediation();
+  mediation.AddSdkInitializedHandler(&OnSdkInitialized);
+  // A build secret: handed on, never written anywhere.
+  mediation.SetSdkKey(platform::Runtime::Get().Config("mediation.sdk_key"));
+  mediation.InitializeSdk();
+  platform::SceneObject& bar = Child("Slider");
+  platform::SceneObject* first = bar.Child(0);
+  if (!first)
+    throw platform::ContentError("panel \"" + Object().Name() + "\"",
+                                 "node \"Slider\" needs a child carrying the progress slider");
+  _slider = &Need<platform::Slider>(*first);
+  // Made now, while the screen is hidden, so the first coin burst does not hitch.
+  GlobalCanvas::Instance().FindUI<UIBase>("CoinCollect", UILayer::Top);
+}
+
+void BootScreenUI::Open() {
+  // Input stays off: the boot screen takes no taps.
+  Object().SetActive(true);
+  GetEngine().GetTweens().Value(*_slider, 1.0f, 3.0f).OnComplete([this] { Close(); });
+}
+
+void BootScreenUI::Close() {
+  SetTriggerVisible(false);
+  platform::CanvasGroup* mask = GlobalCanvas::Instance().MaskCanvasGroup;
+  auto reveal = [this, mask] {
+    Object().SetActive(false);
+    GlobalCanvas::Instance().OpenUI("StartUI", UILayer::Middle);
+    if (mask) GetEngine().GetTweens().Fade(*mask, 0.0f, 0.3f);
+    PlayOpenAds();
+  };
+  if (!mask) {
+    reveal();
+    return;
+  }
+  GetEngine().GetTweens().Fade(*mask, 1.0f, 0.3f).OnComplete(reveal);
+}
+
+void BootScreenUI::PlayOpenAds() {
+  platform::Settings& settings = platform::Runtime::Get().GetSettings();
+  if (settings.GetInt(GameTools::kIsOnceOpenGame, 1) == 1) {
+    // The very first boot of an install shows no interstitial.
+    settings.SetInt(GameTools::kIsOnceOpenGame, 0);
+  } else {
+    AdsController::Instance().Play("interstitial");
+  }
+}
