@@ -69,7 +69,7 @@ class AudioSource : public Component {
   bool IsPlaying() const;
   bool Paused() const { return paused_; }
   // Kept for the back end: when the current play started and how far it had got when paused.
-  double started = 0.0;
+  double started = -1.0;  // never played
   double paused_at = 0.0;
 
  private:
