@@ -1,0 +1,54 @@
+#pragma once
+// The command line of the program: what `runway [options]` accepts, read into Options, plus the
+// defaults that depend on the machine (data folder, content folder, seed).
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace runway::app {
+
+// A headless run with neither a script nor --max-seconds stops after this much game time.
+inline constexpr double kDefaultHeadlessSeconds = 120.0;
+
+struct Options {
+  bool headless = false;
+  std::optional<uint64_t> seed;  // absent: taken from the clock at start
+  std::filesystem::path data_dir;
+  std::filesystem::path content_dir;
+  std::string trace_file;
+  std::string script_file;
+  std::optional<double> max_seconds;
+};
+
+struct ParseResult {
+  enum class Action { kRun, kHelp, kError };
+  Action action = Action::kRun;
+  Options options;
+  std::string error;  // for kError: what is wrong, naming the option
+};
+
+// Where the defaults come from; tests hand in their own.
+struct Environment {
+  std::function<std::optional<std::string>(const char*)> getenv;
+  std::filesystem::path executable;  // the running binary; empty when unknown
+  std::filesystem::path source_content_dir;
+};
+Environment ProcessEnvironment(const char* argv0);
+
+// Reads the arguments after the program name. Folders not given are filled from `env`.
+ParseResult ParseOptions(const std::vector<std::string_view>& args, const Environment& env);
+
+// $XDG_DATA_HOME/runway when that is an absolute path, else ~/.local/share/runway.
+std::filesystem::path DefaultDataDir(const Environment& env);
+// <binary dir>/../share/runway/content when it exists (an installed build), else the source tree.
+std::filesystem::path DefaultContentDir(const Environment& env);
+
+std::string HelpText();
+std::string UsageLine();
+
+}  // namespace runway::app

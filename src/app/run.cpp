@@ -1,0 +1,173 @@
+#include "app/run.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string_view>
+
+#include "app/script.h"
+#include "platform/log.h"
+#include "platform/resources.h"
+
+#ifndef RUNWAY_MEDIATION_SDK_KEY
+#define RUNWAY_MEDIATION_SDK_KEY ""
+#endif
+
+namespace runway::app {
+
+namespace {
+
+constexpr double kTimeSlack = 1e-9;
+
+// Clears the engine's after-frame hook however the loop ends; it points at the loop's locals.
+class AfterFrameHook {
+ public:
+  AfterFrameHook(platform::Engine& engine, std::function<void()> hook) : engine_(engine) {
+    engine_.SetAfterFrame(std::move(hook));
+  }
+  ~AfterFrameHook() { engine_.SetAfterFrame({}); }
+  AfterFrameHook(const AfterFrameHook&) = delete;
+  AfterFrameHook& operator=(const AfterFrameHook&) = delete;
+
+ private:
+  platform::Engine& engine_;
+};
+
+void PrintLine(std::FILE* out, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), out);
+  std::fputc('\n', out);
+  std::fflush(out);
+}
+
+uint64_t SeedFromClock() {
+  return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+}  // namespace
+
+platform::RuntimeOptions MakeRuntimeOptions(const Options& options, uint64_t seed) {
+  platform::RuntimeOptions out;
+  out.content_dir = options.content_dir;
+  out.data_dir = options.data_dir;
+  out.seed = seed;
+  out.trace_file = options.trace_file;
+#ifdef NDEBUG
+  out.debug_build = false;
+#else
+  out.debug_build = true;
+#endif
+  out.config["mediation.sdk_key"] = RUNWAY_MEDIATION_SDK_KEY;
+  return out;
+}
+
+RunEnd RunFrames(platform::Runtime& runtime, const std::vector<Driver*>& drivers,
+                 std::optional<double> max_seconds) {
+  platform::Engine& engine = runtime.GetEngine();
+  AfterFrameHook hook(engine, [&runtime, &drivers] {
+    for (Driver* driver : drivers) driver->AfterFrame(runtime);
+  });
+  std::string done_reason = drivers.empty() ? "idle" : drivers.front()->DoneReason();
+  for (;;) {
+    bool busy = false;
+    for (Driver* driver : drivers) {
+      if (auto failure = driver->Failure()) return *failure;
+      if (driver->Busy()) {
+        busy = true;
+        done_reason = driver->DoneReason();
+      }
+    }
+    if (max_seconds) {
+      if (engine.RealTime() + kTimeSlack >= *max_seconds) return RunEnd{"max-seconds", kExitOk, {}};
+    } else if (!busy) {
+      return RunEnd{done_reason, kExitOk, {}};
+    }
+    runtime.Step(platform::Engine::kHeadlessFrame);
+  }
+}
+
+RunEnd RunHeadless(const Options& options, uint64_t seed, const StartFunction& start,
+                   std::vector<Driver*> drivers) {
+  std::optional<double> max_seconds = options.max_seconds;
+  if (!max_seconds && drivers.empty()) max_seconds = kDefaultHeadlessSeconds;
+  std::unique_ptr<platform::Runtime> runtime;
+  RunEnd end;
+  try {
+    runtime = std::make_unique<platform::Runtime>(MakeRuntimeOptions(options, seed));
+    start(*runtime);
+    end = RunFrames(*runtime, drivers, max_seconds);
+  } catch (const platform::ContentError& e) {
+    end = RunEnd{"content-error", kExitContent, std::string("content error: ") + e.what()};
+  } catch (const std::exception& e) {
+    end = RunEnd{"error", kExitError, std::string("error: ") + e.what()};
+  } catch (...) {
+    end = RunEnd{"error", kExitError, "error: unknown exception"};
+  }
+  if (!runtime) return end;
+  try {
+    if (platform::Trace* trace = runtime->GetTrace()) {
+      nlohmann::json fields{{"reason", end.reason}};
+      if (!end.message.empty()) fields["message"] = end.message;
+      trace->Event("end", std::move(fields));
+    }
+    runtime.reset();  // shutdown hooks of the game run here
+  } catch (const std::exception& e) {
+    if (end.exit_code == kExitOk)
+      end = RunEnd{"error", kExitError, std::string("error: ") + e.what()};
+  } catch (...) {
+    if (end.exit_code == kExitOk) end = RunEnd{"error", kExitError, "error: unknown exception"};
+  }
+  return end;
+}
+
+int Main(int argc, char** argv, const StartFunction& start) {
+  try {
+    platform::log::SetTerminal(true);
+    std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    ParseResult parsed = ParseOptions(args, ProcessEnvironment(argc > 0 ? argv[0] : nullptr));
+    switch (parsed.action) {
+      case ParseResult::Action::kHelp:
+        std::fputs(HelpText().c_str(), stdout);
+        return kExitOk;
+      case ParseResult::Action::kError:
+        PrintLine(stderr, "runway: " + parsed.error);
+        PrintLine(stderr, UsageLine());
+        return kExitUsage;
+      case ParseResult::Action::kRun:
+        break;
+    }
+    const Options& options = parsed.options;
+    if (!options.headless) {
+      PrintLine(stderr,
+                "runway: no display/window front end is available in this build; use --headless");
+      return kExitUsage;
+    }
+
+    std::unique_ptr<ScriptRunner> script;
+    if (!options.script_file.empty()) {
+      try {
+        script = std::make_unique<ScriptRunner>(LoadScript(options.script_file));
+      } catch (const ScriptError& e) {
+        PrintLine(stderr, std::string("runway: bad script: ") + e.what());
+        return kExitUsage;
+      }
+    }
+    std::vector<Driver*> drivers;
+    if (script) drivers.push_back(script.get());
+
+    const uint64_t seed = options.seed.value_or(SeedFromClock());
+    PrintLine(stderr, "seed " + std::to_string(seed));
+
+    RunEnd end = RunHeadless(options, seed, start, drivers);
+    if (!end.message.empty()) PrintLine(stderr, end.message);
+    return end.exit_code;
+  } catch (const std::exception& e) {
+    PrintLine(stderr, std::string("error: ") + e.what());
+    return kExitError;
+  } catch (...) {
+    PrintLine(stderr, "error: unknown exception");
+    return kExitError;
+  }
+}
+
+}  // namespace runway::app

@@ -1,0 +1,35 @@
+#pragma once
+// The headless program: builds the runtime from the options, starts the game, runs the fixed
+// 60 Hz clock as fast as it can with the drivers, and ends the run with its reason in the trace.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/driver.h"
+#include "app/options.h"
+#include "platform/runtime.h"
+
+namespace runway::app {
+
+// Starts the game in a fresh runtime (the program passes runway::StartGame).
+using StartFunction = std::function<void(platform::Runtime&)>;
+
+platform::RuntimeOptions MakeRuntimeOptions(const Options& options, uint64_t seed);
+
+// Steps frames until a driver fails, `max_seconds` of unscaled clock time have passed, or, without
+// a limit, no driver is busy any more. Drivers run once per frame, after the frame. Exceptions
+// from the frames pass through.
+RunEnd RunFrames(platform::Runtime& runtime, const std::vector<Driver*>& drivers,
+                 std::optional<double> max_seconds);
+
+// One whole headless run: content and other errors become exit codes, and the trace gets its
+// `end` event. Prints nothing; the caller shows RunEnd::message.
+RunEnd RunHeadless(const Options& options, uint64_t seed, const StartFunction& start,
+                   std::vector<Driver*> drivers);
+
+// The program: parses the command line, prints what a user must see, returns the exit code.
+int Main(int argc, char** argv, const StartFunction& start);
+
+}  // namespace runway::app

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds everything and runs the tests; installs missing build packages first (Debian 12).
+# `bash test.sh --install-only` stops after the packages.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+
+packages=(cmake ninja-build g++ pkg-config libglm-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
+  libstb-dev libgtest-dev libgmock-dev libbenchmark-dev libtweeny-dev)
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+if ((${#missing[@]})); then
+  as_root=()
+  if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
+  "${as_root[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends \
+    "${missing[@]}"
+fi
+if [ "${1:-}" = "--install-only" ]; then exit 0; fi
+
+werror=OFF
+if [ "${CI:-}" = "true" ]; then werror=ON; fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNWAY_WERROR="$werror"
+ninja -C build -j"$(nproc)"
+ctest --test-dir build --output-on-failure

@@ -1,0 +1,80 @@
+// The built program, run as a user would: what it prints and the codes it exits with.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "test_dir.h"
+
+namespace runway::app {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+class Binary : public ::testing::Test {
+ protected:
+  Outcome Run(const std::string& args) {
+    const auto out = dir_.Path() / "out.txt";
+    const auto err = dir_.Path() / "err.txt";
+    const std::string command = std::string("'") + RUNWAY_BINARY + "' " + args + " >'" +
+                                out.string() + "' 2>'" + err.string() + "' </dev/null";
+    Outcome outcome;
+    const int status = std::system(command.c_str());
+    if (status != -1 && WIFEXITED(status)) outcome.code = WEXITSTATUS(status);
+    outcome.out = Slurp(out);
+    outcome.err = Slurp(err);
+    return outcome;
+  }
+  static std::string Slurp(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  testing::TestDir dir_;
+};
+
+TEST_F(Binary, HelpListsTheOptionsAndExitsZero) {
+  Outcome outcome = Run("--help");
+  EXPECT_EQ(outcome.code, 0);
+  for (const char* option :
+       {"--headless", "--seed", "--data-dir", "--content", "--trace", "--script", "--max-seconds"})
+    EXPECT_THAT(outcome.out, HasSubstr(option));
+}
+
+TEST_F(Binary, BadCommandLinesExitTwoWithUsage) {
+  for (const char* args :
+       {"--bogus", "--headless --seed abc", "--headless --max-seconds -1", "--headless --seed"}) {
+    SCOPED_TRACE(args);
+    Outcome outcome = Run(args);
+    EXPECT_EQ(outcome.code, 2);
+    EXPECT_THAT(outcome.err, HasSubstr("usage: runway"));
+  }
+}
+
+TEST_F(Binary, WithoutHeadlessThereIsNoFrontEnd) {
+  Outcome outcome = Run("--max-seconds 1");
+  EXPECT_EQ(outcome.code, 2);
+  EXPECT_THAT(outcome.err, HasSubstr("--headless"));
+}
+
+TEST_F(Binary, BadScriptExitsTwoNamingFileAndLine) {
+  const auto script = dir_.Write("bad.jsonl", "{\"wait\": 1}\n{\"hop\": 2}\n");
+  Outcome outcome = Run("--headless --script '" + script.string() + "'");
+  EXPECT_EQ(outcome.code, 2);
+  EXPECT_THAT(outcome.err, HasSubstr(script.string() + " line 2"));
+  EXPECT_THAT(outcome.err, HasSubstr("\"hop\""));
+}
+
+}  // namespace
+}  // namespace runway::app

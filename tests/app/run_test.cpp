@@ -1,0 +1,150 @@
+// Whole headless runs: how errors become exit codes and what the trace's end event says.
+
+#include "app/run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/script.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/resources.h"
+#include "test_dir.h"
+
+namespace runway::app {
+namespace {
+
+using ::testing::HasSubstr;
+
+class HeadlessRun : public ::testing::Test {
+ protected:
+  HeadlessRun() {
+    options_.headless = true;
+    options_.content_dir = dir_.Path() / "content";
+    options_.data_dir = dir_.Path() / "data";
+    options_.trace_file = (dir_.Path() / "trace.jsonl").string();
+  }
+
+  nlohmann::json LastTraceEvent() const {
+    std::ifstream in(options_.trace_file);
+    std::string line;
+    std::string last;
+    while (std::getline(in, line))
+      if (!line.empty()) last = line;
+    return last.empty() ? nlohmann::json() : nlohmann::json::parse(last);
+  }
+
+  testing::TestDir dir_;
+  Options options_;
+};
+
+TEST_F(HeadlessRun, ErrorsBecomeExitCodesAndTheTraceEnds) {
+  struct Case {
+    const char* name;
+    StartFunction start;
+    int code;
+    const char* reason;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"content", [](platform::Runtime&) { throw platform::ContentError("Data/X", "broken"); },
+       kExitContent, "content-error", "content error: Data/X: broken"},
+      {"other", [](platform::Runtime&) { throw std::runtime_error("boom"); }, kExitError, "error",
+       "error: boom"},
+      {"in a later frame",
+       [](platform::Runtime& runtime) {
+         auto& owner = runtime.GetScene().Create("O").AddComponent<platform::Component>();
+         runtime.GetEngine().Invoke(&owner, "fail", 0.5f,
+                                    [] { throw platform::ContentError("Prefabs/P", "no root"); });
+       },
+       kExitContent, "content-error", "content error: Prefabs/P: no root"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunEnd end = RunHeadless(options_, 1, c.start, {});
+    EXPECT_EQ(end.exit_code, c.code);
+    EXPECT_EQ(end.reason, c.reason);
+    EXPECT_EQ(end.message, c.message);
+    nlohmann::json last = LastTraceEvent();
+    EXPECT_EQ(last.value("ev", ""), "end");
+    EXPECT_EQ(last.value("reason", ""), c.reason);
+  }
+}
+
+TEST_F(HeadlessRun, WithoutScriptOrLimitStopsAfterTheDefaultTime) {
+  RunEnd end = RunHeadless(options_, 1, [](platform::Runtime&) {}, {});
+  EXPECT_EQ(end.exit_code, kExitOk);
+  EXPECT_EQ(end.reason, "max-seconds");
+  nlohmann::json last = LastTraceEvent();
+  EXPECT_EQ(last.value("reason", ""), "max-seconds");
+  EXPECT_EQ(last.value("f", 0), static_cast<int>(kDefaultHeadlessSeconds * 60));
+}
+
+TEST_F(HeadlessRun, AScriptEndsTheRunWhenItRunsOut) {
+  ScriptRunner script(ParseScript("{\"wait\": 0.5}", "s"));
+  RunEnd end = RunHeadless(options_, 1, [](platform::Runtime&) {}, {&script});
+  EXPECT_EQ(end.reason, "script");
+  nlohmann::json last = LastTraceEvent();
+  EXPECT_EQ(last.value("reason", ""), "script");
+  EXPECT_LT(last.value("t", 100.0), 1.0);
+}
+
+TEST_F(HeadlessRun, ATimedOutStepIsCodeFourInTheTraceToo) {
+  ScriptRunner script(ParseScript("{\"tap\": \"Nothing\", \"timeout\": 0.2}", "s"));
+  RunEnd end = RunHeadless(options_, 1, [](platform::Runtime&) {}, {&script});
+  EXPECT_EQ(end.exit_code, kExitTimeout);
+  EXPECT_THAT(LastTraceEvent().value("message", ""), HasSubstr("s line 1"));
+}
+
+TEST_F(HeadlessRun, ADataFolderThatCannotBeMadeIsNotFatal) {
+  dir_.Write("blocker", "a file where a folder should be");
+  options_.data_dir = dir_.Path() / "blocker" / "runway";
+  options_.max_seconds = 0.1;
+  platform::log::Capture capture;
+  RunEnd end = RunHeadless(options_, 1,
+                           [](platform::Runtime& runtime) {
+                             runtime.GetSettings().SetInt("Music", 1);
+                             EXPECT_EQ(runtime.GetSettings().GetInt("Music", 0), 1);
+                           },
+                           {});
+  EXPECT_EQ(end.exit_code, kExitOk);
+  bool logged = false;
+  for (const auto& line : capture.Lines()) logged |= line.level == platform::log::Level::Error;
+  EXPECT_TRUE(logged) << "the failed save is reported";
+}
+
+TEST_F(HeadlessRun, UnwritableTraceIsNotFatal) {
+  options_.trace_file = (dir_.Path() / "missing" / "dir" / "trace.jsonl").string();
+  options_.max_seconds = 0.1;
+  EXPECT_EQ(RunHeadless(options_, 1, [](platform::Runtime&) {}, {}).exit_code, kExitOk);
+}
+
+TEST_F(HeadlessRun, RuntimeGetsSeedFoldersAndTheMediationKey) {
+  options_.trace_file = "t.jsonl";
+  platform::RuntimeOptions runtime = MakeRuntimeOptions(options_, 987654321);
+  EXPECT_EQ(runtime.seed, 987654321u);
+  EXPECT_EQ(runtime.content_dir, options_.content_dir);
+  EXPECT_EQ(runtime.data_dir, options_.data_dir);
+  EXPECT_EQ(runtime.trace_file, "t.jsonl");
+  ASSERT_TRUE(runtime.config.count("mediation.sdk_key"));
+  EXPECT_FALSE(runtime.config.at("mediation.sdk_key").empty());
+  EXPECT_THAT(HelpText(), ::testing::Not(HasSubstr(runtime.config.at("mediation.sdk_key"))));
+}
+
+TEST_F(HeadlessRun, TheSeedReachesTheGameRandom) {
+  options_.max_seconds = 0;
+  uint32_t first = 0;
+  uint32_t second = 0;
+  RunHeadless(options_, 77, [&](platform::Runtime&) { first = platform::GameRandom().NextU32(); },
+              {});
+  RunHeadless(options_, 77, [&](platform::Runtime&) { second = platform::GameRandom().NextU32(); },
+              {});
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first, platform::Random(77).NextU32());
+}
+
+}  // namespace
+}  // namespace runway::app
