@@ -72,8 +72,7 @@ TEST_F(AnimationTest, TransitionsOnBoolFloatAndConsumedTrigger) {
 TEST_F(AnimationTest, ClipEventsFireOnceAtTheirTimeAndAgainEachLoop) {
   Step(61);  // one second and one frame of the 0.5 s looping idle clip
   // Frame 1 covers [0, 1/60): IdleStart. Blink at 0.25 s falls in frame 16's span.
-  EXPECT_THAT(probe_->events,
-              ElementsAre("IdleStart", "Blink", "IdleStart", "Blink", "IdleStart"));
+  EXPECT_THAT(probe_->events, ElementsAre("IdleStart", "Blink", "IdleStart", "Blink", "IdleStart"));
 }
 
 TEST_F(AnimationTest, UnknownParameterIsWarnedOnceAndIgnored) {

@@ -26,9 +26,8 @@ struct Grading {
     g.weight = r.Float(j, "weight", 1.0f);
     g.judges = r.StringList(j, "judges");
     g.badge = r.SpriteRef(j, "badge");
-    r.Each(j, "levels", [&](const nlohmann::json& level, size_t) {
-      g.scores.push_back(r.Int(level, "score"));
-    });
+    r.Each(j, "levels",
+           [&](const nlohmann::json& level, size_t) { g.scores.push_back(r.Int(level, "score")); });
     return g;
   }
 };
@@ -99,12 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
                        "levels": [{"score": 1}, {"scor": 2}]})",
                    "key 'levels[1].score': is missing"},
         BrokenCase{"BadJson", R"({"rounds": 3,,})", "is not valid JSON"},
-        BrokenCase{"MissingSprite", R"({"rounds": 3, "judges": [], "badge": "UI/Gone", "levels": []})",
+        BrokenCase{"MissingSprite",
+                   R"({"rounds": 3, "judges": [], "badge": "UI/Gone", "levels": []})",
                    "key 'badge': names the sprite 'UI/Gone', which does not exist"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ResourcesTest, SpritesOfAFolderComeSortedByName) {
-  for (const char* name : {"b", "A", "a", "c10", "c2"}) WritePng(std::string("Items/") + name, 1, 1);
+  for (const char* name : {"b", "A", "a", "c10", "c2"})
+    WritePng(std::string("Items/") + name, 1, 1);
   Write("Items/notes.txt", "not a sprite");
   std::vector<std::string> names;
   for (const Sprite* s : resources().LoadAllSprites("Items")) names.push_back(s->name);
@@ -120,8 +121,8 @@ std::string Wav(int rate, int channels, int bits, uint32_t data_bytes, bool extr
     for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
     return s;
   };
-  std::string fmt = le(1, 2) + le(channels, 2) + le(rate, 4) +
-                    le(rate * channels * bits / 8, 4) + le(channels * bits / 8, 2) + le(bits, 2);
+  std::string fmt = le(1, 2) + le(channels, 2) + le(rate, 4) + le(rate * channels * bits / 8, 4) +
+                    le(channels * bits / 8, 2) + le(bits, 2);
   std::string body = "WAVE";
   body += "fmt " + le(16, 4) + fmt;
   if (extra_chunk) body += "LIST" + le(3, 4) + "abc" + std::string(1, '\0');  // odd size, padded
@@ -211,8 +212,8 @@ class BrokenTemplateTest : public testing::RuntimeTest,
 TEST_P(BrokenTemplateTest, FailsWithFileAndKeyAndLeavesNothingBehind) {
   Write("Prefabs/Bad.prefab.json", GetParam().json);
   SceneObject& keep = scene().Create("Keep");
-  int kept_destroyed = 0;
-  keep.AddComponent<testing::Probe>(0u).on_destroy = [&] { ++kept_destroyed; };
+  auto kept_destroyed = std::make_shared<int>(0);  // Keep outlives the test body
+  keep.AddComponent<testing::Probe>(0u).on_destroy = [kept_destroyed] { ++*kept_destroyed; };
   SceneObject& doomed = scene().Create("Doomed");
   scene().Destroy(doomed);
   ObjectRef doomed_ref = doomed.Ref();
@@ -230,16 +231,17 @@ TEST_P(BrokenTemplateTest, FailsWithFileAndKeyAndLeavesNothingBehind) {
   Step();
   EXPECT_FALSE(doomed_ref);
   EXPECT_EQ(scene().RootCount(), 1u);
-  EXPECT_EQ(kept_destroyed, 0);
+  EXPECT_EQ(*kept_destroyed, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, BrokenTemplateTest,
     ::testing::Values(
-        BrokenTemplate{"UnknownComponent",
-                       R"({"name": "R", "children": [{"name": "C", "components": [{"type": "Wobble"}]}]})",
-                       "key 'children[0].components[0].type': names the component type 'Wobble', "
-                       "which is not registered"},
+        BrokenTemplate{
+            "UnknownComponent",
+            R"({"name": "R", "children": [{"name": "C", "components": [{"type": "Wobble"}]}]})",
+            "key 'children[0].components[0].type': names the component type 'Wobble', "
+            "which is not registered"},
         BrokenTemplate{"BadNodeRef",
                        R"({"name": "R", "components": [{"type": "Toggle", "checkmark": "Nope"}]})",
                        "key 'components[0].checkmark': names the node 'Nope'"},

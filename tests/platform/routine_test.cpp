@@ -23,13 +23,16 @@ Routine Frames(int* steps, int count) {
   ++*steps;
 }
 
-// Records the frame of each resume after a wait of `seconds`.
-Routine Waits(Engine* engine, std::vector<uint64_t>* frames, float seconds, bool real) {
+// Record the frame of each resume around one wait of `seconds`. (Two functions: clang 14 fails
+// to split a coroutine with the two waits in the branches of one `if`.)
+Routine WaitsScaled(Engine* engine, std::vector<uint64_t>* frames, float seconds) {
   frames->push_back(engine->FrameCount());
-  if (real)
-    co_await WaitRealSeconds{seconds};
-  else
-    co_await WaitSeconds{seconds};
+  co_await WaitSeconds{seconds};
+  frames->push_back(engine->FrameCount());
+}
+Routine WaitsReal(Engine* engine, std::vector<uint64_t>* frames, float seconds) {
+  frames->push_back(engine->FrameCount());
+  co_await WaitRealSeconds{seconds};
   frames->push_back(engine->FrameCount());
 }
 
@@ -51,8 +54,8 @@ TEST_F(RoutineTest, ScaledWaitsStretchWithTimeScaleRealWaitsDoNot) {
   auto& owner = scene().Create("O").AddComponent<Owner>();
   std::vector<uint64_t> scaled, real;
   engine().SetTimeScale(0.5f);
-  engine().GetRoutines().Start(&owner, Waits(&engine(), &scaled, 0.5f, false));
-  engine().GetRoutines().Start(&owner, Waits(&engine(), &real, 0.5f, true));
+  engine().GetRoutines().Start(&owner, WaitsScaled(&engine(), &scaled, 0.5f));
+  engine().GetRoutines().Start(&owner, WaitsReal(&engine(), &real, 0.5f));
   Step(70);
   // 0.5 s scaled at half speed: 60 frames; 0.5 s real: 30 frames.
   EXPECT_THAT(scaled, ElementsAre(0u, 60u));

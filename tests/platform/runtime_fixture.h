@@ -2,6 +2,7 @@
 // A fresh platform::Runtime per test over temporary content and data folders.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -9,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "platform/runtime.h"
 

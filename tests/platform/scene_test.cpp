@@ -87,6 +87,8 @@ TEST_F(SceneTest, OnDestroyMayAskToDestroyAnObjectThatGoesInTheSameFlush) {
 
 TEST_F(SceneTest, RemovalDuringUpdateSkipsTheRemovedFromTheNextFrameOnly) {
   Probe& second = MakeProbe("Second");
+  int second_updates = 0;  // read after Second is freed
+  second.on_update = [&] { ++second_updates; };
   Probe* late = nullptr;
   Probe& first = MakeProbe("First");
   // Walk order is registration order: Second then First; First destroys Second and makes Late.
@@ -97,11 +99,12 @@ TEST_F(SceneTest, RemovalDuringUpdateSkipsTheRemovedFromTheNextFrameOnly) {
     }
   };
   Step();
-  EXPECT_EQ(second.updates, 1);
+  EXPECT_EQ(second_updates, 1);
   ASSERT_NE(late, nullptr);
   EXPECT_EQ(late->updates, 0);  // added during the walk: next frame
   Step();
   EXPECT_EQ(first.updates, 2);
+  EXPECT_EQ(second_updates, 1);
   EXPECT_EQ(late->updates, 1);
 }
 
@@ -250,22 +253,26 @@ TEST_P(RectLayoutTest, CornersFollowAnchorsPivotPositionAndSize) {
 
 INSTANTIATE_TEST_SUITE_P(
     Anchors, RectLayoutTest,
-    ::testing::Values(
-        RectCase{"Centred", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50}},
-                 {310, 615}, {100, 50}},
-        RectCase{"FullStretch", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}}, {0, 0}, {720, 1280}},
-        RectCase{"TopLeftPivotTopLeft",
-                 {{0, 1}, {0, 1}, {0, 1}, {20, -30}, {200, 100}},
-                 {20, 1280 - 30 - 100},
-                 {200, 100}},
-        RectCase{"BottomBarStretchedInset",
-                 {{0, 0}, {1, 0}, {0.5f, 0}, {0, 10}, {-40, 80}},
-                 {20, 10},
-                 {680, 80}},
-        RectCase{"RightEdgePivotRight",
-                 {{1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-5, 0}, {60, 60}},
-                 {720 - 5 - 60, 610},
-                 {60, 60}}),
+    ::testing::Values(RectCase{"Centred",
+                               {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50}},
+                               {310, 615},
+                               {100, 50}},
+                      RectCase{"FullStretch",
+                               {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}},
+                               {0, 0},
+                               {720, 1280}},
+                      RectCase{"TopLeftPivotTopLeft",
+                               {{0, 1}, {0, 1}, {0, 1}, {20, -30}, {200, 100}},
+                               {20, 1280 - 30 - 100},
+                               {200, 100}},
+                      RectCase{"BottomBarStretchedInset",
+                               {{0, 0}, {1, 0}, {0.5f, 0}, {0, 10}, {-40, 80}},
+                               {20, 10},
+                               {680, 80}},
+                      RectCase{"RightEdgePivotRight",
+                               {{1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-5, 0}, {60, 60}},
+                               {720 - 5 - 60, 610},
+                               {60, 60}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SceneTest, SetPositionOnARectNodeUpdatesTheAnchoredPosition) {
