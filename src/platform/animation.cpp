@@ -131,8 +131,10 @@ void Animator::OnDestroy() {
 
 int Animator::Param(std::string_view name) const {
   int index = controller_ ? controller_->ParamIndex(name) : -1;
-  if (index < 0)
-    log::Warning("Animator of \"" + Object().Path() + "\" has no parameter \"" +
+  if (index >= 0) return index;
+  if (std::find(warned_.begin(), warned_.end(), name) != warned_.end()) return index;
+  warned_.emplace_back(name);
+  log::Warning("Animator of \"" + Object().Path() + "\" has no parameter \"" +
                  std::string(name) + "\"");
   return index;
 }
@@ -192,8 +194,12 @@ void Animator::Advance(float dt) {
     bool fired = (start <= event.time && event.time < end) ||
                  (clip.loop && end > clip.length && event.time < end - clip.length);
     if (!fired) continue;
-    std::string function = event.function;  // a handler may change the state
-    for (auto& c : Object().Components()) c->OnAnimationEvent(function);
+    // Controller content never changes, so the name outlives a handler that changes the state;
+    // walk by index in case a handler adds a component.
+    std::string_view function = event.function;
+    const auto& components = Object().Components();
+    const size_t count = components.size();
+    for (size_t i = 0; i < count; ++i) components[i]->OnAnimationEvent(function);
   }
   bool ended = !clip.loop && time_ >= clip.length;
   for (const auto& t : controller_->transitions) {

@@ -95,6 +95,7 @@ class Animator : public Component {
 
   const AnimatorController* controller_;
   std::vector<float> values_;
+  mutable std::vector<std::string> warned_;  // unknown parameter names already logged
   int state_ = 0;
   float time_ = 0.0f;
 };

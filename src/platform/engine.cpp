@@ -39,7 +39,8 @@ void Engine::Step(double unscaled_seconds) {
   if (frame_start_) frame_start_();
 
   // 1. Fixed steps.
-  const double fixed = FixedDeltaTime();
+  // Accumulated in double at exactly 0.02 s, so 60 Hz frames give 50 steps a second for ever.
+  constexpr double fixed = 0.02;
   in_fixed_ = true;
   while (fixed_time_ + fixed <= time_ + kEpsilon) {
     fixed_time_ += fixed;

@@ -8,6 +8,7 @@
 #include "platform/animation.h"
 #include "platform/math.h"
 #include "platform/scene.h"
+#include "platform/ui.h"
 
 namespace platform {
 
@@ -124,12 +125,13 @@ void JsonReader::Each(const Json& object, std::string_view key,
 }
 
 namespace {
-// Reads array elements through the single-value readers by wrapping each in {"": element}.
+// Reads array elements through the single-value readers by wrapping each in {"": element}, so
+// that messages name the element as "key[i]".
 template <class T, class F>
 std::vector<T> ReadList(const JsonReader& reader, const Json& object, std::string_view key, F read) {
   std::vector<T> out;
   reader.Each(object, key, [&](const Json& element, size_t) {
-    Json wrapper = Json::object({{"value", element}});
+    Json wrapper = Json::object({{"", element}});
     out.push_back(read(wrapper));
   });
   return out;
@@ -137,12 +139,12 @@ std::vector<T> ReadList(const JsonReader& reader, const Json& object, std::strin
 }  // namespace
 
 std::vector<int> JsonReader::IntList(const Json& object, std::string_view key) const {
-  return ReadList<int>(*this, object, key, [this](const Json& w) { return Int(w, "value"); });
+  return ReadList<int>(*this, object, key, [this](const Json& w) { return Int(w, ""); });
 }
 
 std::vector<std::string> JsonReader::StringList(const Json& object, std::string_view key) const {
   return ReadList<std::string>(*this, object, key,
-                               [this](const Json& w) { return String(w, "value"); });
+                               [this](const Json& w) { return String(w, ""); });
 }
 
 const Sprite* JsonReader::SpriteRef(const Json& object, std::string_view key) const {
@@ -154,7 +156,7 @@ const Sprite* JsonReader::SpriteRef(const Json& object, std::string_view key) co
 
 std::vector<const Sprite*> JsonReader::SpriteList(const Json& object, std::string_view key) const {
   return ReadList<const Sprite*>(*this, object, key,
-                                 [this](const Json& w) { return SpriteRef(w, "value"); });
+                                 [this](const Json& w) { return SpriteRef(w, ""); });
 }
 
 const Material* JsonReader::MaterialRef(const Json& object, std::string_view key) const {
@@ -167,7 +169,7 @@ const Material* JsonReader::MaterialRef(const Json& object, std::string_view key
 std::vector<const Material*> JsonReader::MaterialList(const Json& object,
                                                       std::string_view key) const {
   return ReadList<const Material*>(*this, object, key,
-                                   [this](const Json& w) { return MaterialRef(w, "value"); });
+                                   [this](const Json& w) { return MaterialRef(w, ""); });
 }
 
 const AudioClip* JsonReader::ClipRef(const Json& object, std::string_view key) const {
@@ -470,10 +472,8 @@ SceneObject& Resources::Instantiate(const Template& prefab, Scene& scene, SceneO
   try {
     BuildNodes(reader, prefab.root, scene, parent, root, pending);
   } catch (...) {
-    if (root) {
-      scene.Destroy(*root);
-      scene.FlushDestroyed();
-    }
+    // Freed with the frame's other destructions; never mid-frame.
+    if (root) scene.Destroy(*root);
     throw;
   }
   TemplateLoader fields_loader(*this, prefab.file, *root);
@@ -489,11 +489,17 @@ SceneObject& Resources::Instantiate(const Template& prefab, Scene& scene, SceneO
       fields_loader.SetNode(p.node);
       made.emplace_back(p.node, (*factory)(*p.fields, fields_loader));
     }
-    for (auto& [node, component] : made) node->Attach(std::move(component));
+    std::vector<Toggle*> toggles;
+    for (auto& [node, component] : made) {
+      if (auto* toggle = dynamic_cast<Toggle*>(component.get())) toggles.push_back(toggle);
+      node->Attach(std::move(component));
+    }
     ApplyActive(reader, prefab.root, *root);
+    // A checkmark shows the state of its toggle, whatever its own active flag in the template.
+    for (Toggle* toggle : toggles)
+      if (toggle->checkmark) toggle->checkmark->SetActive(toggle->IsOn());
   } catch (...) {
     scene.Destroy(*root);
-    scene.FlushDestroyed();
     throw;
   }
   return *root;

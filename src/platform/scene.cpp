@@ -322,25 +322,25 @@ void Scene::Destroy(SceneObject& object) {
 }
 
 void Scene::FlushDestroyed() {
+  // Freeing a subtree takes every asked object in it off the list (FreeSubtree), so the list
+  // never holds a freed object, also when OnDestroy asks for more.
   while (!pending_destroy_.empty()) {
-    std::vector<SceneObject*> batch;
-    batch.swap(pending_destroy_);
-    for (SceneObject* object : batch) {
-      // A descendant of an object in the batch goes with its ancestor.
-      bool covered = false;
-      for (SceneObject* p = object->parent_; p; p = p->parent_)
-        if (p->destroy_requested_) covered = true;
-      if (covered) continue;
-      auto& list = object->SiblingList();
-      auto it =
-          std::find_if(list.begin(), list.end(), [object](auto& p) { return p.get() == object; });
-      if (it == list.end()) continue;
-      std::unique_ptr<SceneObject> owned = std::move(*it);
-      list.erase(it);
-      SceneObject* parent = owned->parent_;
-      FreeSubtree(std::move(owned));
-      if (parent) parent->ChildrenChanged();
+    // A descendant goes with its topmost ancestor that was asked for too.
+    SceneObject* object = pending_destroy_.front();
+    for (SceneObject* p = object->parent_; p; p = p->parent_)
+      if (p->destroy_requested_) object = p;
+    auto& list = object->SiblingList();
+    auto it =
+        std::find_if(list.begin(), list.end(), [object](auto& p) { return p.get() == object; });
+    if (it == list.end()) {
+      std::erase(pending_destroy_, object);
+      continue;
     }
+    std::unique_ptr<SceneObject> owned = std::move(*it);
+    list.erase(it);
+    SceneObject* parent = owned->parent_;
+    FreeSubtree(std::move(owned));
+    if (parent && !parent->destroy_requested_) parent->ChildrenChanged();
   }
 }
 
@@ -350,6 +350,8 @@ void Scene::FreeSubtree(std::unique_ptr<SceneObject> object) {
     object->children_.pop_back();
     FreeSubtree(std::move(child));
   }
+  if (object->destroy_requested_) std::erase(pending_destroy_, object.get());
+  object->destroy_requested_ = true;  // asking again from OnDestroy does nothing
   for (auto* observer : observers_) observer->OnDestroying(*object);
   for (auto& c : object->components_) c->OnDestroy();
   engine_.OnObjectDestroyed(*object);

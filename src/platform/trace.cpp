@@ -37,13 +37,14 @@ Trace::~Trace() {
 }
 
 void Trace::Write(std::string_view kind, Json& fields) {
-  Json line = Json::object();
+  // Ordered: every line starts t, rt, f, ev, then the event's own fields.
+  nlohmann::ordered_json line = nlohmann::ordered_json::object();
   line["t"] = time_.load();
   line["rt"] = real_time_.load();
   line["f"] = frame_.load();
   line["ev"] = std::string(kind);
   for (auto& [key, value] : fields.items()) line[key] = std::move(value);
-  std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   text += '\n';
   std::fwrite(text.data(), 1, text.size(), out_);
 }

@@ -191,7 +191,19 @@ Tween Tweens::Value(Slider& slider, float target, float duration) {
 }
 
 void Tweens::Apply(Data& d, float t) {
-  float k = Evaluate(d.ease, t);
+  // At the end the target itself: from + (to - from) * 1 may differ from `to` in the last bit.
+  float k = t >= 1.0f ? 1.0f : Evaluate(d.ease, t);
+  if (t >= 1.0f) {
+    switch (d.kind) {
+      case Kind::Move: d.object->SetPosition(glm::vec3(d.to)); return;
+      case Kind::Rotate: d.object->SetRotation(d.to_rotation); return;
+      case Kind::Scale: d.object->SetLocalScale(glm::vec3(d.to)); return;
+      case Kind::AnchorPos: d.object->SetAnchoredPosition(glm::vec2(d.to)); return;
+      case Kind::Fade: static_cast<CanvasGroup*>(d.control)->SetAlpha(d.to.x); return;
+      case Kind::Value: static_cast<Slider*>(d.control)->SetValue(d.to.x); return;
+      case Kind::Shake: break;
+    }
+  }
   switch (d.kind) {
     case Kind::Move: d.object->SetPosition(glm::vec3(d.from + (d.to - d.from) * k)); break;
     case Kind::Rotate: d.object->SetRotation(glm::slerp(d.from_rotation, d.to_rotation, k)); break;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/runtime.h"
+
 namespace platform {
 
 namespace {
@@ -15,7 +17,8 @@ void SetUiObserver(UiObserver* observer) { g_observer = observer; }
 
 void Canvas::Awake() {
   Object().MakeRect();
-  Fit(kReference);
+  // Laid over the runtime's screen, so that world units are that screen's pixels.
+  Fit(Runtime::Exists() ? Runtime::Get().Screen() : kReference);
 }
 
 void Canvas::Fit(glm::vec2 screen_pixels) {
@@ -109,7 +112,9 @@ void VerticalLayout::Apply() {
     if (!child->ActiveSelf() || !child->IsRect()) continue;
     RectData r = child->Rect();
     float height = child->RectSize().y;
+    // Anchored to the top edge, keeping the height a vertically stretched child had.
     r.anchor_min.y = r.anchor_max.y = 1.0f;
+    r.size_delta.y = height;
     r.anchored_position.y = -(cursor + height * (1.0f - r.pivot.y));
     child->SetRect(r);
     cursor += height + spacing;

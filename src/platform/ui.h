@@ -131,6 +131,7 @@ class Toggle : public Selectable {
 // A bar with a value in its range; the fill and handle rectangles follow the value.
 class Slider : public Component {
  public:
+  void Awake() override { Place(); }  // the bars follow the value from the start
   float Value() const { return value_; }
   void SetValue(float value);
   float min_value = 0.0f;
