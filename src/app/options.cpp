@@ -32,8 +32,14 @@ constexpr OptionInfo kOptions[] = {
     {"--trace", "FILE", "write every observable event of the run to FILE as JSON lines"},
     {"--script", "FILE", "run the steps of a JSON-lines script (tap, wait, until)"},
     {"--max-seconds", "S",
-     "stop after S seconds of game time (without --script or --max-seconds a headless run "
-     "stops after 120)"},
+     "stop after S seconds of game time (without --script, --autoplay or --max-seconds a "
+     "headless run stops after 120)"},
+    {"--autoplay", "[POLICY]",
+     "the built-in player taps through the game; POLICY is "
+     "[pick=right|random|none|wrong][,kick=1|2|3|4][,result=back|bonus] "
+     "(default pick=right,kick=4,result=back)"},
+    {"--matches", "N", "with --autoplay: stop after N matches back at the start screen (default 1)"},
+    {"--quiet", nullptr, "print no transcript of the run (a headless run without --trace prints one)"},
 };
 
 const OptionInfo* FindOption(std::string_view name) {
@@ -126,7 +132,11 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args, const Enviro
       return fail("unknown option '" + std::string(name) + "'");
     }
     std::string_view value;
-    if (info->value) {
+    if (name == "--autoplay") {
+      // The policy is optional: take the next argument only when it is not another option.
+      if (inline_value) value = *inline_value;
+      else if (i + 1 < args.size() && !args[i + 1].starts_with("-")) value = args[++i];
+    } else if (info->value) {
       if (inline_value) {
         value = *inline_value;
       } else if (i + 1 < args.size()) {
@@ -156,6 +166,15 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args, const Enviro
       o.trace_file = value;
     } else if (name == "--script") {
       o.script_file = value;
+    } else if (name == "--autoplay") {
+      o.autoplay = std::string(value);
+    } else if (name == "--matches") {
+      auto n = ParseSeed(value);
+      if (!n || *n < 1 || *n > 1000000000)
+        return fail("--matches needs a whole number from 1 up, not " + quoted);
+      o.matches = static_cast<int>(*n);
+    } else if (name == "--quiet") {
+      o.quiet = true;
     } else if (name == "--max-seconds") {
       o.max_seconds = ParseSeconds(value);
       if (!o.max_seconds)

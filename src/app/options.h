@@ -23,6 +23,9 @@ struct Options {
   std::string trace_file;
   std::string script_file;
   std::optional<double> max_seconds;
+  std::optional<std::string> autoplay;  // the built-in player's policy ("" for the defaults)
+  std::optional<int> matches;
+  bool quiet = false;  // no transcript
 };
 
 struct ParseResult {

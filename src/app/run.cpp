@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/game_drivers.h"
 #include "app/script.h"
 #include "platform/log.h"
 #include "platform/resources.h"
@@ -155,10 +156,38 @@ int Main(int argc, char** argv, const StartFunction& start) {
     std::vector<Driver*> drivers;
     if (script) drivers.push_back(script.get());
 
+    std::unique_ptr<AutoplayDriver> autoplay;
+    if (options.matches && !options.autoplay) {
+      PrintLine(stderr, "runway: --matches goes with --autoplay");
+      PrintLine(stderr, UsageLine());
+      return kExitUsage;
+    }
+
     const uint64_t seed = options.seed.value_or(SeedFromClock());
+    if (options.autoplay) {
+      AutoplayPolicy policy;
+      std::string error;
+      if (!AutoplayPolicy::Parse(*options.autoplay, policy, error)) {
+        PrintLine(stderr, "runway: " + error);
+        PrintLine(stderr, UsageLine());
+        return kExitUsage;
+      }
+      autoplay = std::make_unique<AutoplayDriver>(policy, options.matches.value_or(1), seed);
+      drivers.push_back(autoplay.get());
+    }
+    Options run_options = options;
+    if (!run_options.max_seconds && drivers.empty())
+      run_options.max_seconds = kDefaultHeadlessSeconds;
+    // A person reads the transcript on stdout; the terminal then shows only warnings and errors.
+    std::unique_ptr<TranscriptDriver> transcript;
+    if (options.trace_file.empty() && !options.quiet) {
+      transcript = std::make_unique<TranscriptDriver>(stdout);
+      drivers.push_back(transcript.get());
+      platform::log::SetTerminalLevel(platform::log::Level::Warning);
+    }
     PrintLine(stderr, "seed " + std::to_string(seed));
 
-    RunEnd end = RunHeadless(options, seed, start, drivers);
+    RunEnd end = RunHeadless(run_options, seed, start, drivers);
     if (!end.message.empty()) PrintLine(stderr, end.message);
     return end.exit_code;
   } catch (const std::exception& e) {

@@ -96,6 +96,12 @@ void SetTerminal(bool enabled) {
   GetLoggers().terminal->set_level(enabled ? spdlog::level::trace : spdlog::level::off);
 }
 
+void SetTerminalLevel(Level lowest) {
+  GetLoggers().terminal->set_level(lowest == Level::Error     ? spdlog::level::err
+                                   : lowest == Level::Warning ? spdlog::level::warn
+                                                              : spdlog::level::trace);
+}
+
 struct Capture::State {
   mutable std::mutex mutex;
   std::vector<Line> lines;

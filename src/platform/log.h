@@ -28,6 +28,8 @@ void RemoveSink(int id);
 // The terminal sink (stderr) is on by default; a headless run that prints a transcript or a test
 // turns it off.
 void SetTerminal(bool enabled);
+// Shows on the terminal only messages at this level or above.
+void SetTerminalLevel(Level lowest);
 
 // Keeps the messages logged while it lives, for tests.
 class Capture {
