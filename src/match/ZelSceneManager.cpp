@@ -2,6 +2,7 @@
 
 #include "characters/PersonScript.h"
 #include "match/CamScript.h"
+#include "match/ContentCheck.h"
 #include "core/GameTools.h"
 #include "screens/GamUI.h"
 #include "ui/GlobalCanvas.h"
@@ -12,6 +13,7 @@ void ZelSceneManager::Init() {
   SkinInit();
   PanlInit();
   LoadAIAndPlayer();
+  CheckContent();
 }
 
 void ZelSceneManager::OnStart() {

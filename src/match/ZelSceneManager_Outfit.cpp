@@ -1,0 +1,186 @@
+// The outfit draw of a match, the offers at the checkpoints, the scoring of picks and the close-up
+// on a pick.
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+#include "characters/ModelController.h"
+#include "characters/PersonScript.h"
+#include "core/ZelGameManager.h"
+#include "match/CamScript.h"
+#include "match/ZelSceneManager.h"
+#include "platform/random.h"
+#include "platform/runtime.h"
+#include "screens/GamUI.h"
+#include "services/AudioManager.h"
+
+namespace {
+
+bool Contains(const std::vector<std::string>& list, const std::string& name) {
+  return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+const std::string& RandomName(const std::vector<std::string>& row) {
+  return row[platform::GameRandom().Range(0, static_cast<int>(row.size()))];
+}
+
+// The draws below redraw until a name is new; content that cannot yield a new name is refused
+// at load, and these guards turn such content into an error instead of an endless loop.
+void RequireFillable(const std::vector<std::string>& row, const std::string& first, int slot) {
+  std::set<std::string> names(row.begin(), row.end());
+  names.insert(first);
+  if (names.size() < 4)
+    throw std::logic_error(std::string("outfit draw: the ") + SlotName(slot) +
+                           " row cannot fill a list of four different names");
+}
+
+int PointsOf(int index) {
+  switch (index) {
+    case 2:
+      return 16;
+    case 3:
+      return 12;
+    default:
+      return 10;
+  }
+}
+
+}  // namespace
+
+void ZelSceneManager::SkinInit() {
+  ObjSpriteKeyValue.clear();
+  for (const platform::Sprite* sprite :
+       platform::Runtime::Get().GetResources().LoadAllSprites("ObjSprite"))
+    ObjSpriteKeyValue.emplace(sprite->name, sprite);  // file names are unique
+}
+
+int ZelSceneManager::GetobjEnum(const std::string& objname) const {
+  const auto& rows = ZelGameManager::Instance().ExcelLoadDataInfo().keyValueObjs;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (Contains(rows[i].vsObjs, objname)) return static_cast<int>(i);
+  return -1;
+}
+
+void ZelSceneManager::RamObj() {
+  auto& random = platform::GameRandom();
+  const ExcelLoadData& data = ZelGameManager::Instance().ExcelLoadDataInfo();
+  const auto& rows = data.keyValueObjs;
+  const auto& hairs = rows[static_cast<int>(ObjEnum::Hair)].vsObjs;
+  const auto& props = rows[static_cast<int>(ObjEnum::Prop)].vsObjs;
+
+  RandomGroup = data.GroupKeyValues[random.Range(0, static_cast<int>(data.GroupKeyValues.size()))];
+  ObjRams = {};
+  int s = 0;
+  for (int i = 0; i < 4; ++i) {
+    std::string first;
+    int d = 0;
+    while (first.empty()) {
+      if (s <= 5) {
+        first = RandomGroup.SlotItem(s);
+        d = s;
+      } else if (i == 3) {
+        first = RandomName(hairs);
+        d = static_cast<int>(ObjEnum::Hair);
+      } else if (i == 2) {
+        first = RandomName(props);
+        d = static_cast<int>(ObjEnum::Prop);
+      } else {
+        throw std::logic_error("outfit draw: group '" + RandomGroup.GroupName +
+                               "' has fewer than two items among Jacket to Prop");
+      }
+      if (s < 6) ++s;
+    }
+    const auto& row = rows[d].vsObjs;
+    RequireFillable(row, first, d);
+    std::vector<std::string> list{first};
+    while (list.size() < 4) {
+      std::string name = RandomName(row);
+      while (Contains(list, name)) name = RandomName(row);
+      list.push_back(std::move(name));
+    }
+    ObjRams.push_back(std::move(list));
+  }
+
+  if (std::all_of(hairs.begin(), hairs.end(),
+                  [&](const std::string& h) { return Contains(ObjRams.back(), h); }))
+    throw std::logic_error("outfit draw: no hair is left outside the fourth list");
+  std::string hair = RandomName(hairs);
+  while (Contains(ObjRams.back(), hair)) hair = RandomName(hairs);
+  SetAIAndStart(hair);
+
+  for (int p = 0; p < 4; ++p) std::swap(ObjRams[p], ObjRams[random.Range(0, 4)]);
+}
+
+void ZelSceneManager::SetAIAndStart(const std::string& HairName) {
+  Player->GetModelController().SetStartHair(HairName);
+  Player->OnStart(PlayerStartPin);
+  AI->GetModelController().SetStartHair(HairName);
+  AI->OnStart(AIStartPin);
+}
+
+void ZelSceneManager::SetUIValue() {
+  if (ObjRams.empty()) return;
+  const std::vector<std::string>& list = ObjRams.front();
+  if (GamUI* panel = Panel()) panel->SetButValue(list);
+  AI->AIRamObj(list);
+  ObjRams.erase(ObjRams.begin());
+}
+
+bool ZelSceneManager::GetIsSelected(const std::string& name) const {
+  int s = GetobjEnum(name);
+  if (s < 0 || s > 6) return false;
+  return RandomGroup.SlotItem(s) == name;
+}
+
+void ZelSceneManager::SaveAIAndPlayerObj() {
+  auto& random = platform::GameRandom();
+  GamUI* panel = Panel();  // a missing panel has been logged by the lookup
+  if (panel) panel->OnPlayerCollect();
+  const int points = PointsOf(RandomGroup.Index);
+
+  const int ai = GetIsSelected(AI->GetModelController().SelectedObj) ? points : random.Range(3, 7);
+  if (panel) {
+    panel->AIScore += ai;
+    panel->StartScoreSlider(false);
+  }
+
+  const bool right = GetIsSelected(Player->GetModelController().SelectedObj);
+  if (right) AudioManager::Instance().Play("Tobj" + std::to_string(random.Range(1, 3)));
+  const int player = right ? points : random.Range(3, 7);
+  if (panel) {
+    panel->PlayerScore += player;
+    panel->StartScoreSlider(true);
+  }
+
+  Player->GetModelController().SaveObj();
+  AI->GetModelController().SaveObj();
+}
+
+void ZelSceneManager::CloseButsUI() {
+  if (GamUI* panel = Panel()) panel->CloseObjButs();
+}
+
+void ZelSceneManager::CamCloseUp(const std::string& name) {
+  ModelController& model = Player->GetModelController();
+  model.PlayCloudFX(GetobjEnum(name));
+  if (IsCamCloseUp) return;
+  int s = GetobjEnum(name);
+  if (s < 0 || s > 6) return;
+  glm::vec3 target = model.CloseUpJacket;
+  switch (static_cast<ObjEnum>(s)) {
+    case ObjEnum::Trousers:
+      target = model.CloseUpTrousers;
+      break;
+    case ObjEnum::HhShoes:
+    case ObjEnum::Shoes:
+      target = model.CloseUpShoes;
+      break;
+    case ObjEnum::Hair:
+      target = model.CloseUpHair;
+      break;
+    default:
+      break;  // jacket, dress and prop share the jacket's spot
+  }
+  if (_Camera) IsCamCloseUp = _Camera->Close_up(target);
+}
