@@ -2,6 +2,7 @@
 // A short coin effect between two world points: coins burst out of the start into a small cloud,
 // hold, then streak toward the end and vanish. A picture only; coins are pooled.
 
+#include <deque>
 #include <glm/vec3.hpp>
 #include <vector>
 
@@ -31,14 +32,20 @@ class CoinCollect : public UIBase {
   size_t RunningBursts() const { return running_; }
 
  private:
-  platform::Routine OnBoom(glm::vec3 start, glm::vec3 end, std::vector<platform::SceneObject*>* games);
-  platform::Routine FlyToPos(glm::vec3 end, std::vector<platform::SceneObject*>* games);
+  // One burst's coins in spawn order and their places in the cloud; kept for reuse.
+  struct Burst {
+    std::vector<platform::SceneObject*> games;
+    std::vector<glm::vec3> targets;
+    bool in_use = false;
+  };
+
+  platform::Routine OnBoom(glm::vec3 start, glm::vec3 end, Burst* burst);
+  platform::Routine FlyToPos(glm::vec3 end, Burst* burst);
   platform::SceneObject* GetObj();
   platform::SceneObject* CreateCurrencyObj();
   void RecycleObj(std::vector<platform::SceneObject*>& games);
 
-  // Coin lists of the bursts, reused; a burst owns one while it runs.
-  std::vector<std::vector<platform::SceneObject*>> lists_;
-  std::vector<bool> in_use_;
+  // A deque, so that a running burst's storage stays put when another burst is added.
+  std::deque<Burst> bursts_;
   size_t running_ = 0;
 };

@@ -69,8 +69,13 @@ class GamUI : public UIBase {
   int PlayerScore = 0;
 
  private:
+  void Awake() override;
   void ObjButsInit();
   void OnBut(int n, platform::Toggle* toggle, bool ison);
+  // Child `index` of `node`, or a content error naming the panel.
+  platform::SceneObject& ChildAt(platform::SceneObject& node, size_t index) const;
+
+  platform::Text* TitleText = nullptr;  // the theme label on Title's child 0
 };
 
 // A side's multiplier: (score + 10) / 10 in integer division.

@@ -1,0 +1,279 @@
+#include "screens/GamUI.h"
+
+#include <algorithm>
+#include <string>
+
+#include "ads/AdsCenter.h"
+#include "characters/ModelController.h"
+#include "characters/PersonScript.h"
+#include "match/CamScript.h"
+#include "match/ZelSceneManager.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/resources.h"
+#include "screens/CoinCollect.h"
+#include "services/AudioManager.h"
+#include "ui/GlobalCanvas.h"
+
+int ScoreMultiplier(int score) {
+  return (score + 10) / 10;
+}
+
+void GamUI::Awake() {
+  WantUpdates(platform::kUpdate);
+}
+
+platform::SceneObject& GamUI::ChildAt(platform::SceneObject& node, size_t index) const {
+  platform::SceneObject* child = node.Child(index);
+  if (!child)
+    throw platform::ContentError(
+        "panel \"" + Object().Name() + "\"",
+        "node \"" + node.Name() + "\" has no child " + std::to_string(index));
+  return *child;
+}
+
+void GamUI::Init() {
+  UIBase::Init();
+  ObjButsInit();
+  KickInit();
+  ScoresInit();
+}
+
+void GamUI::ObjButsInit() {
+  ButBase = &Child("ButBase");
+  _slider = &ChildComponent<platform::Slider>("ButBase/Slider");
+  Title = &Child("Title");
+  TitleText = &Need<platform::Text>(ChildAt(*Title, 0));
+  but1 = &ChildComponent<platform::Toggle>("ButBase/Toggle");
+  but2 = &ChildComponent<platform::Toggle>("ButBase/Toggle1");
+  but3 = &ChildComponent<platform::Toggle>("ButBase/Toggle2");
+  but4 = &ChildComponent<platform::Toggle>("ButBase/Toggle3");
+  ButImages.clear();
+  for (platform::Toggle* toggle : {but1, but2, but3, but4})
+    ButImages.push_back(&Need<platform::Image>(ChildAt(toggle->Object(), 0)));
+  but1->AddChanged([this](bool ison) { OnBut1(ison); });
+  but2->AddChanged([this](bool ison) { OnBut2(ison); });
+  but3->AddChanged([this](bool ison) { OnBut3(ison); });
+  but4->AddChanged([this](bool ison) { OnBut4(ison); });
+}
+
+void GamUI::Open() {
+  UIBase::Open();
+  Object().SetActive(true);
+  ScoreStart();
+  ZelSceneManager& scene = ZelSceneManager::Instance();
+  if (!scene._Camera) {
+    platform::log::Error("GamUI: the camera rig is not set up; the match cannot start");
+    return;
+  }
+  scene._Camera->GotoPin(scene.CamStartPin, [] { ZelSceneManager::Instance().OnPlay(); });
+}
+
+void GamUI::Close() {
+  UIBase::Close();
+  Object().SetActive(false);
+  CloseScore();
+}
+
+void GamUI::OpenTitle() {
+  Title->SetActive(true);
+  Title->SetAnchoredPosition({0.0f, 1140.0f});
+  TitleText->SetText(ZelSceneManager::Instance().RandomGroup.GroupName);
+}
+
+void GamUI::SetButValue(std::vector<std::string> values) {
+  if (!IsButsOpen) OpenObjButs();
+  IsButsOpen = true;
+  _slider->SetValue(0.0f);
+  Values.clear();
+  const auto& pictures = ZelSceneManager::Instance().ObjSpriteKeyValue;
+  for (size_t i = 0; i < ButImages.size(); ++i) {
+    if (values.empty()) {
+      // Fewer names than buttons: the remaining buttons stay empty rather than read past the list.
+      platform::log::Error("GamUI: an offer needs " + std::to_string(ButImages.size()) +
+                           " item names, got " + std::to_string(i));
+      ButImages[i]->SetSprite(nullptr);
+      continue;
+    }
+    const int k = platform::GameRandom().Range(0, static_cast<int>(values.size()));
+    const std::string& drawn = values[static_cast<size_t>(k)];
+    auto found = pictures.find(drawn);
+    const platform::Sprite* picture = found != pictures.end() ? found->second : nullptr;
+    if (!picture)
+      platform::log::Error("GamUI: item \"" + drawn + "\" has no picture under ObjSprite");
+    ButImages[i]->SetSprite(picture);
+    std::string name = picture ? picture->name : drawn;
+    Values.push_back(name);
+    auto at = std::find(values.begin(), values.end(), name);
+    // A picture named unlike its key would otherwise leave the name to be drawn again.
+    values.erase(at != values.end() ? at : values.begin() + k);
+  }
+  but1->SetIsOn(false);
+  but2->SetIsOn(false);
+  but3->SetIsOn(false);
+  but4->SetIsOn(false);
+}
+
+void GamUI::OpenObjButs() {
+  GetEngine().GetTweens().AnchorPos(*Title, {0.0f, 455.0f}, 0.5f);
+  ButBase->SetActive(true);
+}
+
+void GamUI::Update() {
+  if (IsButsOpen) _slider->SetValue(_slider->Value() + GetEngine().DeltaTime() / 6.0f);
+}
+
+void GamUI::OnBut1(bool ison) {
+  OnBut(1, but1, ison);
+}
+void GamUI::OnBut2(bool ison) {
+  OnBut(2, but2, ison);
+}
+void GamUI::OnBut3(bool ison) {
+  OnBut(3, but3, ison);
+}
+void GamUI::OnBut4(bool ison) {
+  OnBut(4, but4, ison);
+}
+
+void GamUI::OnBut(int n, platform::Toggle* toggle, bool ison) {
+  toggle->SetInteractable(!ison);
+  const auto place = static_cast<size_t>(n - 1);
+  // A button left empty by a short offer has no item to put on or take off.
+  if (place >= Values.size()) return;
+  const std::string name = Values[place];
+  ZelSceneManager& scene = ZelSceneManager::Instance();
+  if (!scene.Player) {
+    platform::log::Error("GamUI: no player character to dress with \"" + name + "\"");
+    return;
+  }
+  scene.Player->GetModelController().SetObj(name, ison);
+  if (ison) scene.CamCloseUp(name);
+}
+
+void GamUI::OnPlayerCollect() {
+  for (platform::Image* picture : ButImages) {
+    platform::SceneObject* parent = picture->Object().Parent();
+    platform::Toggle* toggle = parent ? parent->GetComponent<platform::Toggle>() : nullptr;
+    if (!toggle || !toggle->IsOn()) continue;
+    CoinCollect* coins =
+        GlobalCanvas::Instance().FindUI<CoinCollect>("CoinCollect", UILayer::Middle);
+    if (coins) coins->Open(picture->Object().Position(), PlayerSlider->Object().Position());
+  }
+}
+
+void GamUI::CloseObjButs(const std::string& /*name*/) {
+  IsButsOpen = false;
+  ButBase->SetActive(false);
+  Title->SetActive(false);
+}
+
+void GamUI::KickInit() {
+  KickBase = &Child("KickBase");
+  Need<platform::Button>(ChildAt(*KickBase, 0)).AddClick([this] { Kick1(); });
+  Need<platform::Button>(ChildAt(*KickBase, 1)).AddClick([this] { Kick2(); });
+  Need<platform::Button>(ChildAt(*KickBase, 2)).AddClick([this] { Kick3(); });
+  Need<platform::Button>(ChildAt(*KickBase, 3)).AddClick([this] { Kick4(); });
+}
+
+void GamUI::ScoresInit() {
+  ScoreBase = &Child("ScoreSliders");
+  AISlider = &ChildComponent<platform::Slider>("ScoreSliders/AISlider");
+  PlayerSlider = &ChildComponent<platform::Slider>("ScoreSliders/PlayerSlider");
+  ScoreAItext = &ChildComponent<platform::Text>("ScoreSliders/AISlider/ScoreText");
+  ScorePlayertext = &ChildComponent<platform::Text>("ScoreSliders/PlayerSlider/ScoreText");
+  auto times = [this](platform::Slider& slider, const char* path) -> platform::Text& {
+    if (!slider.handle_rect)
+      throw platform::ContentError("panel \"" + Object().Name() + "\"",
+                                   std::string("slider \"") + path + "\" has no handle rectangle");
+    platform::SceneObject* label = slider.handle_rect->Find("Text");
+    if (!label)
+      throw platform::ContentError(
+          "panel \"" + Object().Name() + "\"",
+          std::string("the handle of \"") + path + "\" has no child \"Text\"");
+    return Need<platform::Text>(*label);
+  };
+  AITimesText = &times(*AISlider, "ScoreSliders/AISlider");
+  PlayerTimesText = &times(*PlayerSlider, "ScoreSliders/PlayerSlider");
+}
+
+void GamUI::ScoreStart() {
+  ScoreBase->SetActive(true);
+  AIScore = 0;
+  PlayerScore = 0;
+  ScorePlayertext->SetText("0");
+  PlayerSlider->SetValue(0.0f);
+  PlayerTimesText->SetText("X" + std::to_string(1));
+  ScoreAItext->SetText("0");
+  AISlider->SetValue(0.0f);
+  AITimesText->SetText("X" + std::to_string(1));
+}
+
+void GamUI::CloseScore() {
+  ScoreBase->SetActive(false);
+}
+
+void GamUI::SetAISlider(int value) {
+  AIScore += value;
+  StartScoreSlider(false);
+}
+
+void GamUI::SetPlayerSlider(int value) {
+  PlayerScore += value;
+  StartScoreSlider(true);
+}
+
+platform::Routine GamUI::PlayingScoreSlider(bool isPlay) {
+  co_await platform::WaitSeconds{1.0f};
+  const int s = isPlay ? PlayerScore : AIScore;
+  platform::Text* label = isPlay ? ScorePlayertext : ScoreAItext;
+  platform::Slider* bar = isPlay ? PlayerSlider : AISlider;
+  platform::Text* times = isPlay ? PlayerTimesText : AITimesText;
+  label->SetText(std::to_string(s));
+  bar->SetValue(static_cast<float>(s) / 70.0f);
+  times->SetText("X" + std::to_string(ScoreMultiplier(s)));
+}
+
+void GamUI::StartScoreSlider(bool isPlay) {
+  GetEngine().GetRoutines().Start(this, PlayingScoreSlider(isPlay));
+}
+
+int GamUI::GetPlayerScore() const {
+  return PlayerScore * ScoreMultiplier(PlayerScore);
+}
+
+void GamUI::OpenKick() {
+  KickBase->SetActive(true);
+}
+
+void GamUI::Kick1() {
+  AudioManager::Instance().Play("KickStart");
+  ButIndex = 1;
+  AdsCenter::Instance().PlayReward([this] { CloseKick(); });
+}
+
+void GamUI::Kick2() {
+  AudioManager::Instance().Play("KickStart");
+  ButIndex = 2;
+  AdsCenter::Instance().PlayReward([this] { CloseKick(); });
+}
+
+void GamUI::Kick3() {
+  AudioManager::Instance().Play("KickStart");
+  ButIndex = 3;
+  AdsCenter::Instance().PlayReward([this] { CloseKick(); });
+}
+
+void GamUI::Kick4() {
+  AudioManager::Instance().Play("KickStart");
+  ButIndex = 4;
+  CloseKick();
+}
+
+void GamUI::CloseKick() {
+  KickBase->SetActive(false);
+  if (PersonScript* player = ZelSceneManager::Instance().Player)
+    player->OnKick(ButIndex);
+  else
+    platform::log::Error("GamUI: no player character to kick");
+}

@@ -1,0 +1,513 @@
+// The in-match panel on a small panel template, with a hand-built player model, camera rig and
+// the coin panel under the real UI manager.
+#include "screens/GamUI.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "characters/ModelController.h"
+#include "characters/PersonScript.h"
+#include "match/CamScript.h"
+#include "match/ZelSceneManager.h"
+#include "platform/animation.h"
+#include "platform/log.h"
+#include "platform/runtime.h"
+#include "screens/CoinCollect.h"
+#include "ui/GlobalCanvas.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+json Rect(float x, float y, float w = 100, float h = 100) {
+  return {{"pos", {x, y}}, {"size", {w, h}}};
+}
+
+json Node(const std::string& name, json rect, json components = json::array(),
+          json children = json::array(), bool active = true) {
+  return {{"name", name},
+          {"active", active},
+          {"rect", std::move(rect)},
+          {"components", components},
+          {"children", children}};
+}
+
+json ItemToggle(const std::string& name, float x) {
+  return Node(name, Rect(x, -400), {{{"type", "Image"}}, {{"type", "Toggle"}}},
+              {Node("Icon", Rect(0, 0, 80, 80), {{{"type", "Image"}}})});
+}
+
+json ScoreSlider(const std::string& name, float y) {
+  const std::string base = "ScoreSliders/" + name;
+  return Node(name, Rect(0, y, 500, 40), {{{"type", "Slider"}, {"handleRect", base + "/Handle"}}},
+              {Node("ScoreText", Rect(-300, 0), {{{"type", "Text"}}}),
+               Node("Handle", Rect(0, 0, 40, 40), json::array(),
+                    {Node("Text", Rect(0, 30), {{{"type", "Text"}}})})});
+}
+
+json GamUITemplate() {
+  json kicks = json::array();
+  for (int i = 0; i < 4; ++i)
+    kicks.push_back(Node("Kick" + std::to_string(i + 1), Rect(-270.0f + 180 * i, 0),
+                         {{{"type", "Image"}}, {{"type", "Button"}}}));
+  return Node("GamUI", {{"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"size", {0, 0}}},
+              {{{"type", "CanvasGroup"}}, {{"type", "GamUI"}}},
+              {Node("ButBase", Rect(0, 0), json::array(),
+                    {ItemToggle("Toggle", -270), ItemToggle("Toggle1", -90),
+                     ItemToggle("Toggle2", 90), ItemToggle("Toggle3", 270),
+                     Node("Slider", Rect(0, -520, 600, 20), {{{"type", "Slider"}}})},
+                    false),
+               Node("Title", Rect(0, 1140, 600, 120), json::array(),
+                    {Node("Label", Rect(0, 0), {{{"type", "Text"}}})}, false),
+               Node("KickBase", Rect(0, -300), json::array(), kicks, false),
+               Node("ScoreSliders", Rect(0, 560), json::array(),
+                    {ScoreSlider("AISlider", 40), ScoreSlider("PlayerSlider", -40)})});
+}
+
+json UIRootTemplate() {
+  json stretch = {{"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"size", {0, 0}}};
+  json layers = json::array();
+  for (const char* layer : {"Down", "Middle", "MiddleTop", "Top"})
+    layers.push_back(Node(layer, stretch));
+  layers.push_back(Node("UIMask", stretch, {{{"type", "CanvasGroup"}}, {{"type", "Image"}}}));
+  return {
+      {"name", "GlobalCanvasGroup"},
+      {"children",
+       {Node("GlobalCanvas", stretch, {{{"type", "Canvas"}}, {{"type", "CanvasGroup"}}}, layers),
+        {{"name", "UICamera"}, {"components", {{{"type", "Camera"}, {"ui", true}}}}}}}};
+}
+
+void Write(const fs::path& file, const json& value) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << value.dump(1);
+}
+
+// A content folder that holds the game's real data beside the fixture templates.
+fs::path MakeContent(const fs::path& dir) {
+  fs::create_directories(dir);
+  for (const auto& entry : fs::directory_iterator(RUNWAY_SOURCE_CONTENT_DIR))
+    if (entry.path().filename() != "Prefabs")
+      fs::create_directory_symlink(entry.path(), dir / entry.path().filename());
+  const fs::path ui = dir / "Prefabs" / "UI";
+  Write(ui / "GamUI.prefab.json", GamUITemplate());
+  Write(ui / "GlobalCanvasGroup.prefab.json", UIRootTemplate());
+  Write(ui / "CoinCollect.prefab.json",
+        Node("CoinCollect", {{"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"size", {0, 0}}},
+             {{{"type", "CanvasGroup"}}, {{"type", "CoinCollect"}}}));
+  Write(ui / "Coin.prefab.json", Node("Coin", Rect(0, 0, 48, 48), {{{"type", "Image"}}}));
+  return dir;
+}
+
+const std::vector<std::string> kJackets = {"Denim Jacket", "Leather Jacket", "Blazer",
+                                           "Trench Coat"};
+const std::vector<std::string> kMoreJackets = {"Bomber Jacket", "Puffer Coat", "Cardigan",
+                                               "Tuxedo Jacket"};
+
+class GamUITest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::log::SetTerminal(false);
+    dir_ = fs::temp_directory_path() /
+           ("gamui_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    platform::RuntimeOptions options;
+    options.content_dir = MakeContent(dir_ / "content");
+    options.data_dir = dir_ / "data";
+    fs::create_directories(options.data_dir);
+    options.seed = 7;
+    runtime_ = std::make_unique<platform::Runtime>(options);
+    auto& registry = runtime_->GetResources().Components();
+    registry.Register(
+        "GamUI", [](const json&, platform::TemplateLoader&) { return std::make_unique<GamUI>(); });
+    registry.Register("CoinCollect", [](const json&, platform::TemplateLoader&) {
+      return std::make_unique<CoinCollect>();
+    });
+
+    GlobalCanvas::Instance().Init();
+    coins_ = GlobalCanvas::Instance().FindUI<CoinCollect>("CoinCollect", UILayer::Top);
+    panel_ = GlobalCanvas::Instance().FindUI<GamUI>("GamUI", UILayer::Middle);
+    ASSERT_NE(coins_, nullptr);
+    ASSERT_NE(panel_, nullptr);
+
+    ZelSceneManager& scene = ZelSceneManager::Instance();
+    for (const auto& name : kJackets) AddPicture(name);
+    for (const auto& name : kMoreJackets) AddPicture(name);
+    scene.RandomGroup.GroupName = "Night Out";
+    scene.Player = &MakePlayer();
+    auto& rig = runtime_->GetScene().Create("Main Camera");
+    scene._Camera = &rig.AddComponent<CamScript>();
+    scene.CamStartPin = &runtime_->GetScene().Create("CamStartPin");
+  }
+
+  void TearDown() override {
+    runtime_.reset();
+    fs::remove_all(dir_);
+  }
+
+  void AddPicture(const std::string& name) {
+    const platform::Sprite* sprite = runtime_->GetResources().LoadSprite("ObjSprite/" + name);
+    ASSERT_NE(sprite, nullptr) << name;
+    ZelSceneManager::Instance().ObjSpriteKeyValue[name] = sprite;
+  }
+
+  // A model laid out as the outfit model expects, with every fixture item off.
+  PersonScript& MakePlayer() {
+    auto& scene = runtime_->GetScene();
+    auto& root = scene.Create("Player");
+    auto& obj = scene.Create("Obj", &scene.Create("Rig", &scene.Create("Body", &root)));
+    auto& group = scene.Create("Jackets", &obj);
+    group.SetTag("ObjBase");
+    for (const auto* list : {&kJackets, &kMoreJackets})
+      for (const auto& name : *list) scene.Create(name, &group).SetActive(false);
+    for (const char* pin : {"CloseUpJacket", "CloseUpShoes", "CloseUpTrousers", "CloseUpHair"})
+      scene.Create(pin, &root).SetLocalPosition({0.0f, 1.2f, 0.3f});
+    scene.Create("Cloud", &root).AddComponent<platform::ParticleSystem>();
+    controller_.params = {
+        {"Walk", platform::ParamKind::Bool},    {"Walks", platform::ParamKind::Float},
+        {"Kick", platform::ParamKind::Trigger}, {"Kicks", platform::ParamKind::Float},
+        {"dance", platform::ParamKind::Bool},   {"pose", platform::ParamKind::Trigger},
+        {"Hit", platform::ParamKind::Trigger}};
+    controller_.clips = {{"Idle", 1.0f, true, {}}};
+    controller_.states = {{"Idle", 0}};
+    animator_ = &root.AddComponent<platform::Animator>(&controller_);
+    auto& model = root.AddComponent<ModelController>();
+    model.StartCoat = &scene.Create("StartCoat", &root);
+    model.Starttrousers = &scene.Create("Starttrousers", &root);
+    model.DieFXObject = &scene.Create("DieFX", &root);
+    model.DieFX = &model.DieFXObject->AddComponent<platform::ParticleSystem>();
+    auto& person = root.AddComponent<PersonScript>();
+    person.Init();
+    model_ = &model;
+    return person;
+  }
+
+  void Run(float seconds, double frame = platform::Engine::kHeadlessFrame) {
+    const int frames = static_cast<int>(seconds / frame + 0.5);
+    for (int i = 0; i < frames; ++i) runtime_->Step(frame);
+  }
+
+  bool Worn(const std::string& name) const { return model_->ItemObject(name)->ActiveSelf(); }
+  platform::Toggle* Button(int n) const {
+    return std::vector<platform::Toggle*>{panel_->but1, panel_->but2, panel_->but3,
+                                          panel_->but4}[static_cast<size_t>(n - 1)];
+  }
+  platform::Button& KickButton(size_t i) const {
+    return *panel_->KickBase->Child(i)->GetComponent<platform::Button>();
+  }
+  size_t ActiveCoins() const {
+    size_t n = 0;
+    for (size_t i = 0; i < coins_->Object().ChildCount(); ++i)
+      n += coins_->Object().Child(i)->ActiveSelf();
+    return n;
+  }
+
+  fs::path dir_;
+  std::unique_ptr<platform::Runtime> runtime_;
+  platform::AnimatorController controller_;
+  platform::Animator* animator_ = nullptr;
+  GamUI* panel_ = nullptr;
+  CoinCollect* coins_ = nullptr;
+  ModelController* model_ = nullptr;
+};
+
+TEST_F(GamUITest, OfferPutsEachNameOnExactlyOneButtonInVaryingOrder) {
+  std::set<std::vector<std::string>> orders;
+  for (int offer = 0; offer < 12; ++offer) {
+    panel_->SetButValue(kJackets);
+    std::vector<std::string> sorted = panel_->Values;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::string> expected = kJackets;
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(sorted, expected);
+    for (size_t i = 0; i < 4; ++i) {
+      ASSERT_NE(panel_->ButImages[i]->GetSprite(), nullptr);
+      EXPECT_EQ(panel_->ButImages[i]->GetSprite()->name, panel_->Values[i]);
+    }
+    orders.insert(panel_->Values);
+  }
+  EXPECT_GT(orders.size(), 1u);
+}
+
+TEST_F(GamUITest, BrokenOffersLogAndLeaveButtonsEmptyWithoutCrashing) {
+  platform::log::Capture log;
+  ZelSceneManager::Instance().ObjSpriteKeyValue.erase("Blazer");
+  panel_->SetButValue(kJackets);
+  auto blazer = std::find(panel_->Values.begin(), panel_->Values.end(), "Blazer");
+  ASSERT_NE(blazer, panel_->Values.end());
+  EXPECT_EQ(panel_->ButImages[static_cast<size_t>(blazer - panel_->Values.begin())]->GetSprite(),
+            nullptr);
+  EXPECT_TRUE(log.Contains("GamUI: item \"Blazer\" has no picture under ObjSprite"));
+
+  // Three names for four buttons: the last button stays empty and does nothing when picked.
+  panel_->SetButValue({"Bomber Jacket", "Puffer Coat", "Cardigan"});
+  EXPECT_EQ(panel_->Values.size(), 3u);
+  EXPECT_EQ(panel_->ButImages[3]->GetSprite(), nullptr);
+  EXPECT_TRUE(log.Contains("GamUI: an offer needs 4 item names, got 3"));
+  panel_->but4->Press();
+  EXPECT_TRUE(panel_->but4->IsOn());
+  EXPECT_EQ(model_->SelectedObj, "");
+}
+
+TEST_F(GamUITest, TitleSlidesDownOnlyAtTheFirstOffer) {
+  panel_->Open();
+  panel_->OpenTitle();
+  EXPECT_TRUE(panel_->Title->ActiveSelf());
+  EXPECT_EQ(panel_->Title->AnchoredPosition(), glm::vec2(0.0f, 1140.0f));
+  EXPECT_EQ(panel_->Title->GetComponentInParent<GamUI>(), panel_);
+  EXPECT_EQ(panel_->Title->Child(0)->GetComponent<platform::Text>()->Value(), "Night Out");
+
+  panel_->SetButValue(kJackets);
+  EXPECT_TRUE(panel_->ButBase->ActiveSelf());
+  Run(0.25f);
+  const float midway = panel_->Title->AnchoredPosition().y;
+  EXPECT_LT(midway, 1140.0f);
+  EXPECT_GT(midway, 455.0f);
+  Run(0.3f);
+  EXPECT_EQ(panel_->Title->AnchoredPosition(), glm::vec2(0.0f, 455.0f));
+
+  panel_->Title->SetAnchoredPosition({0.0f, 300.0f});
+  panel_->SetButValue(kMoreJackets);
+  Run(0.6f);
+  EXPECT_EQ(panel_->Title->AnchoredPosition(), glm::vec2(0.0f, 300.0f));
+
+  panel_->CloseObjButs();
+  EXPECT_FALSE(panel_->ButBase->ActiveSelf());
+  EXPECT_FALSE(panel_->Title->ActiveSelf());
+}
+
+TEST_F(GamUITest, TimerBarFillsInSixSecondsStaysFullAndRestartsAtEachOffer) {
+  panel_->Object().SetActive(true);
+  panel_->SetButValue(kJackets);
+  EXPECT_EQ(panel_->_slider->Value(), 0.0f);
+  Run(3.0f);
+  EXPECT_NEAR(panel_->_slider->Value(), 0.5f, 0.01f);
+  Run(3.05f);
+  EXPECT_EQ(panel_->_slider->Value(), 1.0f);
+  Run(4.0f);
+  EXPECT_EQ(panel_->_slider->Value(), 1.0f);
+
+  panel_->SetButValue(kMoreJackets);
+  EXPECT_EQ(panel_->_slider->Value(), 0.0f);
+  Run(1.5f);
+  panel_->CloseObjButs();
+  const float stopped = panel_->_slider->Value();
+  EXPECT_NEAR(stopped, 0.25f, 0.01f);
+  Run(2.0f);
+  EXPECT_EQ(panel_->_slider->Value(), stopped);
+}
+
+TEST_F(GamUITest, PickingAButtonWearsItsItemLocksItAndAsksForACloseUp) {
+  panel_->SetButValue(kJackets);
+  const std::string item = panel_->Values[2];
+  panel_->but3->Press();
+  EXPECT_TRUE(panel_->but3->IsOn());
+  EXPECT_FALSE(panel_->but3->Interactable());
+  EXPECT_TRUE(Worn(item));
+  EXPECT_EQ(model_->SelectedObj, item);
+  EXPECT_TRUE(ZelSceneManager::Instance().IsCamCloseUp);
+  EXPECT_EQ(model_->Cloud()->plays, 1);
+  for (int n : {1, 2, 4}) EXPECT_TRUE(Button(n)->Interactable()) << n;
+}
+
+TEST_F(GamUITest, ResetAtTheNextOfferSwitchesOffTheNewItemAtThatPlace) {
+  panel_->SetButValue(kJackets);
+  const std::string picked = panel_->Values[2];
+  panel_->but3->Press();
+  // Every item of the next offer starts worn, so only the one the reset acts on goes off.
+  for (const auto& name : kMoreJackets) model_->ItemObject(name)->SetActive(true);
+
+  panel_->SetButValue(kMoreJackets);
+  EXPECT_FALSE(panel_->but3->IsOn());
+  EXPECT_TRUE(panel_->but3->Interactable());
+  EXPECT_TRUE(Worn(picked));
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(Worn(panel_->Values[i]), i != 2) << panel_->Values[i];
+}
+
+TEST_F(GamUITest, PlayerCollectBurstsCoinsOnlyFromButtonsThatAreOn) {
+  panel_->Open();
+  panel_->SetButValue(kJackets);
+  panel_->OnPlayerCollect();
+  EXPECT_FALSE(coins_->Object().ActiveSelf());
+  EXPECT_EQ(coins_->RunningBursts(), 0u);
+
+  panel_->but2->Press();
+  panel_->OnPlayerCollect();
+  EXPECT_TRUE(coins_->Object().ActiveSelf());
+  EXPECT_EQ(coins_->RunningBursts(), 1u);
+  const glm::vec3 start = panel_->ButImages[1]->Object().Position();
+  const size_t count = ActiveCoins();
+  EXPECT_GE(count, 8u);
+  EXPECT_LE(count, 12u);
+  for (size_t i = 0; i < coins_->Object().ChildCount(); ++i)
+    EXPECT_LE(glm::distance(coins_->Object().Child(i)->Position(), start), 10.001f);
+
+  const glm::vec3 end = panel_->PlayerSlider->Object().Position();
+  float before = 0.0f;
+  for (size_t i = 0; i < coins_->Object().ChildCount(); ++i)
+    before += glm::distance(coins_->Object().Child(i)->Position(), end);
+  Run(0.85f);
+  float after = 0.0f;
+  for (size_t i = 0; i < coins_->Object().ChildCount(); ++i)
+    after += glm::distance(coins_->Object().Child(i)->Position(), end);
+  EXPECT_LT(after, before * 0.6f);
+  Run(0.2f);
+  EXPECT_FALSE(coins_->Object().ActiveSelf());
+}
+
+TEST_F(GamUITest, OpenResetsTheScoreBars) {
+  panel_->PlayerScore = 33;
+  panel_->AIScore = 12;
+  panel_->Open();
+  EXPECT_TRUE(panel_->Object().ActiveSelf());
+  EXPECT_TRUE(panel_->ScoreBase->ActiveSelf());
+  EXPECT_EQ(panel_->PlayerScore, 0);
+  EXPECT_EQ(panel_->AIScore, 0);
+  for (auto* text : {panel_->ScorePlayertext, panel_->ScoreAItext}) EXPECT_EQ(text->Value(), "0");
+  for (auto* text : {panel_->PlayerTimesText, panel_->AITimesText}) EXPECT_EQ(text->Value(), "X1");
+  EXPECT_EQ(panel_->PlayerSlider->Value(), 0.0f);
+  EXPECT_EQ(panel_->AISlider->Value(), 0.0f);
+
+  panel_->Close();
+  EXPECT_FALSE(panel_->Object().ActiveSelf());
+  EXPECT_FALSE(panel_->ScoreBase->ActiveSelf());
+}
+
+TEST_F(GamUITest, OpenFliesTheCameraToTheWalkStartAndThenStartsTheWalk) {
+  ZelSceneManager::Instance().AI = ZelSceneManager::Instance().Player;
+  panel_->Open();
+  // Stepping stops at the walk's start: the walk itself needs the whole stage.
+  int frames = 0;
+  while (!ZelSceneManager::Instance().Playing() && frames < 200) {
+    runtime_->Step();
+    ++frames;
+  }
+  EXPECT_TRUE(ZelSceneManager::Instance().Playing());
+  EXPECT_GE(frames, 120);
+  EXPECT_LE(frames, 122);
+  EXPECT_TRUE(panel_->Title->ActiveSelf());
+}
+
+TEST_F(GamUITest, ScoreBarsShowTheTotalOneSecondAfterAnAddition) {
+  // Not Open: the camera's arrival would start a walk that needs the whole stage.
+  panel_->ScoreStart();
+  panel_->SetPlayerSlider(16);
+  Run(0.95f);
+  EXPECT_EQ(panel_->ScorePlayertext->Value(), "0");
+  EXPECT_EQ(panel_->PlayerSlider->Value(), 0.0f);
+  Run(0.1f);
+  EXPECT_EQ(panel_->ScorePlayertext->Value(), "16");
+  EXPECT_FLOAT_EQ(panel_->PlayerSlider->Value(), 16.0f / 70.0f);
+  EXPECT_EQ(panel_->PlayerTimesText->Value(), "X2");
+  EXPECT_EQ(panel_->ScoreAItext->Value(), "0");
+
+  // A score past 70 fills the bar.
+  panel_->SetAISlider(75);
+  Run(1.05f);
+  EXPECT_EQ(panel_->ScoreAItext->Value(), "75");
+  EXPECT_EQ(panel_->AISlider->Value(), 1.0f);
+  EXPECT_EQ(panel_->AITimesText->Value(), "X8");
+}
+
+TEST_F(GamUITest, OverlappingAdditionsBothEndShowingTheLatestTotal) {
+  // Not Open: the camera's arrival would start a walk that needs the whole stage.
+  panel_->ScoreStart();
+  panel_->PlayerScore += 10;
+  panel_->StartScoreSlider(true);
+  Run(0.5f);
+  panel_->PlayerScore += 12;
+  panel_->StartScoreSlider(true);
+  Run(0.55f);  // the first routine has ended
+  EXPECT_EQ(panel_->ScorePlayertext->Value(), "22");
+  EXPECT_EQ(panel_->PlayerTimesText->Value(), "X3");
+  panel_->ScorePlayertext->SetText("seen");
+  Run(0.5f);  // the second has ended too, with the same total
+  EXPECT_EQ(panel_->ScorePlayertext->Value(), "22");
+  EXPECT_EQ(panel_->PlayerTimesText->Value(), "X3");
+}
+
+TEST_F(GamUITest, FinalScoreIsTheScoreTimesItsMultiplier) {
+  const struct {
+    int score;
+    int expected;
+  } cases[] = {{0, 0}, {9, 9}, {10, 20}, {19, 38}, {20, 60}, {35, 140}, {40, 200}};
+  for (const auto& c : cases) {
+    panel_->PlayerScore = c.score;
+    EXPECT_EQ(panel_->GetPlayerScore(), c.expected) << c.score;
+  }
+}
+
+TEST_F(GamUITest, KickFourHidesTheButtonsAtOnceAndKicksASecondLater) {
+  panel_->OpenKick();
+  EXPECT_TRUE(panel_->KickBase->ActiveSelf());
+  KickButton(3).Press();
+  EXPECT_EQ(panel_->ButIndex, 4);
+  EXPECT_FALSE(panel_->KickBase->ActiveSelf());
+  Run(0.9f);
+  EXPECT_EQ(animator_->GetFloat("Kicks"), 0.0f);
+  Run(0.2f);
+  EXPECT_EQ(animator_->GetFloat("Kicks"), 1.0f);
+}
+
+TEST_F(GamUITest, AdKicksWithoutAnAdOnlyRecordTheButton) {
+  panel_->OpenKick();
+  for (int n = 1; n <= 3; ++n) {
+    KickButton(static_cast<size_t>(n - 1)).Press();
+    EXPECT_EQ(panel_->ButIndex, n);
+    EXPECT_TRUE(panel_->KickBase->ActiveSelf()) << n;
+  }
+  Run(1.5f);
+  EXPECT_EQ(animator_->GetFloat("Kicks"), 0.0f);
+  KickButton(3).Press();
+  Run(1.1f);
+  EXPECT_EQ(animator_->GetFloat("Kicks"), 1.0f);
+}
+
+TEST_F(GamUITest, MissingNodesAreContentErrorsNamingThem) {
+  const struct {
+    const char* removed;  // parent path, child index
+    const char* parent;
+    size_t index;
+  } cases[] = {{"ButBase/Toggle2", "ButBase", 2},
+               {"Title/Label", "Title", 0},
+               {"KickBase/Kick4", "KickBase", 3},
+               {"ScoreSliders/PlayerSlider", "ScoreSliders", 1}};
+  int copy = 0;
+  for (const auto& c : cases) {
+    json prefab = GamUITemplate();
+    json* parent = &prefab;
+    std::string path = c.parent;
+    for (size_t from = 0; from <= path.size();) {
+      size_t to = std::min(path.find('/', from), path.size());
+      const std::string name = path.substr(from, to - from);
+      for (auto& child : (*parent)["children"])
+        if (child["name"] == name) parent = &child;
+      from = to + 1;
+    }
+    (*parent)["children"].erase(c.index);
+    const std::string resource = "Prefabs/UI/Broken" + std::to_string(copy++);
+    Write(dir_ / "content" / (resource + ".prefab.json"), prefab);
+    const platform::Template* broken = runtime_->GetResources().LoadTemplate(resource);
+    ASSERT_NE(broken, nullptr);
+    auto& object = runtime_->GetResources().Instantiate(*broken, runtime_->GetScene());
+    try {
+      object.GetComponent<GamUI>()->Init();
+      ADD_FAILURE() << "no error without " << c.removed;
+    } catch (const platform::ContentError& error) {
+      EXPECT_NE(std::string(error.what()).find("GamUI"), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find(std::string(c.parent)), std::string::npos)
+          << error.what();
+    }
+  }
+}
+
+}  // namespace
