@@ -30,8 +30,9 @@ using ::testing::HasSubstr;
 // pins and both effects.
 json FixtureModel() {
   auto item = [](const char* name) { return json{{"name", name}, {"active", false}}; };
-  auto group = [](const char* name, const char* tag, json items) {
-    return json{{"name", name}, {"tag", tag}, {"children", std::move(items)}};
+  // Built as a vector: a braced list of one json would be taken for a copy of it.
+  auto group = [](const char* name, const char* tag, std::initializer_list<json> items) {
+    return json{{"name", name}, {"tag", tag}, {"children", std::vector<json>(items)}};
   };
   json obj = {{"name", "Obj"},
               {"children",
