@@ -349,3 +349,38 @@ TEST_F(PersonScriptTest, KnockedOffFlyBackAndUpAlongTheirOwnAxes) {
 }
 
 }  // namespace
+
+// The authored model, once it exists: each of its four kick clips reaches the contact and knocks
+// the other character off.
+TEST(AuthoredKicks, EveryKickClipRaisesTheFinish) {
+  const fs::path content = RUNWAY_SOURCE_CONTENT_DIR;
+  if (!fs::exists(content / "Prefabs/Model/Player.prefab.json"))
+    GTEST_SKIP() << "no authored model template in " << content;
+  std::string pattern = (fs::path(::testing::TempDir()) / "kick_data_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  platform::log::SetTerminal(false);
+  for (int kick = 1; kick <= 4; ++kick) {
+    SCOPED_TRACE(kick);
+    platform::RuntimeOptions options;
+    options.content_dir = content;
+    options.data_dir = pattern;
+    platform::Runtime runtime(options);
+    runway::RegisterGameComponents(runtime.GetResources().Components());
+    AudioManager::Instance().InitAudio();
+    auto& res = runtime.GetResources();
+    const platform::Template* prefab = res.LoadTemplate("Prefabs/Model/Player");
+    PersonScript* people[2];
+    for (PersonScript*& person : people) {
+      person = &res.Instantiate(*prefab, runtime.GetScene()).AddComponent<PersonScript>();
+      person->Init();
+    }
+    ZelSceneManager::Instance().Player = people[0];
+    ZelSceneManager::Instance().AI = people[1];
+    people[0]->GetModelController().PlayKickAnim(kick);
+    for (int frame = 0; frame < 120; ++frame) runtime.Step();
+    EXPECT_EQ(people[1]->GetModelController().DieFX->plays, 1);
+    EXPECT_TRUE(people[0]->GetModelController()._Animator->GetBool("dance"));
+  }
+  platform::log::SetTerminal(true);
+  fs::remove_all(pattern);
+}
