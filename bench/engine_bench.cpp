@@ -144,4 +144,3 @@ BENCHMARK(BM_RoutineResume);
 
 }  // namespace
 
-BENCHMARK_MAIN();

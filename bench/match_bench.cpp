@@ -82,4 +82,5 @@ BENCHMARK(BM_WholeMatch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
+
 BENCHMARK_MAIN();
