@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -30,6 +31,10 @@ struct Game {
     runtime = std::make_unique<platform::Runtime>(options);
     runway::StartGame(*runtime);
     runway::AutoplayPolicy policy;
+    if (const char* pick = std::getenv("BENCH_PICK")) {
+      std::string error;
+      runway::AutoplayPolicy::Parse(pick, policy, error);
+    }
     player = std::make_unique<runway::Autoplayer>(*runtime, policy, 7);
     runtime->GetEngine().SetAfterFrame([this] { player->AfterFrame(); });
   }
