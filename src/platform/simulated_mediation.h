@@ -61,9 +61,9 @@ class SimulatedMediation final : public MediationService {
   // The banner of an ad unit, or null when none was created.
   const Banner* FindBanner(const std::string& ad_unit) const;
 
-  // The reward of a watched rewarded ad and how long after the close it comes in
-  // "close-then-reward".
+  // How long after the close the reward comes in "close-then-reward".
   static constexpr double kRewardAfterClose = 0.25;
+  // Error codes of the failure notifications.
   static constexpr int kNoFillCode = 204;
   static constexpr int kNotInitializedCode = -1;
   static constexpr int kNotReadyCode = -2;

@@ -23,7 +23,7 @@ struct RemoteConfigJson {
   static RemoteConfigJson Read(const platform::JsonReader& reader, const nlohmann::json& json);
 };
 
-class AdvertisementData {
+struct AdvertisementData {
  public:
   AdvertisementData();
   AdvertisementData(AdvertisementData&& other) noexcept;

@@ -1,7 +1,10 @@
 #include "ads/AdsData.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -124,6 +127,70 @@ TEST(AdsTableTest, ABrokenLineEndsTheTableAtThatLine) {
     EXPECT_EQ(lines[0].level, platform::log::Level::Error);
     EXPECT_EQ(lines[0].text.rfind("Android_table line 3: ", 0), 0u) << lines[0].text;
     EXPECT_NE(lines[0].text.find(c.says), std::string::npos) << lines[0].text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The asset names its two tables; the iOS table is read first and a broken one stops there.
+class AdsDataAssetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::path(::testing::TempDir()) / "adsdata_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    Write("AdsData.asset.json", R"({"android": "A", "ios": "I"})");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name) << text;
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(AdsDataAssetTest, ReadsBothTablesIosFirst) {
+  Write("I.tsv", kHeader + Line("ios", "banner", kOneMax));
+  Write("A.tsv", kHeader + Line("a1", "banner", kOneMax) + Line("a2", "rewarded", kOneMax));
+  platform::Resources resources(dir_);
+  const AdsData* data = resources.LoadAsset<AdsData>("AdsData");
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(data->IosMediation.size(), 1u);
+  EXPECT_EQ(data->IosMediation[0].Name, "ios");
+  ASSERT_EQ(data->AndroidMediation.size(), 2u);
+  EXPECT_EQ(data->AndroidMediation[1].Name, "a2");
+}
+
+TEST_F(AdsDataAssetTest, ABrokenOrMissingIosTableLeavesAndroidUnread) {
+  Write("A.tsv", kHeader + Line("a1", "banner", kOneMax));
+  {
+    platform::log::Capture log;
+    platform::Resources resources(dir_);
+    const AdsData* data = resources.LoadAsset<AdsData>("AdsData");
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->AndroidMediation.empty());
+    EXPECT_TRUE(log.Contains("I: the ad placement table is missing"));
+  }
+  Write("I.tsv", kHeader + Line("ok", "banner", kOneMax) + Line("bad", "video", kOneMax));
+  platform::log::Capture log;
+  platform::Resources resources(dir_);
+  const AdsData* data = resources.LoadAsset<AdsData>("AdsData");
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->IosMediation.size(), 1u);
+  EXPECT_TRUE(data->AndroidMediation.empty());
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0].text.rfind("I line 3: unknown ad type \"video\"", 0), 0u);
+}
+
+TEST_F(AdsDataAssetTest, AnAssetWithoutTheTableNamesFailsNamingTheKey) {
+  Write("AdsData.asset.json", R"({"ios": "I"})");
+  platform::Resources resources(dir_);
+  try {
+    resources.LoadAsset<AdsData>("AdsData");
+    FAIL() << "expected a content error";
+  } catch (const platform::ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("android"), std::string::npos) << e.what();
   }
 }
 
