@@ -44,12 +44,18 @@ void ReadObject(
   }
 }
 
+std::string Plain(double number) {
+  if (number == std::floor(number) && std::fabs(number) < 1e15)
+    return std::to_string(static_cast<long long>(number));
+  return json(number).dump();
+}
+
 double Number(const json& value, const std::string& key, double min, double max) {
   if (!value.is_number()) Fail(key, "expected a number, got " + Shown(value));
   const double number = value.get<double>();
   if (!std::isfinite(number) || number < min || number > max) {
-    std::string range = std::isinf(max) ? "at least " + json(min).dump()
-                                        : "from " + json(min).dump() + " to " + json(max).dump();
+    std::string range =
+        std::isinf(max) ? "at least " + Plain(min) : "from " + Plain(min) + " to " + Plain(max);
     Fail(key, "expected a number " + range + ", got " + Shown(value));
   }
   return number;
