@@ -13,6 +13,7 @@
 
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
+#include "platform/animation.h"
 #include "core/GameComponents.h"
 #include "core/GameTools.h"
 #include "core/ZelGameManager.h"
@@ -119,7 +120,11 @@ class JudgingTest : public ::testing::Test {
     PersonScript& person = node.AddComponent<PersonScript>();
     platform::SceneObject& model = runtime_->GetScene().Create(name + "Model");
     model.SetParent(&node, false);
-    person.*Get(ModelTag{}) = &model.AddComponent<ModelController>();
+    ModelController& outfit = model.AddComponent<ModelController>();
+    // The real controller, so the walk, pose and kick parameters exist as in the game.
+    outfit._Animator = &model.AddComponent<platform::Animator>(
+        runtime_->GetResources().LoadController("Animation/Model"));
+    person.*Get(ModelTag{}) = &outfit;
     return person;
   }
   void Keep(PersonScript& who, int right, int other) {

@@ -16,6 +16,8 @@
 #include "platform/runtime.h"
 #include "screens/CoinCollect.h"
 #include "screens/EndUI.h"
+#include "match/ZelSceneManager.h"
+#include "services/AudioManager.h"
 #include "screens/GamUI.h"
 #include "ui/GlobalCanvas.h"
 
@@ -288,6 +290,9 @@ TEST_F(EndUITest, BonusRewardClosesInputAndStartsTheClimbASecondLater) {
 }
 
 TEST_F(EndUITest, ClosingReturnsToTheStartScreenAndAsksForAnInterstitialUnlessABonusPaid) {
+  // The start screen prepares the next match, so this one needs the stage and both characters.
+  AudioManager::Instance().InitAudio();
+  ZelSceneManager::Instance().Init();
   platform::log::Capture capture;
   for (int screen = 0; screen < 3; ++screen) {
     SCOPED_TRACE(screen);
