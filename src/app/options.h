@@ -26,6 +26,7 @@ struct Options {
   std::optional<std::string> autoplay;  // the built-in player's policy ("" for the defaults)
   std::optional<int> matches;
   bool quiet = false;  // no transcript
+  std::string services_file;  // how the simulated outside services behave (JSON)
 };
 
 struct ParseResult {

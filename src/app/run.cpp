@@ -3,11 +3,14 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string_view>
 
 #include "app/game_drivers.h"
 #include "app/script.h"
+#include "platform/outside_services.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 
@@ -87,14 +90,34 @@ RunEnd RunFrames(platform::Runtime& runtime, const std::vector<Driver*>& drivers
   }
 }
 
+namespace {
+// Hands the services' answers over once per frame, after the frame.
+class ServicesDriver : public Driver {
+ public:
+  explicit ServicesDriver(platform::OutsideServices& services) : services_(services) {}
+  void AfterFrame(platform::Runtime&) override { services_.Advance(); }
+  bool Busy() const override { return false; }
+  std::string DoneReason() const override { return "idle"; }
+
+ private:
+  platform::OutsideServices& services_;
+};
+}  // namespace
+
 RunEnd RunHeadless(const Options& options, uint64_t seed, const StartFunction& start,
-                   std::vector<Driver*> drivers) {
+                   std::vector<Driver*> drivers, const platform::ServicesConfig& services_config) {
   std::optional<double> max_seconds = options.max_seconds;
   if (!max_seconds && drivers.empty()) max_seconds = kDefaultHeadlessSeconds;
   std::unique_ptr<platform::Runtime> runtime;
+  // Made after the runtime and gone before it: the game reaches the services while it lives.
+  std::unique_ptr<platform::OutsideServices> services;
+  std::unique_ptr<ServicesDriver> services_driver;
   RunEnd end;
   try {
     runtime = std::make_unique<platform::Runtime>(MakeRuntimeOptions(options, seed));
+    services = std::make_unique<platform::OutsideServices>(services_config, seed);
+    services_driver = std::make_unique<ServicesDriver>(*services);
+    drivers.insert(drivers.begin(), services_driver.get());
     start(*runtime);
     end = RunFrames(*runtime, drivers, max_seconds);
   } catch (const platform::ContentError& e) {
@@ -111,6 +134,8 @@ RunEnd RunHeadless(const Options& options, uint64_t seed, const StartFunction& s
       if (!end.message.empty()) fields["message"] = end.message;
       trace->Event("end", std::move(fields));
     }
+    services_driver.reset();
+    services.reset();
     runtime.reset();  // shutdown hooks of the game run here
   } catch (const std::exception& e) {
     if (end.exit_code == kExitOk)
@@ -163,6 +188,21 @@ int Main(int argc, char** argv, const StartFunction& start) {
       return kExitUsage;
     }
 
+    platform::ServicesConfig services_config;
+    if (!options.services_file.empty()) {
+      std::ifstream in(options.services_file, std::ios::binary);
+      if (!in.is_open()) {
+        PrintLine(stderr, "runway: --services: cannot read " + options.services_file);
+        return kExitUsage;
+      }
+      std::stringstream text;
+      text << in.rdbuf();
+      std::string error;
+      if (!platform::ServicesConfig::Parse(text.str(), services_config, error)) {
+        PrintLine(stderr, "runway: --services " + options.services_file + ": " + error);
+        return kExitUsage;
+      }
+    }
     const uint64_t seed = options.seed.value_or(SeedFromClock());
     if (options.autoplay) {
       AutoplayPolicy policy;
@@ -187,7 +227,7 @@ int Main(int argc, char** argv, const StartFunction& start) {
     }
     PrintLine(stderr, "seed " + std::to_string(seed));
 
-    RunEnd end = RunHeadless(run_options, seed, start, drivers);
+    RunEnd end = RunHeadless(run_options, seed, start, drivers, services_config);
     if (!end.message.empty()) PrintLine(stderr, end.message);
     return end.exit_code;
   } catch (const std::exception& e) {

@@ -10,6 +10,7 @@
 #include "app/driver.h"
 #include "app/options.h"
 #include "platform/runtime.h"
+#include "platform/services_config.h"
 
 namespace runway::app {
 
@@ -26,8 +27,10 @@ RunEnd RunFrames(platform::Runtime& runtime, const std::vector<Driver*>& drivers
 
 // One whole headless run: content and other errors become exit codes, and the trace gets its
 // `end` event. Prints nothing; the caller shows RunEnd::message.
+// The simulated outside services run with `services` (their defaults when not given).
 RunEnd RunHeadless(const Options& options, uint64_t seed, const StartFunction& start,
-                   std::vector<Driver*> drivers);
+                   std::vector<Driver*> drivers,
+                   const platform::ServicesConfig& services = platform::ServicesConfig{});
 
 // The program: parses the command line, prints what a user must see, returns the exit code.
 int Main(int argc, char** argv, const StartFunction& start);
