@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/animation.h"
@@ -39,6 +40,23 @@ const char* KindName(const Json& j) {
     case Json::value_t::discarded: return "nothing";
     default: return "a number";
   }
+}
+
+// The JSON object in a content file; nullopt when there is no such file. Anything else that is
+// wrong (unreadable, not JSON, not an object) is a content error naming the file.
+std::optional<Json> ReadJsonObject(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return std::nullopt;
+  std::string text;
+  if (!ReadFile(file, text)) throw ContentError(file.string(), "cannot be read");
+  Json json;
+  try {
+    json = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    throw ContentError(file.string(), std::string("is not valid JSON: ") + e.what());
+  }
+  if (!json.is_object()) throw ContentError(file.string(), "expected a JSON object");
+  return json;
 }
 
 uint32_t ReadBE32(const unsigned char* p) {
@@ -256,37 +274,21 @@ const std::string* Resources::LoadText(std::string_view path) {
 const Json* Resources::LoadJson(std::string_view path) {
   std::string key(path);
   if (auto it = jsons_.find(key); it != jsons_.end()) return it->second.get();
-  fs::path file = FileFor(path, ".asset.json");
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return nullptr;
-  std::string text;
-  if (!ReadFile(file, text)) throw ContentError(file.string(), "cannot be read");
-  auto json = std::make_unique<Json>();
-  try {
-    *json = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw ContentError(file.string(), std::string("is not valid JSON: ") + e.what());
-  }
-  return jsons_.emplace(key, std::move(json)).first->second.get();
+  std::optional<Json> json = ReadJsonObject(FileFor(path, ".asset.json"));
+  if (!json) return nullptr;
+  return jsons_.emplace(key, std::make_unique<Json>(std::move(*json))).first->second.get();
 }
 
 const Template* Resources::LoadTemplate(std::string_view path) {
   std::string key(path);
   if (auto it = templates_.find(key); it != templates_.end()) return it->second.get();
   fs::path file = FileFor(path, ".prefab.json");
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return nullptr;
-  std::string text;
-  if (!ReadFile(file, text)) throw ContentError(file.string(), "cannot be read");
+  std::optional<Json> json = ReadJsonObject(file);
+  if (!json) return nullptr;
   auto prefab = std::make_unique<Template>();
   prefab->path = key;
   prefab->file = file.string();
-  try {
-    prefab->root = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw ContentError(file.string(), std::string("is not valid JSON: ") + e.what());
-  }
-  if (!prefab->root.is_object()) throw ContentError(file.string(), "expected a node object");
+  prefab->root = std::move(*json);
   return templates_.emplace(key, std::move(prefab)).first->second.get();
 }
 
@@ -332,13 +334,9 @@ const Material* Resources::LoadMaterial(std::string_view path) {
   std::string key(path);
   if (auto it = materials_.find(key); it != materials_.end()) return it->second.get();
   fs::path file = FileFor(path, ".mat.json");
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return nullptr;
-  std::string text;
-  if (!ReadFile(file, text)) throw ContentError(file.string(), "cannot be read");
-  Json json = Json::parse(text, nullptr, false);
-  if (json.is_discarded() || !json.is_object())
-    throw ContentError(file.string(), "is not a JSON object");
+  std::optional<Json> read = ReadJsonObject(file);
+  if (!read) return nullptr;
+  const Json& json = *read;
   JsonReader reader(*this, file.string());
   auto material = std::make_unique<Material>();
   material->name = file.filename().string();
@@ -396,13 +394,9 @@ const AnimatorController* Resources::LoadController(std::string_view path) {
   std::string key(path);
   if (auto it = controllers_.find(key); it != controllers_.end()) return it->second.get();
   fs::path file = FileFor(path, ".controller.json");
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return nullptr;
-  std::string text;
-  if (!ReadFile(file, text)) throw ContentError(file.string(), "cannot be read");
-  Json json = Json::parse(text, nullptr, false);
-  if (json.is_discarded() || !json.is_object())
-    throw ContentError(file.string(), "is not a JSON object");
+  std::optional<Json> read = ReadJsonObject(file);
+  if (!read) return nullptr;
+  const Json& json = *read;
   JsonReader reader(*this, file.string());
   auto controller = std::make_unique<AnimatorController>(AnimatorController::Read(reader, json));
   return controllers_.emplace(key, std::move(controller)).first->second.get();
