@@ -22,5 +22,6 @@ fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ninja -C build -j"$(nproc)" runway
 
-mode=(--headless)
-exec build/runway "${mode[@]}" "$@"
+# Without arguments: one match played by the built-in player, with its transcript.
+if (($# == 0)); then set -- --headless --autoplay --matches 1; fi
+exec build/runway "$@"
