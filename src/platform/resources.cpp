@@ -27,18 +27,28 @@ bool ReadFile(const fs::path& file, std::string& out) {
   return !in.bad();
 }
 
-std::string Quote(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string Quote(std::string_view s) {
+  return "'" + std::string(s) + "'";
+}
 
 const char* KindName(const Json& j) {
   switch (j.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::object: return "an object";
-    case Json::value_t::binary: return "binary data";
-    case Json::value_t::discarded: return "nothing";
-    default: return "a number";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "a boolean";
+    case Json::value_t::string:
+      return "a string";
+    case Json::value_t::array:
+      return "an array";
+    case Json::value_t::object:
+      return "an object";
+    case Json::value_t::binary:
+      return "binary data";
+    case Json::value_t::discarded:
+      return "nothing";
+    default:
+      return "a number";
   }
 }
 
@@ -65,7 +75,9 @@ uint32_t ReadBE32(const unsigned char* p) {
 uint32_t ReadLE32(const unsigned char* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
-uint16_t ReadLE16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint16_t ReadLE16(const unsigned char* p) {
+  return uint16_t(p[0] | (p[1] << 8));
+}
 
 }  // namespace
 
@@ -74,7 +86,9 @@ uint16_t ReadLE16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8));
 JsonReader::Scope::Scope(const JsonReader& reader, std::string part) : reader_(reader) {
   reader_.scope_.push_back(std::move(part));
 }
-JsonReader::Scope::~Scope() { reader_.scope_.pop_back(); }
+JsonReader::Scope::~Scope() {
+  reader_.scope_.pop_back();
+}
 
 std::string JsonReader::ScopePath() const {
   std::string path;
@@ -146,7 +160,8 @@ namespace {
 // Reads array elements through the single-value readers by wrapping each in {"": element}, so
 // that messages name the element as "key[i]".
 template <class T, class F>
-std::vector<T> ReadList(const JsonReader& reader, const Json& object, std::string_view key, F read) {
+std::vector<T> ReadList(const JsonReader& reader, const Json& object, std::string_view key,
+                        F read) {
   std::vector<T> out;
   reader.Each(object, key, [&](const Json& element, size_t) {
     Json wrapper = Json::object({{"", element}});
@@ -161,8 +176,7 @@ std::vector<int> JsonReader::IntList(const Json& object, std::string_view key) c
 }
 
 std::vector<std::string> JsonReader::StringList(const Json& object, std::string_view key) const {
-  return ReadList<std::string>(*this, object, key,
-                               [this](const Json& w) { return String(w, ""); });
+  return ReadList<std::string>(*this, object, key, [this](const Json& w) { return String(w, ""); });
 }
 
 const Sprite* JsonReader::SpriteRef(const Json& object, std::string_view key) const {
@@ -450,9 +464,8 @@ void BuildNodes(const JsonReader& reader, const Json& node, Scene& scene, SceneO
 void ApplyActive(const JsonReader& reader, const Json& node, SceneObject& object) {
   if (node.contains("children")) {
     size_t i = 0;
-    reader.Each(node, "children", [&](const Json& child, size_t) {
-      ApplyActive(reader, child, *object.Child(i++));
-    });
+    reader.Each(node, "children",
+                [&](const Json& child, size_t) { ApplyActive(reader, child, *object.Child(i++)); });
   }
   object.SetActive(reader.Bool(node, "active", true));
 }
@@ -478,8 +491,9 @@ SceneObject& Resources::Instantiate(const Template& prefab, Scene& scene, SceneO
       JsonReader::Scope scope(fields_loader, p.where);
       std::string type = fields_loader.String(*p.fields, "type");
       const ComponentFactory* factory = components_.Find(type);
-      if (!factory) fields_loader.Fail("type", "names the component type " + Quote(type) +
-                                                   ", which is not registered");
+      if (!factory)
+        fields_loader.Fail("type",
+                           "names the component type " + Quote(type) + ", which is not registered");
       fields_loader.SetNode(p.node);
       made.emplace_back(p.node, (*factory)(*p.fields, fields_loader));
     }

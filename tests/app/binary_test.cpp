@@ -68,9 +68,9 @@ TEST_F(Binary, AHeadlessAutoplayedMatchPrintsATranscript) {
   Outcome outcome =
       Run("--headless --autoplay --matches 1 --seed 3 --data-dir '" + dir_.Path().string() + "'");
   ASSERT_EQ(outcome.code, 0) << outcome.err;
-  for (const char* line : {"start screen: Level 1", "walk starts; theme", "offer 1:", "offer 4:",
-                           "offer scored", "judges give the AI", "judges give you", "result:",
-                           "saved:"})
+  for (const char* line :
+       {"start screen: Level 1", "walk starts; theme", "offer 1:", "offer 4:", "offer scored",
+        "judges give the AI", "judges give you", "result:", "saved:"})
     EXPECT_THAT(outcome.out, HasSubstr(line));
 }
 

@@ -10,9 +10,9 @@
 
 #include "app/Autoplayer.h"
 #include "app/test_dir.h"
+#include "characters/PersonScript.h"
 #include "core/GameTools.h"
 #include "core/StartGame.h"
-#include "characters/PersonScript.h"
 #include "match/ZelSceneManager.h"
 #include "platform/animation.h"
 #include "platform/log.h"
@@ -98,7 +98,8 @@ TEST_F(GameFlowTest, LaunchAndWalkFollowTheTimeline) {
   EXPECT_NEAR(*walk_start, *start_screen + 2.0, 4 * kFrame);
   ASSERT_EQ(offers.size(), 4u);
   EXPECT_NEAR(offers[0], 0.05 / 0.0375, 2 * kFrame);
-  for (size_t i = 1; i < offers.size(); ++i) EXPECT_NEAR(offers[i] - offers[i - 1], 6.0, 2 * kFrame);
+  for (size_t i = 1; i < offers.size(); ++i)
+    EXPECT_NEAR(offers[i] - offers[i - 1], 6.0, 2 * kFrame);
   EXPECT_NEAR(*walk_end, 1.0 / 0.0375, 2 * kFrame);
 }
 
@@ -163,7 +164,8 @@ TEST_F(GameFlowTest, RandomPlayRunsManyMatchesWithoutFault) {
   Start(99, "pick=random,kick=2,result=bonus");
   while (player_->MatchesDone() < 12 && Now() < 12 * 120.0) Frame();
   EXPECT_EQ(player_->MatchesDone(), 12);
-  for (const auto& line : log_.Lines()) EXPECT_NE(line.level, platform::log::Level::Error) << line.text;
+  for (const auto& line : log_.Lines())
+    EXPECT_NE(line.level, platform::log::Level::Error) << line.text;
 }
 
 // Plays one won match and reports the kick variant and the credited score.

@@ -109,7 +109,8 @@ class ModelControllerTest : public ::testing::Test {
       fs::create_directory_symlink(source / folder, root_ / "content" / folder);
     // The tables at the top of the content folder (ad placements, remote table) too.
     for (const auto& entry : fs::directory_iterator(source))
-      if (entry.is_regular_file()) fs::create_symlink(entry.path(), root_ / "content" / entry.path().filename());
+      if (entry.is_regular_file())
+        fs::create_symlink(entry.path(), root_ / "content" / entry.path().filename());
     Write(root_ / "content/Animation/Model.controller.json", FixtureController());
     Write(root_ / "content/Prefabs/Model/Player.prefab.json", FixtureModel());
     platform::log::SetTerminal(false);

@@ -114,7 +114,8 @@ class PersonScriptTest : public ::testing::Test {
       fs::create_directory_symlink(source / folder, content() / folder);
     // The tables at the top of the content folder (ad placements, remote table) too.
     for (const auto& entry : fs::directory_iterator(source))
-      if (entry.is_regular_file()) fs::create_symlink(entry.path(), content() / entry.path().filename());
+      if (entry.is_regular_file())
+        fs::create_symlink(entry.path(), content() / entry.path().filename());
     Write(content() / "Animation/Model.controller.json", FixtureController());
     Write(content() / "Prefabs/Model/Player.prefab.json", FixtureModel());
     platform::log::SetTerminal(false);

@@ -13,11 +13,11 @@
 
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
-#include "platform/animation.h"
 #include "core/GameComponents.h"
 #include "core/GameTools.h"
 #include "core/ZelGameManager.h"
 #include "match/ZelSceneManager.h"
+#include "platform/animation.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/runtime.h"

@@ -12,13 +12,13 @@
 #include "core/GameComponents.h"
 #include "core/GameTools.h"
 #include "core/ZelGameManager.h"
+#include "match/ZelSceneManager.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "screens/CoinCollect.h"
 #include "screens/EndUI.h"
-#include "match/ZelSceneManager.h"
-#include "services/AudioManager.h"
 #include "screens/GamUI.h"
+#include "services/AudioManager.h"
 #include "ui/GlobalCanvas.h"
 
 namespace {

@@ -43,7 +43,8 @@ class FakeMediation : public platform::MediationService {
   bool IsInterstitialReady(const std::string&) override { return false; }
   void ShowInterstitial(const std::string&) override {}
   void CreateBanner(const std::string&, platform::BannerPosition) override {}
-  void SetBannerExtraParameter(const std::string&, const std::string&, const std::string&) override {}
+  void SetBannerExtraParameter(const std::string&, const std::string&,
+                               const std::string&) override {}
   void SetBannerBackgroundColor(const std::string&, float, float, float, float) override {}
   void ShowBanner(const std::string&) override {}
   void ReportInitialised() {
