@@ -77,17 +77,15 @@ SimulatedAnalytics::SimulatedAnalytics(const ServicesConfig::Analytics& config,
     log::Warning("analytics.dependencies: unknown status \"" + config.dependencies +
                  "\"; taken as unavailable-other");
   }
-  last_advance_ = Now();
 }
 
 SimulatedAnalytics::~SimulatedAnalytics() {
   DropPending();
 }
 
-// On a worker the engine's clock is not ours to read: the time of the Advance that handed the
-// work over is the time of the call.
+// A worker calls in only while Advance waits for it on the main thread, so the clock stands still
+// and may be read from there.
 double SimulatedAnalytics::Now() const {
-  if (Runtime::Exists() && Runtime::Get().Workers().OnWorkerThread()) return last_advance_.load();
   if (clock_) return clock_();
   return Runtime::Exists() ? Runtime::Get().GetEngine().Time() : 0.0;
 }
@@ -113,7 +111,6 @@ Async<DependencyStatus> SimulatedAnalytics::CheckDependenciesAsync() {
 
 void SimulatedAnalytics::Advance() {
   const double now = Now();
-  last_advance_ = now;
   for (;;) {
     std::shared_ptr<Promise<DependencyStatus>> promise;
     {

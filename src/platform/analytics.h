@@ -82,7 +82,6 @@ class SimulatedAnalytics final : public AnalyticsService {
 
   DependencyStatus status_ = DependencyStatus::Available;
   std::function<double()> clock_;
-  std::atomic<double> last_advance_{0.0};
   mutable std::mutex mutex_;
   std::vector<Pending> pending_;
   uint64_t next_order_ = 0;

@@ -106,7 +106,6 @@ SimulatedRemoteConfig::SimulatedRemoteConfig(const ServicesConfig::RemoteConfig&
       file_path_(data_dir_.empty() ? fs::path() : data_dir_ / kFileName),
       clock_(std::move(clock)),
       ops_(&ops) {
-  last_advance_ = Now();
   Load();
 }
 
@@ -114,10 +113,9 @@ SimulatedRemoteConfig::~SimulatedRemoteConfig() {
   DropPending();
 }
 
-// On a worker the engine's clock is not ours to read: the time of the Advance that handed the
-// work over is the time of the call.
+// A worker calls in only while Advance waits for it on the main thread, so the clock stands still
+// and may be read from there.
 double SimulatedRemoteConfig::Now() const {
-  if (Runtime::Exists() && Runtime::Get().Workers().OnWorkerThread()) return last_advance_.load();
   if (clock_) return clock_();
   return Runtime::Exists() ? Runtime::Get().GetEngine().Time() : 0.0;
 }
@@ -208,6 +206,7 @@ SimulatedRemoteConfig::Outcome SimulatedRemoteConfig::Answer(bool activate, doub
         outcome.error = "the fetch call faulted";
         break;
     }
+    outcome.status = info_.last_fetch_status;
   }
   if (to_save) Save(*to_save);
   return outcome;
@@ -221,7 +220,7 @@ Async<void> SimulatedRemoteConfig::FetchAsync(double cache_expiry) {
     const Outcome outcome = Answer(false, Now());
     TraceRemote(json{{"notify", "FetchDone"},
                      {"state", AsyncStateName(outcome.state)},
-                     {"status", LastFetchStatusName(Info().last_fetch_status)}});
+                     {"status", LastFetchStatusName(outcome.status)}});
     if (outcome.state == AsyncState::Completed)
       promise->Complete();
     else if (outcome.state == AsyncState::Faulted)
@@ -252,8 +251,13 @@ Async<bool> SimulatedRemoteConfig::FetchAndActivateAsync() {
 }
 
 RemoteConfigInfo SimulatedRemoteConfig::Info() {
-  std::lock_guard lock(mutex_);
-  return info_;
+  RemoteConfigInfo info;
+  {
+    std::lock_guard lock(mutex_);
+    info = info_;
+  }
+  TraceRemote(json{{"call", "Info"}, {"status", LastFetchStatusName(info.last_fetch_status)}});
+  return info;
 }
 
 RemoteValues SimulatedRemoteConfig::ActiveValues() const {
@@ -263,7 +267,6 @@ RemoteValues SimulatedRemoteConfig::ActiveValues() const {
 
 void SimulatedRemoteConfig::Advance() {
   const double now = Now();
-  last_advance_ = now;
   for (;;) {
     std::function<void()> answer;
     {

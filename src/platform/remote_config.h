@@ -102,6 +102,7 @@ class SimulatedRemoteConfig final : public RemoteConfigService {
     AsyncState state = AsyncState::Completed;
     std::string error;
     bool changed = false;
+    LastFetchStatus status = LastFetchStatus::Pending;  // the record's, after the answer
   };
 
   double Now() const;
@@ -116,7 +117,6 @@ class SimulatedRemoteConfig final : public RemoteConfigService {
   std::filesystem::path file_path_;
   std::function<double()> clock_;
   FileOps* ops_;
-  std::atomic<double> last_advance_{0.0};
 
   mutable std::mutex mutex_;
   RemoteValues defaults_;
