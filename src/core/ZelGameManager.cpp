@@ -7,6 +7,7 @@
 #include "ads/AdsController.h"
 #include "ads/AdsData.h"
 #include "match/ZelSceneManager.h"
+#include "services/AnalyticsProvider.h"
 #include "services/AudioManager.h"
 #include "services/RemoteConfigData.h"
 #include "ui/GlobalCanvas.h"
@@ -42,6 +43,7 @@ ZelGameManager::ZelGameManager() {
 }
 
 void ZelGameManager::Init() {
+  AnalyticsProvider::AnalyticsInit();
   AdsController::Instance().Init();
   GlobalCanvas::Instance().Init();
   AdsInit();

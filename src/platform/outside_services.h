@@ -1,10 +1,14 @@
 #pragma once
 // The simulated outside services of one run, made from the parsed --services config and
-// installed for the game while the bundle lives. The program makes it after the Runtime and calls
-// Advance once per frame, after the frame, on the main thread.
+// installed for the game while the bundle lives. The program makes it after the Runtime (it
+// reads the data folder from it) and calls Advance once per frame, after the frame, on the main
+// thread.
 
 #include <cstdint>
+#include <memory>
 
+#include "platform/analytics.h"
+#include "platform/remote_config.h"
 #include "platform/services_config.h"
 #include "platform/simulated_mediation.h"
 
@@ -23,10 +27,18 @@ class OutsideServices {
 
   const ServicesConfig& Config() const { return config_; }
   SimulatedMediation& GetMediation() { return mediation_; }
+  SimulatedAnalytics& GetAnalytics() { return analytics_; }
+  SimulatedRemoteConfig& GetRemoteConfig() { return remote_config_; }
 
  private:
+  void DropPending();
+
   ServicesConfig config_;
   SimulatedMediation mediation_;
+  SimulatedAnalytics analytics_;
+  SimulatedRemoteConfig remote_config_;
+  // Lets the runtime's shutdown drop unanswered work if the bundle outlives the game.
+  std::shared_ptr<OutsideServices*> alive_;
 };
 
 }  // namespace platform
