@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/analytics.h"
+
 namespace platform {
 namespace {
 
@@ -130,14 +132,17 @@ void ReadAll(const json& doc, ServicesConfig& c) {
         }},
        {"analytics",
         [&](const json& v, const std::string& k) {
-          ReadObject(v, k, {{"dependencies", [&](const json& x, const std::string& y) {
-                               if (!x.is_string() || x.get<std::string>().empty())
-                                 Fail(y,
-                                      "expected \"available\" or the name of an unavailable "
-                                      "status, got " +
-                                          Shown(x));
-                               c.analytics.dependencies = x.get<std::string>();
-                             }}});
+          ReadObject(v, k,
+                     {{"dependencies", [&](const json& x, const std::string& y) {
+                         DependencyStatus status;
+                         if (!x.is_string() || !ParseDependencyStatus(x.get<std::string>(), status))
+                           Fail(y,
+                                "expected \"available\" or the name of an unavailable "
+                                "status (unavailable-disabled, -invalid, -missing, "
+                                "-permission, -update-required, -updating, -other), got " +
+                                    Shown(x));
+                         c.analytics.dependencies = x.get<std::string>();
+                       }}});
         }},
        {"remoteConfig", [&](const json& v, const std::string& k) {
           ReadObject(

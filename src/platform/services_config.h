@@ -23,7 +23,7 @@ enum class FetchOutcome {
   FailureError,      // "failure-error"
   FailureThrottled,  // "failure-throttled"
   FailureInvalid,    // "failure-invalid"
-  Pending,           // "pending": never finishes
+  Pending,           // "pending": finishes, but the service's record says the fetch is pending
   Cancelled,         // "cancelled"
   Faulted,           // "faulted"
 };

@@ -85,6 +85,7 @@ TEST(ServicesConfigTest, ErrorsNameTheKeyAndLeaveTheConfigAlone) {
       {R"({"mediation": {"banner": {"fill": true}}})", "mediation.banner.fill: expected a number"},
       {R"({"analytics": {"dependencies": 3}})", "analytics.dependencies: expected"},
       {R"({"analytics": {"dependencies": ""}})", "analytics.dependencies: expected"},
+      {R"({"analytics": {"dependencies": "broken"}})", "analytics.dependencies: expected"},
       {R"({"remoteConfig": {"advertisement": []}})", "remoteConfig.advertisement: expected"},
       {R"({"remoteConfig": {"fetch": "ok"}})", "remoteConfig.fetch: expected one of"},
       {R"({"remoteConfig": {"fetchDelay": "soon"}})", "remoteConfig.fetchDelay: expected a number"},
