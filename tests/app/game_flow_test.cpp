@@ -212,5 +212,17 @@ TEST_F(AdPayoutTest, AdsThatNeverFillFallBackToKickFourAndTheBackButton) {
   EXPECT_EQ(outcome.credited, outcome.final_score);
 }
 
+TEST_F(AdPayoutTest, ARemoteChanceOfZeroShowsNoInterstitial) {
+  Start(8, "pick=right,kick=4,result=back",
+        R"({"remoteConfig": {"advertisement":
+             "[{\"Category\": \"interstitial\", \"gailv_android\": 0, \"gailv_ios\": 0}]"}})");
+  while (player_->MatchesDone() < 3 && Now() < 400.0) Frame();
+  ASSERT_EQ(player_->MatchesDone(), 3);
+  // Every result screen asked for one; the remote table said never.
+  EXPECT_EQ(log_.Count("PlayAds:interstitial"), 3u);
+  EXPECT_EQ(log_.Count("广告有"), 0u);
+  EXPECT_FALSE(services_->GetMediation().Showing());
+}
+
 }  // namespace
 }  // namespace runway::app
