@@ -29,6 +29,7 @@ class PersonScript : public platform::Component {
   void OnAnimationEvent(std::string_view function) override;
 
  private:
+  friend struct PersonScriptProbe;  // tests that build a character by hand
   void OpenEndUI();
   ModelController* modelController = nullptr;
 };

@@ -72,6 +72,8 @@ class ZelSceneManager : public ZelEngine::SingleMono<ZelSceneManager> {
   bool GetIsSelected(const std::string& name) const;
 
  private:
+  friend struct ZelSceneManagerProbe;  // the tests of the end of a match
+
   // Stage set-up.
   void PanlInit();
   void RamCorridor();

@@ -27,25 +27,19 @@
 
 // Reaches the match controller's private steps without widening its interface: an explicit
 // instantiation may name private members, and the friend function hands the pointer out.
-template <class Tag, typename Tag::type M>
-struct Reach {
-  friend typename Tag::type Get(Tag) { return M; }
+// The end of the match runs from private operations; the classes name these as their friends.
+struct ZelSceneManagerProbe {
+  static std::vector<platform::SceneObject*>& Marks(ZelSceneManager& z) { return z.Marks; }
+  static platform::SceneObject*& Markbase(ZelSceneManager& z) { return z.Markbase; }
+  static int& WaitMovaIndex(ZelSceneManager& z) { return z.WaitMovaIndex; }
+  static void SetMarkMaterials(ZelSceneManager& z, bool player) { z.SetMarkMaterials(player); }
+  static platform::Routine PlayMark(ZelSceneManager& z, bool player) { return z.PlayMark(player); }
+  static void WaitKick(ZelSceneManager& z) { z.WaitKick(); }
+  static void MovaController(ZelSceneManager& z) { z.MovaController(); }
 };
-#define REACH(Name, Type, Member) \
-  struct Name {                   \
-    using type = Type;            \
-    friend type Get(Name);        \
-  };                              \
-  template struct Reach<Name, Member>;
-
-REACH(MarksTag, std::vector<platform::SceneObject*> ZelSceneManager::*, &ZelSceneManager::Marks)
-REACH(MarkbaseTag, platform::SceneObject* ZelSceneManager::*, &ZelSceneManager::Markbase)
-REACH(WaitIndexTag, int ZelSceneManager::*, &ZelSceneManager::WaitMovaIndex)
-REACH(SetMarksTag, void (ZelSceneManager::*)(bool), &ZelSceneManager::SetMarkMaterials)
-REACH(PlayMarkTag, platform::Routine (ZelSceneManager::*)(bool), &ZelSceneManager::PlayMark)
-REACH(WaitKickTag, void (ZelSceneManager::*)(), &ZelSceneManager::WaitKick)
-REACH(MovaTag, void (ZelSceneManager::*)(), &ZelSceneManager::MovaController)
-REACH(ModelTag, ModelController* PersonScript::*, &PersonScript::modelController)
+struct PersonScriptProbe {
+  static ModelController*& Model(PersonScript& person) { return person.modelController; }
+};
 
 namespace {
 
@@ -90,8 +84,8 @@ class JudgingTest : public ::testing::Test {
       plate.AddComponent<platform::MeshRenderer>();
       plates.push_back(&plate);
     }
-    z_->*Get(MarksTag{}) = plates;
-    z_->*Get(MarkbaseTag{}) = &base;
+    ZelSceneManagerProbe::Marks(*z_) = plates;
+    ZelSceneManagerProbe::Markbase(*z_) = &base;
     z_->Player = &Character("Player", {1.0f, 0.0f, 10.0f});
     z_->AI = &Character("AI", {-1.0f, 0.0f, 10.0f});
     z_->PlayerStartPin = {1.0f, 0.0f, 0.0f};
@@ -124,7 +118,7 @@ class JudgingTest : public ::testing::Test {
     // The real controller, so the walk, pose and kick parameters exist as in the game.
     outfit._Animator = &model.AddComponent<platform::Animator>(
         runtime_->GetResources().LoadController("Animation/Model"));
-    person.*Get(ModelTag{}) = &outfit;
+    PersonScriptProbe::Model(person) = &outfit;
     return person;
   }
   void Keep(PersonScript& who, int right, int other) {
@@ -180,7 +174,7 @@ TEST_P(SplitTest, TheJudgesTotalIsSplitOverTheThreePlates) {
   std::vector<int> first_seen(12, 0);
   for (int round = 0; round < 600; ++round) {
     const bool player = round % 2 == 0;
-    (z_->*Get(SetMarksTag{}))(player);
+    ZelSceneManagerProbe::SetMarkMaterials(*z_, player);
     if (player) {
       ASSERT_EQ(z_->PlayerMark(), c.total);
     } else {
@@ -211,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplitTest,
 TEST_F(JudgingTest, PlatesRiseAFifthOfARealSecondApartThenTheTotalIsAdded) {
   Keep(*z_->Player, 2, 2);  // 9 + 6 + 2
   panel_->PlayerScore = 20;
-  (z_->*Get(SetMarksTag{}))(true);
+  ZelSceneManagerProbe::SetMarkMaterials(*z_, true);
   CoinCollect* coins = GlobalCanvas::Instance().FindUI<CoinCollect>("CoinCollect", UILayer::Middle);
   ASSERT_NE(coins, nullptr);
   std::vector<glm::vec3> rest;
@@ -219,7 +213,7 @@ TEST_F(JudgingTest, PlatesRiseAFifthOfARealSecondApartThenTheTotalIsAdded) {
   for (auto* p : z_->MarkPlates()) rest.push_back(p->Position()), turn.push_back(p->Rotation());
 
   const double t0 = Now();
-  runtime_->GetEngine().GetRoutines().Start(z_, (z_->*Get(PlayMarkTag{}))(true));
+  runtime_->GetEngine().GetRoutines().Start(z_, ZelSceneManagerProbe::PlayMark(*z_, true));
   EXPECT_TRUE(z_->MarkBase()->ActiveSelf());
   std::vector<double> rose(3, -1.0);
   double added = -1.0;
@@ -254,8 +248,8 @@ TEST_F(JudgingTest, TheAIsTotalGoesToItsScoreWithoutACoinBurst) {
   panel_->AIScore = 12;
   panel_->PlayerScore = 5;
   CoinCollect* coins = GlobalCanvas::Instance().FindUI<CoinCollect>("CoinCollect", UILayer::Middle);
-  (z_->*Get(SetMarksTag{}))(false);
-  runtime_->GetEngine().GetRoutines().Start(z_, (z_->*Get(PlayMarkTag{}))(false));
+  ZelSceneManagerProbe::SetMarkMaterials(*z_, false);
+  runtime_->GetEngine().GetRoutines().Start(z_, ZelSceneManagerProbe::PlayMark(*z_, false));
   EXPECT_GE(When([&] { return panel_->AIScore != 12; }, 1.0), 0.0);
   EXPECT_EQ(panel_->AIScore, 33);
   EXPECT_EQ(panel_->PlayerScore, 5);
@@ -275,7 +269,7 @@ TEST_P(DecisionTest, TheHigherScoreWinsATieGoesToThePlayerAndOnlyAWinRaisesTheLe
   panel_->AIScore = c.ai;
   z_->Player->Object().SetPosition(z_->PlayerKickPin->Position());
   z_->AI->Object().SetPosition(z_->AIKickPin->Position());
-  (z_->*Get(WaitKickTag{}))();
+  ZelSceneManagerProbe::WaitKick(*z_);
   EXPECT_EQ(z_->Won(), c.win);
   EXPECT_EQ(GameTools::Level(), 4) << "the level waits for the turn";
   runtime_->Step();
@@ -303,9 +297,9 @@ TEST_F(JudgingTest, ALostMatchRunsToTheKickPhaseWithoutInput) {
   Keep(*z_->AI, 4, 0);      // judges 21
   panel_->PlayerScore = 12;
   panel_->AIScore = 14;
-  z_->*Get(WaitIndexTag{}) = 5;
+  ZelSceneManagerProbe::WaitMovaIndex(*z_) = 5;
   const double e = Now();
-  (z_->*Get(MovaTag{}))();  // the walk ends now
+  ZelSceneManagerProbe::MovaController(*z_);  // the walk ends now
   EXPECT_FALSE(z_->Moving());
 
   double ai_scored = When([&] { return panel_->AIScore != 14; }, 5.0) - e;
