@@ -8,6 +8,7 @@
 
 #include "app/game_drivers.h"
 #include "app/script.h"
+#include "app/window_run.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 
@@ -138,9 +139,9 @@ int Main(int argc, char** argv, const StartFunction& start) {
         break;
     }
     const Options& options = parsed.options;
-    if (!options.headless) {
-      PrintLine(stderr,
-                "runway: no display/window front end is available in this build; use --headless");
+    if (options.headless && !options.screenshots.empty()) {
+      PrintLine(stderr, "runway: --screenshot needs the window; leave out --headless");
+      PrintLine(stderr, UsageLine());
       return kExitUsage;
     }
 
@@ -187,7 +188,17 @@ int Main(int argc, char** argv, const StartFunction& start) {
     }
     PrintLine(stderr, "seed " + std::to_string(seed));
 
-    RunEnd end = RunHeadless(run_options, seed, start, drivers);
+    RunEnd end;
+    if (options.headless) {
+      end = RunHeadless(run_options, seed, start, drivers);
+    } else {
+      bool no_display = false;
+      end = RunWindowed(options, seed, start, drivers, no_display);
+      if (no_display) {
+        PrintLine(stderr, "runway: no display (" + end.message + "); use --headless");
+        return kExitUsage;
+      }
+    }
     if (!end.message.empty()) PrintLine(stderr, end.message);
     return end.exit_code;
   } catch (const std::exception& e) {

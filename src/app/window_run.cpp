@@ -1,0 +1,212 @@
+#include "app/window_run.h"
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/log.h"
+#include "platform/runtime.h"
+#include "platform/ui.h"
+
+#ifdef RUNWAY_HAS_WINDOW
+#include "platform/window/clock.h"
+#include "platform/window/mixer.h"
+#include "platform/window/renderer.h"
+#include "platform/window/window.h"
+#endif
+
+namespace runway::app {
+
+namespace {
+
+// Seconds since this process started (Linux), or a negative number when unknown.
+double ProcessAge() {
+  std::ifstream stat("/proc/self/stat");
+  std::ifstream uptime("/proc/uptime");
+  std::string line;
+  double up = 0.0;
+  if (!std::getline(stat, line) || !(uptime >> up)) return -1.0;
+  // Field 22 (start time in clock ticks) counts from after the command name's closing paren.
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+  }
+  double ticks = std::stod(field);
+  return up - ticks / 100.0;
+}
+
+void FitUnder(platform::SceneObject& object, glm::vec2 pixels) {
+  if (auto* canvas = object.GetComponent<platform::Canvas>()) {
+    canvas->Fit(pixels);
+    return;
+  }
+  for (size_t i = 0; i < object.ChildCount(); ++i) FitUnder(*object.Child(i), pixels);
+}
+
+}  // namespace
+
+void FitCanvases(platform::Scene& scene, glm::vec2 pixels) {
+  for (size_t i = 0; i < scene.RootCount(); ++i) FitUnder(*scene.Root(i), pixels);
+}
+
+#ifndef RUNWAY_HAS_WINDOW
+
+bool WindowBuilt() {
+  return false;
+}
+
+RunEnd RunWindowed(const Options&, uint64_t, const StartFunction&, std::vector<Driver*>,
+                   bool& no_display, const WindowRunHooks&) {
+  no_display = true;
+  return RunEnd{"no-display", kExitUsage, "this build has no window front end"};
+}
+
+#else
+
+bool WindowBuilt() {
+  return true;
+}
+
+RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& start,
+                   std::vector<Driver*> drivers, bool& no_display, const WindowRunHooks& hooks) {
+  namespace pw = platform::window;
+  no_display = false;
+  std::string error;
+  std::unique_ptr<pw::Window> window =
+      pw::Window::Open(pw::WindowConfig{{options.width, options.height}, "Runway"}, error);
+  if (!window) {
+    no_display = true;
+    return RunEnd{"no-display", kExitUsage, error};
+  }
+  std::vector<Screenshot> shots = options.screenshots;
+  std::stable_sort(shots.begin(), shots.end(),
+                   [](const Screenshot& a, const Screenshot& b) { return a.time < b.time; });
+  size_t next_shot = 0;
+
+  std::unique_ptr<platform::Runtime> runtime;
+  std::unique_ptr<pw::GlRenderer> renderer;
+  pw::SdlAudio* audio = nullptr;
+  pw::FrameClock clock;
+  RunEnd end;
+  try {
+    glm::ivec2 drawable = window->DrawableSize();
+    platform::RuntimeOptions runtime_options = MakeRuntimeOptions(options, seed);
+    runtime_options.screen = glm::vec2(drawable);
+    runtime = std::make_unique<platform::Runtime>(runtime_options);
+    std::string audio_error;
+    if (auto sdl_audio = pw::SdlAudio::Create(audio_error)) {
+      audio = sdl_audio.get();
+      runtime->SetAudioBackend(std::move(sdl_audio));
+    } else {
+      platform::log::Info("no audio device (" + audio_error + "); the game plays silent");
+    }
+    renderer = std::make_unique<pw::GlRenderer>(runtime->GetScene(), drawable);
+    platform::Engine& engine = runtime->GetEngine();
+    engine.SetDrawStage(renderer.get());
+    window->OnPause([&](bool paused) {
+      if (paused)
+        clock.Pause();
+      else
+        clock.Resume(window->Now());
+      if (audio) audio->SetAllPaused(paused);
+    });
+    start(*runtime);
+    FitCanvases(runtime->GetScene(), glm::vec2(drawable));
+
+    engine.SetAfterFrame([&runtime, &drivers] {
+      for (Driver* driver : drivers) driver->AfterFrame(*runtime);
+    });
+    std::string done_reason = drivers.empty() ? "idle" : drivers.front()->DoneReason();
+    bool first_frame = true;
+    for (;;) {
+      bool busy = false;
+      std::optional<RunEnd> failure;
+      for (Driver* driver : drivers) {
+        if ((failure = driver->Failure())) break;
+        if (driver->Busy()) {
+          busy = true;
+          done_reason = driver->DoneReason();
+        }
+      }
+      if (failure) {
+        end = *failure;
+        break;
+      }
+      if (options.max_seconds && engine.RealTime() + 1e-9 >= *options.max_seconds) {
+        end = RunEnd{"max-seconds", kExitOk, {}};
+        break;
+      }
+      if (!shots.empty() && next_shot == shots.size()) {
+        end = RunEnd{"screenshots", kExitOk, {}};
+        break;
+      }
+      if ((options.autoplay || !options.script_file.empty()) && !busy && shots.empty() &&
+          !options.max_seconds) {
+        end = RunEnd{done_reason, kExitOk, {}};
+        break;
+      }
+      pw::Window::Events events = window->Pump(runtime->Input());
+      if (events.closed) {
+        end = RunEnd{"window-closed", kExitOk, {}};
+        break;
+      }
+      if (events.resized) {
+        drawable = window->DrawableSize();
+        renderer->SetDrawableSize(drawable);
+        runtime->SetScreen(glm::vec2(drawable));
+        FitCanvases(runtime->GetScene(), glm::vec2(drawable));
+      }
+      if (window->Paused()) {
+        window->Wait(100);
+        continue;
+      }
+      double dt = hooks.fixed_step ? platform::Engine::kHeadlessFrame : clock.Tick(window->Now());
+      if (audio) audio->Sync();
+      bool shot_due =
+          next_shot < shots.size() && engine.RealTime() + dt + 1e-9 >= shots[next_shot].time;
+      renderer->SetEnabled(!hooks.draw_frame || shot_due || hooks.draw_frame(*runtime));
+      runtime->Step(dt);
+      while (next_shot < shots.size() && engine.RealTime() + 1e-9 >= shots[next_shot].time) {
+        glm::ivec2 size = renderer->DrawableSize();
+        if (!pw::WritePng(shots[next_shot].file, size.x, size.y, renderer->ReadPixels()))
+          platform::log::Error("cannot write the screenshot " + shots[next_shot].file);
+        ++next_shot;
+      }
+      if (hooks.after_frame) hooks.after_frame(*runtime, *renderer, *window);
+      window->Swap();
+      if (first_frame) {
+        first_frame = false;
+        double age = ProcessAge();
+        if (age >= 0.0)
+          platform::log::Info("first frame drawn " + std::to_string(static_cast<int>(age * 1000)) +
+                              " ms after the process started (" + window->DriverName() + ")");
+      }
+    }
+  } catch (const platform::ContentError& e) {
+    end = RunEnd{"content-error", kExitContent, std::string("content error: ") + e.what()};
+  } catch (const std::exception& e) {
+    end = RunEnd{"error", kExitError, std::string("error: ") + e.what()};
+  }
+  if (runtime) {
+    runtime->GetEngine().SetAfterFrame({});
+    runtime->GetEngine().SetDrawStage(nullptr);
+    try {
+      if (platform::Trace* trace = runtime->GetTrace()) {
+        nlohmann::json fields{{"reason", end.reason}};
+        if (!end.message.empty()) fields["message"] = end.message;
+        trace->Event("end", std::move(fields));
+      }
+      runtime.reset();
+    } catch (const std::exception& e) {
+      if (end.exit_code == kExitOk)
+        end = RunEnd{"error", kExitError, std::string("error: ") + e.what()};
+    }
+  }
+  renderer.reset();
+  return end;
+}
+
+#endif
+
+}  // namespace runway::app
