@@ -1,5 +1,4 @@
-// A frame of a busy scene, and the resume of one routine; allocations are counted through a
-// replaced global operator new and reported per frame.
+// A frame of a busy scene, and the resume of one routine; allocations are reported per frame.
 
 #include <benchmark/benchmark.h>
 
@@ -9,41 +8,7 @@
 
 #include "platform/runtime.h"
 
-namespace {
-std::size_t g_allocations = 0;
-}
-
-void* operator new(std::size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  return ::operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  ++g_allocations;
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return ::operator new(size, tag);
-}
-// Out of line, so the compiler does not pair malloc and free across the replaced operators.
-[[gnu::noinline]] void Release(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p) noexcept {
-  Release(p);
-}
-void operator delete[](void* p) noexcept {
-  Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  Release(p);
-}
+#include "alloc_counter.h"
 
 namespace {
 
@@ -140,10 +105,10 @@ void BM_Frame(benchmark::State& state) {
     (void)engine.GetRoutines().Start(&looper, i % 2 ? looper.Timed() : looper.EveryFrame());
   }
   for (int i = 0; i < 120; ++i) rt.Step();  // warm up: every pool and list at its size
-  const std::size_t before = g_allocations;
+  const std::size_t before = bench::Allocations();
   for (auto _ : state) rt.Step();
   state.counters["allocs_per_frame"] = benchmark::Counter(
-      static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations()));
+      static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations()));
   state.counters["tweens"] = static_cast<double>(engine.GetTweens().Count());
   state.counters["routines"] = static_cast<double>(engine.GetRoutines().Count());
 }
@@ -166,17 +131,16 @@ void BM_RoutineResume(benchmark::State& state) {
   int ticks = 0;
   for (int i = 0; i < kRoutines; ++i) (void)engine.GetRoutines().Start(&owner, Resumed(&ticks));
   engine.Step();
-  const std::size_t before = g_allocations;
+  const std::size_t before = bench::Allocations();
   for (auto _ : state) engine.Step();
   benchmark::DoNotOptimize(ticks);
   state.counters["resume_time"] = benchmark::Counter(
       kRoutines, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["allocs_per_resume"] =
-      benchmark::Counter(static_cast<double>(g_allocations - before) /
+      benchmark::Counter(static_cast<double>(bench::Allocations() - before) /
                          static_cast<double>(state.iterations() * kRoutines));
 }
 BENCHMARK(BM_RoutineResume);
 
 }  // namespace
 
-BENCHMARK_MAIN();

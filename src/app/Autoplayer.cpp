@@ -64,7 +64,9 @@ bool Autoplayer::Reachable(platform::SceneObject* object) const {
 
 bool Autoplayer::Tap(platform::SceneObject* object) {
   if (!Reachable(object)) return false;
-  runtime_.Input().QueueTap(platform::UiInput::ScreenCentre(*object), object->Path());
+  // The path only names the tap in the trace; without one, building it would cost an allocation.
+  runtime_.Input().QueueTap(platform::UiInput::ScreenCentre(*object),
+                            runtime_.GetTrace() ? object->Path() : std::string());
   return true;
 }
 

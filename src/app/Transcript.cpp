@@ -75,7 +75,7 @@ void Transcript::AfterFrame() {
     if (model.SelectedObj != last) {
       last = model.SelectedObj;
       if (!last.empty())
-        Line(std::string(who) + " puts on " + last +
+        Line(std::string(who) + (std::string(who) == "you" ? " put on " : " puts on ") + last +
              (match.GetIsSelected(last) ? " (right)" : " (not the theme's)"));
     }
   };

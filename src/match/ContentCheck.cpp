@@ -7,14 +7,6 @@
 #include "core/ZelGameManager.h"
 #include "match/ZelSceneManager.h"
 #include "platform/resources.h"
-#include "services/AudioManager.h"
-
-const std::vector<std::string>& PlayedSoundNames() {
-  static const std::vector<std::string> names = {"BG1",    "BG2",   "BG3",   "BG4",    "TouchBut",
-                                                 "GetObj", "Tobj1", "Tobj2", "Camera", "KickStart",
-                                                 "KickFX", "Win",   "Die"};
-  return names;
-}
 
 void CheckContent() {
   ZelSceneManager& scene = ZelSceneManager::Instance();
@@ -32,9 +24,4 @@ void CheckContent() {
                                      "has no sprite '" + name + "' (listed in " + key + ")");
     }
   }
-  AudioManager& audio = AudioManager::Instance();
-  for (const std::string& sound : PlayedSoundNames())
-    if (!audio.FindSound(sound))
-      throw platform::ContentError("Data/AudioData",
-                                   "has no sound '" + sound + "', which the game plays");
 }

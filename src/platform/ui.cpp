@@ -43,8 +43,8 @@ void Image::SetSprite(const Sprite* sprite) {
 }
 
 void Text::SetText(std::string text) {
-  if (text_ == text) return;
-  text_ = std::move(text);
+  // Reported even when unchanged: a screen that writes its texts shows them in the trace.
+  if (text_ != text) text_ = std::move(text);
   if (g_observer && Attached()) g_observer->OnText(Object(), text_);
 }
 

@@ -141,7 +141,7 @@ void GamUI::OnBut(int n, platform::Toggle* toggle, bool ison) {
   const auto place = static_cast<size_t>(n - 1);
   // A button left empty by a short offer has no item to put on or take off.
   if (place >= Values.size()) return;
-  const std::string name = Values[place];
+  const std::string& name = Values[place];  // a copy would allocate for long names
   ZelSceneManager& scene = ZelSceneManager::Instance();
   if (!scene.Player) {
     platform::log::Error("GamUI: no player character to dress with \"" + name + "\"");

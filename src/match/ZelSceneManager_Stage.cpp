@@ -1,0 +1,188 @@
+// Stage set-up: the stage template with its runway variants, pins, floor patterns and judges'
+// plates, the camera rig, the two characters, and the per-match dressing of the stage.
+
+#include <string>
+
+#include "characters/PersonScript.h"
+#include "core/ContentData.h"
+#include "core/ZelGameManager.h"
+#include "match/CamScript.h"
+#include "match/ZelSceneManager.h"
+#include "platform/math.h"
+#include "platform/random.h"
+#include "platform/render.h"
+#include "platform/runtime.h"
+
+namespace {
+
+constexpr const char* kStagePath = "Prefabs/Panl";
+constexpr const char* kCharacterPath = "Prefabs/Model/Player";
+// The fractions of the walk where the first four offers are made; the patterns mark them.
+constexpr float kPatternAt[] = {0.05f, 0.275f, 0.5f, 0.725f};
+constexpr float kPatternAside = 6.0f;
+constexpr size_t kMinPlates = 3;
+
+[[noreturn]] void StageError(const std::string& what) {
+  throw platform::ContentError(kStagePath, what);
+}
+
+platform::SceneObject& NamedChild(const platform::SceneObject& root, const char* name) {
+  // Direct children only: a deeper node of the same name is not the stage's.
+  for (size_t i = 0; i < root.ChildCount(); ++i)
+    if (root.Child(i)->Name() == name) return *root.Child(i);
+  StageError(std::string("the stage root has no child \"") + name + "\"");
+}
+
+void NeedRenderers(const platform::SceneObject& parent, const char* what) {
+  for (size_t i = 0; i < parent.ChildCount(); ++i) {
+    const platform::SceneObject& child = *parent.Child(i);
+    if (!child.GetComponent<platform::MeshRenderer>())
+      StageError(std::string(what) + " \"" + child.Name() + "\" (child " + std::to_string(i) +
+                 " of \"" + parent.Name() + "\") has no MeshRenderer");
+  }
+}
+
+// The set-up steps trust the stage, so every shortcoming is reported before the first of them.
+void CheckStage(const platform::SceneObject& root) {
+  static constexpr const char* kRequired[] = {
+      "Corridor",  "CamInitPin",     "CamStartPin",  "CamEndPin", "AIStartPin",
+      "AIEndPin",  "PlayerStartPin", "PlayerEndPin", "PosePin",   "PlayerKickPin",
+      "AIKickPin", "Patterns",       "Marks"};
+  for (const char* name : kRequired) NamedChild(root, name);
+
+  if (NamedChild(root, "Corridor").ChildCount() == 0)
+    StageError("\"Corridor\" holds no runway variant");
+
+  const platform::SceneObject& patterns = NamedChild(root, "Patterns");
+  if (patterns.ChildCount() < std::size(kPatternAt))
+    StageError("\"Patterns\" needs at least " + std::to_string(std::size(kPatternAt)) +
+               " floor patterns, has " + std::to_string(patterns.ChildCount()));
+  NeedRenderers(patterns, "floor pattern");
+
+  const platform::SceneObject& marks = NamedChild(root, "Marks");
+  if (marks.ChildCount() < kMinPlates)
+    StageError("\"Marks\" needs at least " + std::to_string(kMinPlates) + " score plates, has " +
+               std::to_string(marks.ChildCount()));
+  NeedRenderers(marks, "score plate");
+
+  const float start_z = NamedChild(root, "PlayerStartPin").Position().z;
+  const float end_z = NamedChild(root, "PlayerEndPin").Position().z;
+  if (start_z == end_z)
+    StageError("\"PlayerStartPin\" and \"PlayerEndPin\" stand at the same z (" +
+               std::to_string(start_z) + "); the runway has no length");
+}
+
+platform::Camera& MainCamera(platform::Scene& scene) {
+  if (platform::Camera* camera = scene.MainCamera()) return *camera;
+  // Our start scene holds only the entry object, so the camera is made here.
+  auto& camera = scene.Create("Main Camera").AddComponent<platform::Camera>();
+  camera.SetMain(true);
+  return camera;
+}
+
+}  // namespace
+
+void ZelSceneManager::PanlInit() {
+  auto& runtime = platform::Runtime::Get();
+  auto& resources = runtime.GetResources();
+  auto& scene = runtime.GetScene();
+
+  const platform::Template* prefab = resources.LoadTemplate(kStagePath);
+  if (!prefab) StageError("the stage template is missing");
+  platform::SceneObject& root = resources.Instantiate(*prefab, scene, nullptr);
+  CheckStage(root);
+
+  platform::SceneObject& corridor = NamedChild(root, "Corridor");
+  Corridors = std::vector<platform::SceneObject*>();
+  for (size_t i = 0; i < corridor.ChildCount(); ++i) Corridors.push_back(corridor.Child(i));
+
+  _Camera = &MainCamera(scene).Object().AddComponent<CamScript>();
+
+  CamInitPin = &NamedChild(root, "CamInitPin");
+  CamStartPin = &NamedChild(root, "CamStartPin");
+  CamEndPin = &NamedChild(root, "CamEndPin");
+
+  AIStartPin = NamedChild(root, "AIStartPin").Position();
+  AIEndPin = NamedChild(root, "AIEndPin").Position();
+  PlayerStartPin = NamedChild(root, "PlayerStartPin").Position();
+  PlayerEndPin = NamedChild(root, "PlayerEndPin").Position();
+  PosePin = NamedChild(root, "PosePin").Position();
+
+  PlayerKickPin = &NamedChild(root, "PlayerKickPin");
+  AIKickPin = &NamedChild(root, "AIKickPin");
+  Patterns = &NamedChild(root, "Patterns");
+  Markbase = &NamedChild(root, "Marks");
+
+  Marks = std::vector<platform::SceneObject*>();
+  for (size_t i = 0; i < Markbase->ChildCount(); ++i) Marks.push_back(Markbase->Child(i));
+
+  for (size_t i = 0; i < Patterns->ChildCount(); ++i) {
+    platform::SceneObject& pattern = *Patterns->Child(i);
+    if (i < std::size(kPatternAt))
+      pattern.SetPosition(platform::math::Lerp(PlayerStartPin, PlayerEndPin, kPatternAt[i]));
+    pattern.SetPosition(pattern.Position() + pattern.Right() * kPatternAside);
+  }
+}
+
+void ZelSceneManager::LoadAIAndPlayer() {
+  auto& runtime = platform::Runtime::Get();
+  auto& resources = runtime.GetResources();
+  auto& scene = runtime.GetScene();
+
+  ModelBase = &scene.Create("ModelBase");
+  for (PersonScript** person : {&Player, &AI}) {
+    const platform::Template* prefab = resources.LoadTemplate(kCharacterPath);
+    if (!prefab) throw platform::ContentError(kCharacterPath, "the character template is missing");
+    platform::SceneObject& model = resources.Instantiate(*prefab, scene, ModelBase);
+    model.SetName(person == &Player ? "Player" : "AI");
+    *person = &model.AddComponent<PersonScript>();
+    (*person)->Init();
+  }
+}
+
+void ZelSceneManager::RamCorridor() {
+  for (platform::SceneObject* variant : Corridors) variant->SetActive(false);
+  if (Corridors.empty()) return;
+  const int shown = platform::GameRandom().Range(0, static_cast<int>(Corridors.size()));
+  Corridors[static_cast<size_t>(shown)]->SetActive(true);
+}
+
+void ZelSceneManager::CamInit() {
+  _Camera->SetPin(CamInitPin);
+}
+
+void ZelSceneManager::SetPatternsMaterials() {
+  const MaterialsData* materials = ZelGameManager::Instance().MaterialsDataInfo;
+  if (!materials) return;
+  // The stage holds at least four patterns and four lists are drawn; the bound keeps a longer
+  // draw from reading past the patterns.
+  for (size_t i = 0; i < ObjRams.size() && i < Patterns->ChildCount(); ++i) {
+    auto* renderer = Patterns->Child(i)->GetComponent<platform::MeshRenderer>();
+    if (!renderer || ObjRams[i].empty()) continue;
+    switch (GetobjEnum(ObjRams[i][0])) {
+      case static_cast<int>(ObjEnum::Jacket):
+      case static_cast<int>(ObjEnum::Dress):
+        renderer->SetMaterial(materials->Jacket);
+        break;
+      case static_cast<int>(ObjEnum::Trousers):
+        renderer->SetMaterial(materials->Trousers);
+        break;
+      case static_cast<int>(ObjEnum::HhShoes):
+      case static_cast<int>(ObjEnum::Shoes):
+        renderer->SetMaterial(materials->Shoes);
+        break;
+      case static_cast<int>(ObjEnum::Prop):
+        renderer->SetMaterial(materials->Prop);
+        break;
+      case static_cast<int>(ObjEnum::Hair):
+        renderer->SetMaterial(materials->Hair);
+        break;
+      default:
+        break;  // an item in no slot row leaves the pattern as it is
+    }
+  }
+}
+
+void ZelSceneManager::CamStart() {
+  _Camera->SetFollowTarget(&Player->Object());
+}

@@ -1,0 +1,159 @@
+// Whole runs of the real game, in process: the launch and walk timeline, and matches played by
+// the built-in player with what they save.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/Autoplayer.h"
+#include "app/test_dir.h"
+#include "core/GameTools.h"
+#include "core/StartGame.h"
+#include "match/ZelSceneManager.h"
+#include "platform/log.h"
+#include "platform/runtime.h"
+#include "screens/EndUI.h"
+#include "screens/GamUI.h"
+#include "ui/GlobalCanvas.h"
+
+namespace runway::app {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+class GameFlowTest : public ::testing::Test {
+ protected:
+  void Start(uint64_t seed, const std::string& policy_text) {
+    platform::RuntimeOptions options;
+    options.content_dir = RUNWAY_SOURCE_CONTENT_DIR;
+    options.data_dir = data_.Path();
+    options.seed = seed;
+    runtime_ = std::make_unique<platform::Runtime>(options);
+    StartGame(*runtime_);
+    AutoplayPolicy policy;
+    std::string error;
+    ASSERT_TRUE(AutoplayPolicy::Parse(policy_text, policy, error)) << error;
+    player_ = std::make_unique<Autoplayer>(*runtime_, policy, seed);
+  }
+  void TearDown() override {
+    player_.reset();
+    runtime_.reset();
+  }
+  // One frame with the built-in player looking at it afterwards.
+  void Frame() {
+    runtime_->Step();
+    player_->AfterFrame();
+  }
+  double Now() const { return runtime_->GetEngine().Time(); }
+  GamUI* Panel() const {
+    auto& panels = GlobalCanvas::Instance().UISceneObjects;
+    return panels.count("GamUI") ? dynamic_cast<GamUI*>(panels["GamUI"]) : nullptr;
+  }
+
+  platform::log::Capture log_;
+  testing::TestDir data_;
+  std::unique_ptr<platform::Runtime> runtime_;
+  std::unique_ptr<Autoplayer> player_;
+};
+
+TEST_F(GameFlowTest, LaunchAndWalkFollowTheTimeline) {
+  Start(11, "pick=right");
+  std::optional<double> start_screen, walk_start, walk_end;
+  std::vector<double> offers;
+  size_t lists_left = 4;
+  auto& match = ZelSceneManager::Instance();
+  while (Now() < 60.0 && !walk_end) {
+    Frame();
+    auto& panels = GlobalCanvas::Instance().UISceneObjects;
+    if (!start_screen && panels.count("StartUI") && panels["StartUI"]->Object().ActiveSelf())
+      start_screen = Now();
+    if (!walk_start && match.Moving()) walk_start = Now() - kFrame;  // the walk's first frame
+    if (walk_start && match.Offers().size() < lists_left) {
+      lists_left = match.Offers().size();
+      offers.push_back(Now() - *walk_start);
+    }
+    if (walk_start && !walk_end && !match.Moving()) walk_end = Now() - *walk_start;
+  }
+  ASSERT_TRUE(start_screen && walk_start && walk_end);
+  // The bar fills for 3 s, the mask darkens for 0.3 s; a tween chained from a completion starts
+  // one frame later.
+  EXPECT_NEAR(*start_screen, 3.3, 2 * kFrame);
+  EXPECT_EQ(GameTools::Level(), 1);
+  EXPECT_EQ(runtime_->GetSettings().GetInt("IsOnceOpenGame", 1), 0);
+  // The camera flies 2 s from the play tap before the walk starts.
+  EXPECT_NEAR(*walk_start, *start_screen + 2.0, 4 * kFrame);
+  ASSERT_EQ(offers.size(), 4u);
+  EXPECT_NEAR(offers[0], 0.05 / 0.0375, 2 * kFrame);
+  for (size_t i = 1; i < offers.size(); ++i) EXPECT_NEAR(offers[i] - offers[i - 1], 6.0, 2 * kFrame);
+  EXPECT_NEAR(*walk_end, 1.0 / 0.0375, 2 * kFrame);
+}
+
+TEST_F(GameFlowTest, WonMatchesRaiseTheLevelAndClimbFromWhatWasSaved) {
+  Start(5, "pick=right,kick=4,result=back");
+  int level = GameTools::Level();
+  int total = GameTools::PlayerScore();
+  int rank = GameTools::PlayerRank();
+  ASSERT_EQ(rank, 3297);
+  for (int played = 0; played < 3; ++played) {
+    std::optional<int> credited;
+    std::optional<bool> won;
+    int climb = 0;
+    while (player_->MatchesDone() == played && Now() < 200.0 * (played + 1)) {
+      Frame();
+      auto& panels = GlobalCanvas::Instance().UISceneObjects;
+      auto* end = panels.count("EndUI") ? dynamic_cast<EndUI*>(panels["EndUI"]) : nullptr;
+      if (end && end->IsRank && !credited) {
+        credited = end->PlayerScore;
+        climb = end->AllMoveTime;
+        won = ZelSceneManager::Instance().Won();
+      }
+    }
+    ASSERT_EQ(player_->MatchesDone(), played + 1) << "match " << played + 1 << " did not finish";
+    ASSERT_TRUE(credited && won);
+    EXPECT_EQ(GameTools::Level(), level + (*won ? 1 : 0));
+    EXPECT_EQ(GameTools::PlayerScore(), total + *credited);
+    EXPECT_EQ(GameTools::PlayerRank(), rank - climb);
+    if (played == 0) {
+      EXPECT_EQ(climb, *credited / 10) << "far from the top the climb is the credited score / 10";
+    }
+    level = GameTools::Level();
+    total = GameTools::PlayerScore();
+    rank = GameTools::PlayerRank();
+  }
+}
+
+TEST_F(GameFlowTest, WithoutPicksThePlayerScoresTwentyOneToThirtyThree) {
+  Start(21, "pick=none,kick=4,result=back");
+  auto& match = ZelSceneManager::Instance();
+  for (int played = 0; played < 3; ++played) {
+    int level = GameTools::Level();
+    std::optional<int> score;
+    std::optional<bool> won;
+    while (player_->MatchesDone() == played && Now() < 200.0 * (played + 1)) {
+      Frame();
+      auto& panels = GlobalCanvas::Instance().UISceneObjects;
+      auto* end = panels.count("EndUI") ? dynamic_cast<EndUI*>(panels["EndUI"]) : nullptr;
+      if (end && end->Object().ActiveSelf() && !score) {
+        score = Panel()->PlayerScore;
+        won = match.Won();
+      }
+    }
+    ASSERT_TRUE(score && won);
+    EXPECT_GE(*score, 21);
+    EXPECT_LE(*score, 33);
+    EXPECT_EQ(GameTools::Level(), level + (*won ? 1 : 0)) << "a lost match keeps the level";
+  }
+}
+
+TEST_F(GameFlowTest, RandomPlayRunsManyMatchesWithoutFault) {
+  Start(99, "pick=random,kick=2,result=bonus");
+  while (player_->MatchesDone() < 12 && Now() < 12 * 120.0) Frame();
+  EXPECT_EQ(player_->MatchesDone(), 12);
+  for (const auto& line : log_.Lines()) EXPECT_NE(line.level, platform::log::Level::Error) << line.text;
+}
+
+}  // namespace
+}  // namespace runway::app
