@@ -21,10 +21,14 @@ bool AutoplayPolicy::Parse(const std::string& text, AutoplayPolicy& out, std::st
     std::string key = part.substr(0, eq);
     std::string value = eq == std::string::npos ? "" : part.substr(eq + 1);
     if (key == "pick") {
-      if (value == "right") policy.pick = Pick::Right;
-      else if (value == "random") policy.pick = Pick::Random;
-      else if (value == "none") policy.pick = Pick::None;
-      else if (value == "wrong") policy.pick = Pick::Wrong;
+      if (value == "right")
+        policy.pick = Pick::Right;
+      else if (value == "random")
+        policy.pick = Pick::Random;
+      else if (value == "none")
+        policy.pick = Pick::None;
+      else if (value == "wrong")
+        policy.pick = Pick::Wrong;
       else {
         error = "--autoplay: pick must be right, random, none or wrong, not '" + value + "'";
         return false;
@@ -37,8 +41,10 @@ bool AutoplayPolicy::Parse(const std::string& text, AutoplayPolicy& out, std::st
         return false;
       }
     } else if (key == "result") {
-      if (value == "back") policy.result = Result::Back;
-      else if (value == "bonus") policy.result = Result::Bonus;
+      if (value == "back")
+        policy.result = Result::Back;
+      else if (value == "bonus")
+        policy.result = Result::Bonus;
       else {
         error = "--autoplay: result must be back or bonus, not '" + value + "'";
         return false;
@@ -147,8 +153,11 @@ void Autoplayer::ChooseItem() {
   platform::Toggle* buttons[4] = {panel->but1, panel->but2, panel->but3, panel->but4};
   int choice = -1;
   switch (policy_.pick) {
-    case AutoplayPolicy::Pick::None: break;
-    case AutoplayPolicy::Pick::Random: choice = random_.Range(-1, 4); break;
+    case AutoplayPolicy::Pick::None:
+      break;
+    case AutoplayPolicy::Pick::Random:
+      choice = random_.Range(-1, 4);
+      break;
     case AutoplayPolicy::Pick::Right:
     case AutoplayPolicy::Pick::Wrong: {
       bool want = policy_.pick == AutoplayPolicy::Pick::Right;

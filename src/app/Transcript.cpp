@@ -47,8 +47,8 @@ void Transcript::AfterFrame() {
   bool start_open = start && start->Object().ActiveInHierarchy() && start->LevelText;
   if (start_open && !start_shown_) {
     start_shown_ = true;
-    Line("start screen: " + start->LevelText->Value() + ", title \"" +
-         start->GradingText->Value() + "\", " + start->Coin->Value() + " coins");
+    Line("start screen: " + start->LevelText->Value() + ", title \"" + start->GradingText->Value() +
+         "\", " + start->Coin->Value() + " coins");
     // A new match is being prepared: reset what is watched of the last one.
     title_shown_ = judged_ai_ = judged_player_ = decided_ = kicked_ = result_shown_ = false;
     offer_ = 0;
@@ -90,8 +90,7 @@ void Transcript::AfterFrame() {
     if (match.Moving() || match.NextCheckpoint() != 0) {
       if (dp != 0 || da != 0)
         Line("offer scored: you +" + std::to_string(dp) + ", AI +" + std::to_string(da) +
-             " (totals " + std::to_string(player_score_) + " : " + std::to_string(ai_score_) +
-             ")");
+             " (totals " + std::to_string(player_score_) + " : " + std::to_string(ai_score_) + ")");
     } else {
       if (da != 0 && !judged_ai_) {
         judged_ai_ = true;
@@ -105,7 +104,8 @@ void Transcript::AfterFrame() {
       }
     }
   }
-  if (match.Moving()) walking_ = true;
+  if (match.Moving())
+    walking_ = true;
   else if (walking_ && match.NextCheckpoint() == 0) {
     walking_ = false;
     Line("walk ends");
@@ -133,9 +133,9 @@ void Transcript::AfterFrame() {
   if (end && end->Object().ActiveInHierarchy() && !result_shown_) {
     result_shown_ = true;
     int score = panel->PlayerScore;
-    Line("result: match score " + std::to_string(score) + " x" +
-         std::to_string((score + 10) / 10) + " = " + std::to_string(panel->GetPlayerScore()) +
-         ", rank " + std::to_string(end->SavedRank()));
+    Line("result: match score " + std::to_string(score) + " x" + std::to_string((score + 10) / 10) +
+         " = " + std::to_string(panel->GetPlayerScore()) + ", rank " +
+         std::to_string(end->SavedRank()));
   }
 
   int level = GameTools::Level();

@@ -44,7 +44,7 @@ constexpr OptionInfo kOptions[] = {
      "print no transcript of the run (a headless run without --trace prints one)"},
     {"--size", "WxH", "window size in points (default 450x800)"},
     {"--screenshot", "T:FILE",
-     "write the frame drawn at T seconds of the clock as a PNG (repeatable; the run ends after "
+     "write the frame drawn at T seconds of game time as a PNG (repeatable; the run ends after "
      "the last one)"},
 };
 

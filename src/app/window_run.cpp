@@ -163,11 +163,11 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
       }
       double dt = hooks.fixed_step ? platform::Engine::kHeadlessFrame : clock.Tick(window->Now());
       if (audio) audio->Sync();
-      bool shot_due =
-          next_shot < shots.size() && engine.RealTime() + dt + 1e-9 >= shots[next_shot].time;
+      bool shot_due = next_shot < shots.size() &&
+                      engine.Time() + dt * engine.TimeScale() + 1e-9 >= shots[next_shot].time;
       renderer->SetEnabled(!hooks.draw_frame || shot_due || hooks.draw_frame(*runtime));
       runtime->Step(dt);
-      while (next_shot < shots.size() && engine.RealTime() + 1e-9 >= shots[next_shot].time) {
+      while (next_shot < shots.size() && engine.Time() + 1e-9 >= shots[next_shot].time) {
         glm::ivec2 size = renderer->DrawableSize();
         if (!pw::WritePng(shots[next_shot].file, size.x, size.y, renderer->ReadPixels()))
           platform::log::Error("cannot write the screenshot " + shots[next_shot].file);

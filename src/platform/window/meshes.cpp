@@ -25,19 +25,20 @@ void Quad(std::vector<MeshVertex>& out, glm::vec3 a, glm::vec3 b, glm::vec3 c, g
   Push(out, d, n, {0, 1});
 }
 
+// A square face of half-size h around c with outward normal n and `up` in its plane: u runs to
+// the right of a viewer looking at the face from outside, v runs up.
+void Face(std::vector<MeshVertex>& out, glm::vec3 c, glm::vec3 n, glm::vec3 up, glm::vec2 h) {
+  glm::vec3 right = glm::cross(up, -n) * h.x;
+  glm::vec3 u = up * h.y;
+  Quad(out, c - right - u, c + right - u, c + right + u, c - right + u, n);
+}
+
 std::vector<MeshVertex> Cube() {
   std::vector<MeshVertex> v;
-  const float h = 0.5f;
-  for (int axis = 0; axis < 3; ++axis)
-    for (int sign = -1; sign <= 1; sign += 2) {
-      glm::vec3 n(0.0f);
-      n[axis] = static_cast<float>(sign);
-      glm::vec3 u(0.0f), w(0.0f);
-      u[(axis + 1) % 3] = h;
-      w[(axis + 2) % 3] = h;
-      glm::vec3 c = n * h;
-      Quad(v, c - u - w, c + u - w, c + u + w, c - u + w, n);
-    }
+  const glm::vec3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+  for (glm::vec3 n : {x, -x, z, -z}) Face(v, n * 0.5f, n, y, glm::vec2(0.5f));
+  Face(v, y * 0.5f, y, z, glm::vec2(0.5f));
+  Face(v, -y * 0.5f, -y, -z, glm::vec2(0.5f));
   return v;
 }
 
@@ -99,11 +100,11 @@ std::vector<MeshVertex> PrimitiveMesh(std::string_view name) {
                  {{0, -1}, {0, -1}, {2, 1}, {2, 1}});
   std::vector<MeshVertex> v;
   if (name == "plane") {
-    Quad(v, {-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}, {0, 1, 0});
+    Face(v, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, glm::vec2(5.0f));
     return v;
   }
   if (name == "quad") {
-    Quad(v, {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {0, 0, -1});
+    Face(v, {0, 0, 0}, {0, 0, -1}, {0, 1, 0}, glm::vec2(0.5f));
     return v;
   }
   return Cube();

@@ -39,7 +39,7 @@ out vec2 v_uv;
 void main() {
   v_world = (u_model * vec4(a_position, 1.0)).xyz;
   v_normal = u_normal_matrix * a_normal;
-  v_uv = a_uv;
+  v_uv = vec2(a_uv.x, 1.0 - a_uv.y);  // picture rows run from the top
   gl_Position = u_mvp * vec4(a_position, 1.0);
 }
 )";
