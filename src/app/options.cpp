@@ -42,6 +42,8 @@ constexpr OptionInfo kOptions[] = {
      "with --autoplay: stop after N matches back at the start screen (default 1)"},
     {"--quiet", nullptr,
      "print no transcript of the run (a headless run without --trace prints one)"},
+    {"--display-check", nullptr,
+     "print the video driver a window would use and exit 0, or exit 2 when there is none"},
     {"--size", "WxH", "window size in points (default 450x800)"},
     {"--screenshot", "T:FILE",
      "write the frame drawn at T seconds of game time as a PNG (repeatable; the run ends after "
@@ -183,6 +185,8 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args, const Enviro
       o.matches = static_cast<int>(*n);
     } else if (name == "--quiet") {
       o.quiet = true;
+    } else if (name == "--display-check") {
+      o.display_check = true;
     } else if (name == "--size") {
       auto x = value.find('x');
       auto w = x == std::string_view::npos ? std::nullopt : ParseSeed(value.substr(0, x));

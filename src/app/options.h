@@ -31,8 +31,9 @@ struct Options {
   std::optional<double> max_seconds;
   std::optional<std::string> autoplay;  // the built-in player's policy ("" for the defaults)
   std::optional<int> matches;
-  bool quiet = false;  // no transcript
-  int width = 450;     // window size in points (--size)
+  bool quiet = false;          // no transcript
+  bool display_check = false;  // only tell which video driver SDL has
+  int width = 450;             // window size in points (--size)
   int height = 800;
   std::vector<Screenshot> screenshots;
 };

@@ -139,6 +139,15 @@ int Main(int argc, char** argv, const StartFunction& start) {
         break;
     }
     const Options& options = parsed.options;
+    if (options.display_check) {
+      std::string driver, error;
+      if (!DisplayDriver(driver, error)) {
+        PrintLine(stderr, "runway: no display (" + error + ")");
+        return kExitUsage;
+      }
+      PrintLine(stdout, driver);
+      return kExitOk;
+    }
     if (options.headless && !options.screenshots.empty()) {
       PrintLine(stderr, "runway: --screenshot needs the window; leave out --headless");
       PrintLine(stderr, UsageLine());

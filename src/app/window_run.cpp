@@ -56,6 +56,11 @@ bool WindowBuilt() {
   return false;
 }
 
+bool DisplayDriver(std::string&, std::string& error) {
+  error = "this build has no window front end";
+  return false;
+}
+
 RunEnd RunWindowed(const Options&, uint64_t, const StartFunction&, std::vector<Driver*>,
                    bool& no_display, const WindowRunHooks&) {
   no_display = true;
@@ -66,6 +71,10 @@ RunEnd RunWindowed(const Options&, uint64_t, const StartFunction&, std::vector<D
 
 bool WindowBuilt() {
   return true;
+}
+
+bool DisplayDriver(std::string& driver, std::string& error) {
+  return platform::window::ProbeVideo(driver, error);
 }
 
 RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& start,

@@ -29,6 +29,9 @@ struct WindowRunHooks {
       after_frame;
 };
 
+// The video driver SDL would open a window with, or false with the reason.
+bool DisplayDriver(std::string& driver, std::string& error);
+
 // Fits every screen canvas (a Canvas with no canvas above it) to the drawable size.
 void FitCanvases(platform::Scene& scene, glm::vec2 pixels);
 

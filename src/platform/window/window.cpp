@@ -47,6 +47,17 @@ int LifecycleFilter(void* data, SDL_Event* event) {
 
 }  // namespace
 
+bool ProbeVideo(std::string& driver, std::string& error) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  const char* name = SDL_GetCurrentVideoDriver();
+  driver = name ? name : "";
+  SDL_Quit();
+  return true;
+}
+
 Window::Window() : impl_(std::make_unique<Impl>()) {}
 
 std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& error) {

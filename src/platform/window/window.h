@@ -22,6 +22,10 @@ struct WindowConfig {
 // A point in window coordinates (points, origin top-left) as drawable pixels, origin bottom-left.
 glm::vec2 WindowPointToPixels(glm::vec2 point, glm::ivec2 window_points, glm::ivec2 drawable);
 
+// Asks SDL whether a video driver initialises; answers its name ("x11", "wayland", "offscreen")
+// or false with SDL's reason.
+bool ProbeVideo(std::string& driver, std::string& error);
+
 class Window {
  public:
   // Opens the window when SDL has a video driver that initialises (the offscreen one included)
