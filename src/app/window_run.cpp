@@ -1,6 +1,7 @@
 #include "app/window_run.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -111,6 +112,7 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
       platform::log::Info("no audio device (" + audio_error + "); the game plays silent");
     }
     renderer = std::make_unique<pw::GlRenderer>(runtime->GetScene(), drawable);
+
     platform::Engine& engine = runtime->GetEngine();
     engine.SetDrawStage(renderer.get());
     window->OnPause([&](bool paused) {
@@ -128,6 +130,14 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
     });
     std::string done_reason = drivers.empty() ? "idle" : drivers.front()->DoneReason();
     bool first_frame = true;
+    // What a frame costs, for the closing stats line.
+    struct Stats {
+      uint64_t frames = 0;
+      double step = 0.0, draw = 0.0, swap = 0.0;
+      long draw_calls = 0;
+      int max_draw_calls = 0;
+    } stats;
+    const double run_start = window->Now();
     for (;;) {
       bool busy = false;
       std::optional<RunEnd> failure;
@@ -175,7 +185,12 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
       bool shot_due = next_shot < shots.size() &&
                       engine.Time() + dt * engine.TimeScale() + 1e-9 >= shots[next_shot].time;
       renderer->SetEnabled(!hooks.draw_frame || shot_due || hooks.draw_frame(*runtime));
+      const double before_step = window->Now();
+      const double draw_before = renderer->DrawSeconds();
       runtime->Step(dt);
+      const double after_step = window->Now();
+      stats.step += after_step - before_step - (renderer->DrawSeconds() - draw_before);
+      stats.draw += renderer->DrawSeconds() - draw_before;
       while (next_shot < shots.size() && engine.Time() + 1e-9 >= shots[next_shot].time) {
         glm::ivec2 size = renderer->DrawableSize();
         if (!pw::WritePng(shots[next_shot].file, size.x, size.y, renderer->ReadPixels()))
@@ -183,7 +198,12 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
         ++next_shot;
       }
       if (hooks.after_frame) hooks.after_frame(*runtime, *renderer, *window);
+      const double before_swap = window->Now();
       window->Swap();
+      stats.swap += window->Now() - before_swap;
+      ++stats.frames;
+      stats.draw_calls += renderer->DrawCalls();
+      stats.max_draw_calls = std::max(stats.max_draw_calls, renderer->DrawCalls());
       if (first_frame) {
         first_frame = false;
         double age = ProcessAge();
@@ -191,6 +211,19 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
           platform::log::Info("first frame drawn " + std::to_string(static_cast<int>(age * 1000)) +
                               " ms after the process started (" + window->DriverName() + ")");
       }
+    }
+    if (stats.frames > 0) {
+      const double seconds = window->Now() - run_start;
+      const double n = static_cast<double>(stats.frames);
+      char line[320];
+      std::snprintf(line, sizeof line,
+                    "%llu frames in %.1f s (%.1f fps) at %dx%d: game %.3f ms, drawing %.3f ms, "
+                    "swap %.3f ms a frame; %.0f draw calls a frame, at most %d",
+                    static_cast<unsigned long long>(stats.frames), seconds, n / seconds,
+                    renderer->DrawableSize().x, renderer->DrawableSize().y, 1000.0 * stats.step / n,
+                    1000.0 * stats.draw / n, 1000.0 * stats.swap / n,
+                    static_cast<double>(stats.draw_calls) / n, stats.max_draw_calls);
+      platform::log::Info(line);
     }
   } catch (const platform::ContentError& e) {
     end = RunEnd{"content-error", kExitContent, std::string("content error: ") + e.what()};

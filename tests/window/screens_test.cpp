@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -96,13 +95,14 @@ std::map<std::string, double> Moments(const Options& options) {
   std::map<std::string, double> moments;
   std::istringstream in(lines);
   std::string line;
-  std::regex stamp(R"(^\[\s*([0-9.]+)\] (.*)$)");
   while (std::getline(in, line)) {
-    std::smatch m;
-    if (!std::regex_match(line, m, stamp)) continue;
+    // "[   3.32] start screen: ..."
+    size_t close = line.find("] ");
+    if (line.empty() || line[0] != '[' || close == std::string::npos) continue;
+    const std::string text = line.substr(close + 2);
     for (auto [name, prefix] : wanted)
-      if (!moments.count(name) && m[2].str().rfind(prefix, 0) == 0)
-        moments[name] = std::stod(m[1].str());
+      if (!moments.count(name) && text.rfind(prefix, 0) == 0)
+        moments[name] = std::stod(line.substr(1, close - 1));
   }
   return moments;
 }

@@ -5,6 +5,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -251,6 +252,7 @@ GlRenderer::GlRenderer(Scene& scene, glm::ivec2 drawable) : scene_(scene), drawa
 }
 
 GlRenderer::~GlRenderer() {
+  if (fence_) glDeleteSync(static_cast<GLsync>(fence_));
   for (auto& [name, mesh] : meshes_) glDeleteBuffers(1, &mesh.vbo);
   for (auto& [sprite, texture] : textures_) glDeleteTextures(1, &texture);
   glDeleteTextures(1, &white_);
@@ -293,6 +295,7 @@ unsigned GlRenderer::Texture(const Sprite* sprite) {
 }
 
 void GlRenderer::Draw() {
+  const auto start = std::chrono::steady_clock::now();
   draw_calls_ = 0;
   glViewport(0, 0, drawable_.x, drawable_.y);
   Camera* camera = scene_.MainCamera();
@@ -302,7 +305,16 @@ void GlRenderer::Draw() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (camera && !camera->ui) DrawScene();
   DrawCanvases();
+  // At most one frame in flight: without a presenting surface (offscreen) nothing else holds the
+  // game back, and a software driver would queue frame after frame, each with its own memory.
+  if (fence_) {
+    glClientWaitSync(static_cast<GLsync>(fence_), GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
+    glDeleteSync(static_cast<GLsync>(fence_));
+  }
+  fence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();
   ++frames_;
+  draw_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void GlRenderer::DrawScene() {

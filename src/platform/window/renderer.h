@@ -39,6 +39,8 @@ class GlRenderer : public FrameStage {
   }
   void Draw();
   int DrawCalls() const { return draw_calls_; }
+  // Wall-clock seconds spent in Draw() so far (GL calls, the driver's share included).
+  double DrawSeconds() const { return draw_seconds_; }
   uint64_t FramesDrawn() const { return frames_; }
   // The pixels of the frame just drawn, RGBA rows from the top.
   std::vector<unsigned char> ReadPixels() const;
@@ -70,6 +72,8 @@ class GlRenderer : public FrameStage {
   bool enabled_ = true;
   int draw_calls_ = 0;
   uint64_t frames_ = 0;
+  double draw_seconds_ = 0.0;
+  void* fence_ = nullptr;  // the previous frame's GLsync
   unsigned mesh_program_ = 0;
   unsigned ui_program_ = 0;
   unsigned mesh_vao_ = 0;
