@@ -18,6 +18,7 @@
 #include "platform/resources.h"
 #include "platform/ui.h"
 #include "platform/window/meshes.h"
+#include "platform/window/pose.h"
 #include "platform/window/text.h"
 
 namespace platform::window {
@@ -173,12 +174,31 @@ struct Draw3d {
   glm::mat4 model;
 };
 
+// The animated figure a piece belongs to: its space and its current pose.
+struct Figure {
+  glm::mat4 to_world;
+  glm::mat4 to_local;
+  Pose pose;
+};
+
 void Collect(SceneObject& object, std::vector<Draw3d>& meshes, Lights& lights,
-             std::vector<const ParticleSystem*>& effects) {
+             std::vector<const ParticleSystem*>& effects, const Figure* figure) {
   if (!object.ActiveSelf() || object.GetComponent<Canvas>()) return;
+  Figure own;
+  if (auto* animator = object.GetComponent<Animator>()) {
+    own.to_world = object.LocalToWorld();
+    own.to_local = glm::inverse(own.to_world);
+    own.pose = PoseOf(*animator);
+    figure = &own;
+  }
   for (auto& c : object.Components()) {
     if (auto* mesh = dynamic_cast<const MeshRenderer*>(c.get())) {
-      meshes.push_back({mesh, object.LocalToWorld()});
+      glm::mat4 model = object.LocalToWorld();
+      if (figure) {
+        glm::mat4 local = figure->to_local * model;
+        model = figure->to_world * figure->pose.For(LimbAt(glm::vec3(local[3]))) * local;
+      }
+      meshes.push_back({mesh, model});
     } else if (auto* light = dynamic_cast<const Light*>(c.get())) {
       glm::vec3 color = light->color * light->intensity;
       if (light->kind == Light::Kind::Directional) {
@@ -200,7 +220,7 @@ void Collect(SceneObject& object, std::vector<Draw3d>& meshes, Lights& lights,
     }
   }
   for (size_t i = 0; i < object.ChildCount(); ++i)
-    Collect(*object.Child(i), meshes, lights, effects);
+    Collect(*object.Child(i), meshes, lights, effects, figure);
 }
 
 }  // namespace
@@ -330,7 +350,8 @@ void GlRenderer::DrawScene() {
   std::vector<Draw3d> meshes;
   Lights lights;
   std::vector<const ParticleSystem*> effects;
-  for (size_t i = 0; i < scene_.RootCount(); ++i) Collect(*scene_.Root(i), meshes, lights, effects);
+  for (size_t i = 0; i < scene_.RootCount(); ++i)
+    Collect(*scene_.Root(i), meshes, lights, effects, nullptr);
   if (lights.dirs == 0 && lights.points == 0) {  // an unlit stage still shows its shapes
     lights.dir[0] = glm::normalize(glm::vec3(0.3f, -1.0f, 0.5f));
     lights.dir_color[0] = glm::vec3(0.8f);

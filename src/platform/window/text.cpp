@@ -1,13 +1,24 @@
 #include "platform/window/text.h"
 
+#include <fcntl.h>
 #include <stb_truetype.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 namespace platform::window {
+
+// A font file mapped into memory: only the pages of the glyphs used become resident.
+struct FontAtlas::Mapped {
+  void* data = MAP_FAILED;
+  size_t size = 0;
+  ~Mapped() {
+    if (data != MAP_FAILED) munmap(data, size);
+  }
+};
 
 struct FontAtlas::Face {
   stbtt_fontinfo info;
@@ -45,38 +56,46 @@ std::vector<uint32_t> DecodeUtf8(std::string_view text) {
   return out;
 }
 
+bool FontAtlas::AddFace(const std::filesystem::path& file) {
+  auto mapped = std::make_unique<Mapped>();
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && st.st_size > 0) {
+    mapped->size = static_cast<size_t>(st.st_size);
+    mapped->data = mmap(nullptr, mapped->size, PROT_READ, MAP_PRIVATE, fd, 0);
+  }
+  ::close(fd);
+  if (mapped->data == MAP_FAILED) return false;
+  auto face = std::make_unique<Face>();
+  const auto* data = static_cast<const unsigned char*>(mapped->data);
+  int offset = stbtt_GetFontOffsetForIndex(data, 0);
+  if (offset < 0 || !stbtt_InitFont(&face->info, data, offset)) return false;
+  face->scale = stbtt_ScaleForPixelHeight(&face->info, kBakePx);
+  if (faces_.empty()) {
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&face->info, &ascent, &descent, &gap);
+    ascent_ = ascent * face->scale;
+    descent_ = descent * face->scale;
+  }
+  files_.push_back(std::move(mapped));
+  faces_.push_back(std::move(face));
+  return true;
+}
+
 std::unique_ptr<FontAtlas> FontAtlas::Load(const std::vector<std::filesystem::path>& files,
                                            std::string& error) {
   std::unique_ptr<FontAtlas> atlas(new FontAtlas());
-  for (const auto& file : files) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) continue;
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
-    atlas->files_.push_back(std::move(bytes));
-    auto face = std::make_unique<Face>();
-    const unsigned char* data = atlas->files_.back().data();
-    if (!stbtt_InitFont(&face->info, data, stbtt_GetFontOffsetForIndex(data, 0))) {
-      atlas->files_.pop_back();
-      continue;
-    }
-    face->scale = stbtt_ScaleForPixelHeight(&face->info, kBakePx);
-    if (atlas->faces_.empty()) {
-      int ascent = 0, descent = 0, gap = 0;
-      stbtt_GetFontVMetrics(&face->info, &ascent, &descent, &gap);
-      atlas->ascent_ = ascent * face->scale;
-      atlas->descent_ = descent * face->scale;
-    }
-    atlas->faces_.push_back(std::move(face));
-  }
+  size_t i = 0;
+  while (i < files.size() && !atlas->AddFace(files[i])) ++i;
   if (atlas->faces_.empty()) {
     error = "no font could be read (looked for " +
             (files.empty() ? std::string("nothing") : files.front().string()) + ")";
     return nullptr;
   }
+  atlas->fallbacks_.assign(files.begin() + static_cast<std::ptrdiff_t>(i) + 1, files.end());
   atlas->pixels_.assign(static_cast<size_t>(kSize) * kSize, 0);
-  // A solid block at the corner: the box drawn for missing glyphs.
-  atlas->pixels_[0] = 255;
+  atlas->pixels_[0] = 255;  // a solid texel: the box drawn for missing glyphs
   return atlas;
 }
 
@@ -107,10 +126,18 @@ const FontAtlas::Glyph& FontAtlas::GetGlyph(uint32_t cp) {
   Glyph g{};
   Face* face = nullptr;
   int index = 0;
-  for (auto& f : faces_) {
-    index = stbtt_FindGlyphIndex(&f->info, static_cast<int>(cp));
+  for (size_t k = 0;; ++k) {
+    if (k == faces_.size()) {
+      // Open the next fallback font, if any, and look there.
+      while (!fallbacks_.empty() && faces_.size() == k) {
+        AddFace(fallbacks_.front());
+        fallbacks_.erase(fallbacks_.begin());
+      }
+      if (k == faces_.size()) break;
+    }
+    index = stbtt_FindGlyphIndex(&faces_[k]->info, static_cast<int>(cp));
     if (index) {
-      face = f.get();
+      face = faces_[k].get();
       break;
     }
   }

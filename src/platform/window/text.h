@@ -24,8 +24,8 @@ class FontAtlas {
   static constexpr int kSize = 1024;    // atlas width and height in texels
   static constexpr float kBakePx = 40;  // glyph height the atlas is rasterised at
 
-  // Loads the first font that exists of `files` as the main font, the others as fallbacks.
-  // Returns null (with a message) when none can be read.
+  // Loads the first font that exists of `files` as the main font; the others are fallbacks,
+  // opened only when a glyph is missing. Returns null (with a message) when none can be read.
   static std::unique_ptr<FontAtlas> Load(const std::vector<std::filesystem::path>& files,
                                          std::string& error);
   ~FontAtlas();
@@ -41,6 +41,8 @@ class FontAtlas {
 
  private:
   struct Face;
+  struct Mapped;
+  bool AddFace(const std::filesystem::path& file);
   struct Glyph {
     float advance;       // at kBakePx
     float x_off, y_off;  // of the bitmap's top-left from the pen, at kBakePx (y down)
@@ -52,7 +54,8 @@ class FontAtlas {
   bool Place(int w, int h, int& x, int& y);
 
   std::vector<std::unique_ptr<Face>> faces_;
-  std::vector<std::vector<unsigned char>> files_;
+  std::vector<std::unique_ptr<Mapped>> files_;
+  std::vector<std::filesystem::path> fallbacks_;  // not opened yet
   std::unordered_map<uint32_t, Glyph> glyphs_;
   std::vector<uint8_t> pixels_;
   int shelf_x_ = 1, shelf_y_ = 1, shelf_h_ = 0;
