@@ -6,9 +6,8 @@
 #include <filesystem>
 #include <new>
 
-#include "platform/runtime.h"
-
 #include "alloc_counter.h"
+#include "platform/runtime.h"
 
 namespace {
 
@@ -143,4 +142,3 @@ void BM_RoutineResume(benchmark::State& state) {
 BENCHMARK(BM_RoutineResume);
 
 }  // namespace
-

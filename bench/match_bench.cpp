@@ -80,12 +80,10 @@ void BM_WholeMatch(benchmark::State& state) {
   state.counters["walking_allocs"] = static_cast<double>(walking_allocations) / n;
   state.counters["game_s_per_match"] = game_seconds / n;
   // Game seconds per wall second: how much faster than real time a match runs.
-  state.counters["speedup"] =
-      benchmark::Counter(game_seconds, benchmark::Counter::kIsRate);
+  state.counters["speedup"] = benchmark::Counter(game_seconds, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WholeMatch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
-
 
 BENCHMARK_MAIN();

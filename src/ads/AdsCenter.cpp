@@ -7,7 +7,9 @@ void AdsCenter::PlayReward(std::function<void()> action) {
   if (IsLoaded()) AdsController::Instance().StraightPlay("reward");
 }
 
-bool AdsCenter::IsLoaded() { return AdsController::Instance().IsLoaded("reward"); }
+bool AdsCenter::IsLoaded() {
+  return AdsController::Instance().IsLoaded("reward");
+}
 
 void AdsCenter::RewardCallBack() {
   if (RewardEvemt) RewardEvemt();

@@ -1,18 +1,153 @@
 #include "ads/AdsController.h"
 
+#include "core/ZelGameManager.h"
 #include "platform/log.h"
+#include "platform/random.h"
 
-void AdsController::Init() {}
+void AdsController::Init() {
+  RewardAdsCenter_Ins.clear();
+  interstitialAdsCenter_Ins.clear();
+  BannerAdsCenter_Ins.clear();
+  ::AdsData* data = ZelGameManager::Instance().AdsData;
+  if (!data) {
+    platform::log::Error("AdsController: the placement table AdsData is not loaded; no ads");
+    CurrendAdsInfo = nullptr;
+    return;
+  }
+  CurrendAdsInfo = &data->AndroidMediation;
+  for (const AdsInfo& info : *CurrendAdsInfo) {
+    switch (info.AdsType) {
+      case AdsType::banner: {
+        auto center = std::make_unique<BannerAdsCenter>();
+        center->InitEvent();
+        center->InitAdsInfoData(info);
+        BannerAdsCenter_Ins.push_back(std::move(center));
+        break;
+      }
+      case AdsType::interstitial: {
+        auto center = std::make_unique<InterstitialAdsCenter>();
+        center->Init(info);
+        interstitialAdsCenter_Ins.push_back(std::move(center));
+        break;
+      }
+      case AdsType::rewarded: {
+        auto center = std::make_unique<RewardAdsCenter>();
+        center->Init(info);
+        RewardAdsCenter_Ins.push_back(std::move(center));
+        break;
+      }
+      default:
+        platform::log::Warning("未知广告类型");
+        break;
+    }
+  }
+}
 
-void AdsController::Play(const std::string& Name) { platform::log::Info("PlayAds:" + Name); }
+const AdsInfo* AdsController::FindInfo(const std::string& name) const {
+  if (!CurrendAdsInfo) return nullptr;
+  for (const AdsInfo& info : *CurrendAdsInfo)
+    if (info.Name == name) return &info;
+  return nullptr;
+}
+
+void AdsController::Play(const std::string& Name) {
+  platform::log::Info("PlayAds:" + Name);
+  // One reference for the whole call: a table published meanwhile affects later plays only.
+  ::AdvertisementData* remote = ZelGameManager::Instance().AdvertisementData;
+  advertisementData = remote ? remote->Current() : nullptr;
+  if (advertisementData) {
+    for (const RemoteConfigData& row : advertisementData->remoteConfigDatas) {
+      if (row.Category != Name) continue;
+      const float p = row.gailv_android;
+      if (p != 1.0f) {
+        const int r = platform::GameRandom().Range(0, 100);
+        const float scaled = p * 100.0f;
+        // Truncation toward zero; values beyond the draw's range are pinned so the conversion
+        // stays defined (a huge or NaN probability would otherwise be undefined behaviour).
+        int t = 0;
+        if (scaled >= 100.0f)
+          t = 100;
+        else if (scaled > 0.0f)
+          t = static_cast<int>(scaled);
+        if (r >= t) return;
+      }
+      break;
+    }
+  }
+  if (const AdsInfo* info = FindInfo(Name)) FindPlayAds(info->AdsType, Name);
+}
 
 void AdsController::StraightPlay(const std::string& Name) {
   platform::log::Info("StraightPlayAds:" + Name);
+  if (const AdsInfo* info = FindInfo(Name)) FindPlayAds(info->AdsType, Name);
 }
 
-void AdsController::LoadAds(const std::string& name) { platform::log::Info("LoadAds:" + name); }
+void AdsController::FindPlayAds(AdsType type, const std::string& name) {
+  switch (type) {
+    case AdsType::banner:
+      for (auto& center : BannerAdsCenter_Ins) {
+        if (center->Name == name) {
+          center->RequestFunc();
+          return;
+        }
+      }
+      return;
+    case AdsType::interstitial:
+      for (auto& center : interstitialAdsCenter_Ins) {
+        platform::log::Info(center->Name);
+        if (center->Name == name) {
+          center->Play();
+          return;
+        }
+      }
+      return;
+    case AdsType::rewarded:
+      for (auto& center : RewardAdsCenter_Ins) {
+        if (center->Name == name) {
+          center->Play();
+          return;
+        }
+      }
+      return;
+  }
+}
+
+void AdsController::LoadAds(const std::string& name) {
+  platform::log::Info("LoadAds:" + name);
+  if (const AdsInfo* info = FindInfo(name)) FindLoadAds(info->AdsType, name);
+}
+
+void AdsController::FindLoadAds(AdsType type, const std::string& name) {
+  switch (type) {
+    case AdsType::banner:
+      platform::log::Info("Banner不需要加载");
+      return;
+    case AdsType::interstitial:
+      for (auto& center : interstitialAdsCenter_Ins) {
+        if (center->Name == name) {
+          center->RequestFunc();
+          return;
+        }
+      }
+      return;
+    case AdsType::rewarded:
+      for (auto& center : RewardAdsCenter_Ins) {
+        if (center->Name == name) {
+          center->RequestFunc();
+          return;
+        }
+      }
+      return;
+  }
+}
 
 bool AdsController::IsLoaded(const std::string& name) {
+  if (!FindInfo(name)) {
+    platform::log::Info("没有该广告：" + name);
+    return false;
+  }
+  for (auto& center : RewardAdsCenter_Ins)
+    if (center->Name == name) return center->IsLoaded();
   platform::log::Info("没有该广告：" + name);
   return false;
 }

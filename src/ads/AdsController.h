@@ -2,10 +2,17 @@
 // The one entry through which the game asks for ads: one waterfall per placement, built at
 // start-up from the placement table; a play draws against the placement's remote probability.
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "ads/AdsData.h"
+#include "ads/BannerAdsCenter.h"
+#include "ads/InterstitialAdsCenter.h"
+#include "ads/RewardAdsCenter.h"
 #include "core/Single.h"
 #include "platform/scene.h"
+#include "services/RemoteConfigData.h"
 
 class AdsController : public Quillfen::Single<AdsController> {
  public:
@@ -14,11 +21,22 @@ class AdsController : public Quillfen::Single<AdsController> {
   void StraightPlay(const std::string& Name);
   void LoadAds(const std::string& name);
   bool IsLoaded(const std::string& name);
+  void FindPlayAds(AdsType type, const std::string& name);
+  void FindLoadAds(AdsType type, const std::string& name);
 
   // The banner frame at the bottom of the screen; hidden once a mediation banner shows.
   platform::SceneObject* BannerImage = nullptr;
 
+  std::vector<std::unique_ptr<RewardAdsCenter>> RewardAdsCenter_Ins;
+  std::vector<std::unique_ptr<InterstitialAdsCenter>> interstitialAdsCenter_Ins;
+  std::vector<std::unique_ptr<BannerAdsCenter>> BannerAdsCenter_Ins;
+  // The placements in force: the game manager's Android list (owned by the asset).
+  const std::vector<AdsInfo>* CurrendAdsInfo = nullptr;
+  // The remote table the last Play consulted.
+  std::shared_ptr<const RemoteConfigJson> advertisementData;
+
  private:
   friend class Quillfen::Single<AdsController>;
   AdsController() = default;
+  const AdsInfo* FindInfo(const std::string& name) const;
 };

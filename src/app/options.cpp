@@ -40,6 +40,9 @@ constexpr OptionInfo kOptions[] = {
      "(default pick=right,kick=4,result=back)"},
     {"--matches", "N",
      "with --autoplay: stop after N matches back at the start screen (default 1)"},
+    {"--services", "FILE",
+     "JSON settings of the simulated ad-mediation, analytics and remote-configuration "
+     "services (every key optional)"},
     {"--quiet", nullptr,
      "print no transcript of the run (a headless run without --trace prints one)"},
     {"--display-check", nullptr,
@@ -183,6 +186,8 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args, const Enviro
       if (!n || *n < 1 || *n > 1000000000)
         return fail("--matches needs a whole number from 1 up, not " + quoted);
       o.matches = static_cast<int>(*n);
+    } else if (name == "--services") {
+      o.services_file = value;
     } else if (name == "--quiet") {
       o.quiet = true;
     } else if (name == "--display-check") {

@@ -3,13 +3,16 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string_view>
 
 #include "app/game_drivers.h"
 #include "app/script.h"
 #include "app/window_run.h"
 #include "platform/log.h"
+#include "platform/outside_services.h"
 #include "platform/resources.h"
 
 #ifndef RUNWAY_MEDIATION_SDK_KEY
@@ -88,14 +91,24 @@ RunEnd RunFrames(platform::Runtime& runtime, const std::vector<Driver*>& drivers
   }
 }
 
+void ServicesDriver::AfterFrame(platform::Runtime&) {
+  services_.Advance();
+}
+
 RunEnd RunHeadless(const Options& options, uint64_t seed, const StartFunction& start,
-                   std::vector<Driver*> drivers) {
+                   std::vector<Driver*> drivers, const platform::ServicesConfig& services_config) {
   std::optional<double> max_seconds = options.max_seconds;
   if (!max_seconds && drivers.empty()) max_seconds = kDefaultHeadlessSeconds;
   std::unique_ptr<platform::Runtime> runtime;
+  // Made after the runtime and gone before it: the game reaches the services while it lives.
+  std::unique_ptr<platform::OutsideServices> services;
+  std::unique_ptr<ServicesDriver> services_driver;
   RunEnd end;
   try {
     runtime = std::make_unique<platform::Runtime>(MakeRuntimeOptions(options, seed));
+    services = std::make_unique<platform::OutsideServices>(services_config, seed);
+    services_driver = std::make_unique<ServicesDriver>(*services);
+    drivers.insert(drivers.begin(), services_driver.get());
     start(*runtime);
     end = RunFrames(*runtime, drivers, max_seconds);
   } catch (const platform::ContentError& e) {
@@ -112,6 +125,8 @@ RunEnd RunHeadless(const Options& options, uint64_t seed, const StartFunction& s
       if (!end.message.empty()) fields["message"] = end.message;
       trace->Event("end", std::move(fields));
     }
+    services_driver.reset();
+    services.reset();
     runtime.reset();  // shutdown hooks of the game run here
   } catch (const std::exception& e) {
     if (end.exit_code == kExitOk)
@@ -173,6 +188,21 @@ int Main(int argc, char** argv, const StartFunction& start) {
       return kExitUsage;
     }
 
+    platform::ServicesConfig services_config;
+    if (!options.services_file.empty()) {
+      std::ifstream in(options.services_file, std::ios::binary);
+      if (!in.is_open()) {
+        PrintLine(stderr, "runway: --services: cannot read " + options.services_file);
+        return kExitUsage;
+      }
+      std::stringstream text;
+      text << in.rdbuf();
+      std::string error;
+      if (!platform::ServicesConfig::Parse(text.str(), services_config, error)) {
+        PrintLine(stderr, "runway: --services " + options.services_file + ": " + error);
+        return kExitUsage;
+      }
+    }
     const uint64_t seed = options.seed.value_or(SeedFromClock());
     if (options.autoplay) {
       AutoplayPolicy policy;
@@ -199,10 +229,10 @@ int Main(int argc, char** argv, const StartFunction& start) {
 
     RunEnd end;
     if (options.headless) {
-      end = RunHeadless(run_options, seed, start, drivers);
+      end = RunHeadless(run_options, seed, start, drivers, services_config);
     } else {
       bool no_display = false;
-      end = RunWindowed(options, seed, start, drivers, no_display);
+      end = RunWindowed(options, seed, start, drivers, no_display, {}, services_config);
       if (no_display) {
         PrintLine(stderr, "runway: no display (" + end.message + "); use --headless");
         return kExitUsage;

@@ -11,6 +11,11 @@
 #include "app/options.h"
 #include "platform/runtime.h"
 
+namespace platform {
+class OutsideServices;
+}
+#include "platform/services_config.h"
+
 namespace runway::app {
 
 // Starts the game in a fresh runtime (the program passes runway::StartGame).
@@ -24,10 +29,24 @@ platform::RuntimeOptions MakeRuntimeOptions(const Options& options, uint64_t see
 RunEnd RunFrames(platform::Runtime& runtime, const std::vector<Driver*>& drivers,
                  std::optional<double> max_seconds);
 
+// Hands the simulated outside services' answers over once per frame, after the frame.
+class ServicesDriver : public Driver {
+ public:
+  explicit ServicesDriver(platform::OutsideServices& services) : services_(services) {}
+  void AfterFrame(platform::Runtime&) override;
+  bool Busy() const override { return false; }
+  std::string DoneReason() const override { return "idle"; }
+
+ private:
+  platform::OutsideServices& services_;
+};
+
 // One whole headless run: content and other errors become exit codes, and the trace gets its
 // `end` event. Prints nothing; the caller shows RunEnd::message.
+// The simulated outside services run with `services` (their defaults when not given).
 RunEnd RunHeadless(const Options& options, uint64_t seed, const StartFunction& start,
-                   std::vector<Driver*> drivers);
+                   std::vector<Driver*> drivers,
+                   const platform::ServicesConfig& services = platform::ServicesConfig{});
 
 // The program: parses the command line, prints what a user must see, returns the exit code.
 int Main(int argc, char** argv, const StartFunction& start);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/log.h"
+#include "platform/outside_services.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 
@@ -63,7 +64,7 @@ bool DisplayDriver(std::string&, std::string& error) {
 }
 
 RunEnd RunWindowed(const Options&, uint64_t, const StartFunction&, std::vector<Driver*>,
-                   bool& no_display, const WindowRunHooks&) {
+                   bool& no_display, const WindowRunHooks&, const platform::ServicesConfig&) {
   no_display = true;
   return RunEnd{"no-display", kExitUsage, "this build has no window front end"};
 }
@@ -79,7 +80,8 @@ bool DisplayDriver(std::string& driver, std::string& error) {
 }
 
 RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& start,
-                   std::vector<Driver*> drivers, bool& no_display, const WindowRunHooks& hooks) {
+                   std::vector<Driver*> drivers, bool& no_display, const WindowRunHooks& hooks,
+                   const platform::ServicesConfig& services_config) {
   namespace pw = platform::window;
   no_display = false;
   std::string error;
@@ -95,6 +97,9 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
   size_t next_shot = 0;
 
   std::unique_ptr<platform::Runtime> runtime;
+  // Made after the runtime and gone before it: the game reaches the services while it lives.
+  std::unique_ptr<platform::OutsideServices> services;
+  std::unique_ptr<ServicesDriver> services_driver;
   std::unique_ptr<pw::GlRenderer> renderer;
   pw::SdlAudio* audio = nullptr;
   pw::FrameClock clock;
@@ -104,6 +109,9 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
     platform::RuntimeOptions runtime_options = MakeRuntimeOptions(options, seed);
     runtime_options.screen = glm::vec2(drawable);
     runtime = std::make_unique<platform::Runtime>(runtime_options);
+    services = std::make_unique<platform::OutsideServices>(services_config, seed);
+    services_driver = std::make_unique<ServicesDriver>(*services);
+    drivers.insert(drivers.begin(), services_driver.get());
     std::string audio_error;
     if (auto sdl_audio = pw::SdlAudio::Create(audio_error)) {
       audio = sdl_audio.get();
@@ -239,6 +247,8 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
         if (!end.message.empty()) fields["message"] = end.message;
         trace->Event("end", std::move(fields));
       }
+      services_driver.reset();
+      services.reset();
       runtime.reset();
     } catch (const std::exception& e) {
       if (end.exit_code == kExitOk)

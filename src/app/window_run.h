@@ -39,7 +39,7 @@ void FitCanvases(platform::Scene& scene, glm::vec2 pixels);
 // `no_display` set and the reason in the message. Ends with "window-closed" when the window is
 // closed, "screenshots" once the last requested screenshot is written, or as a headless run.
 RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& start,
-                   std::vector<Driver*> drivers, bool& no_display,
-                   const WindowRunHooks& hooks = {});
+                   std::vector<Driver*> drivers, bool& no_display, const WindowRunHooks& hooks = {},
+                   const platform::ServicesConfig& services = platform::ServicesConfig{});
 
 }  // namespace runway::app

@@ -9,18 +9,28 @@ constexpr const char* kSlotNames[kSlotCount] = {"Jacket", "Dress", "Trousers", "
                                                 "Shoes",  "Prop",  "Hair"};
 }  // namespace
 
-const char* SlotName(int slot) { return slot >= 0 && slot < kSlotCount ? kSlotNames[slot] : "?"; }
+const char* SlotName(int slot) {
+  return slot >= 0 && slot < kSlotCount ? kSlotNames[slot] : "?";
+}
 
 const std::string& Group::SlotItem(int slot) const {
   switch (slot) {
-    case 0: return Jacket;
-    case 1: return Dress;
-    case 2: return Trousers;
-    case 3: return HhShoes;
-    case 4: return Shoes;
-    case 5: return Prop;
-    case 6: return Hair;
-    default: return kNone;
+    case 0:
+      return Jacket;
+    case 1:
+      return Dress;
+    case 2:
+      return Trousers;
+    case 3:
+      return HhShoes;
+    case 4:
+      return Shoes;
+    case 5:
+      return Prop;
+    case 6:
+      return Hair;
+    default:
+      return kNone;
   }
 }
 
@@ -30,8 +40,8 @@ ExcelLoadData ExcelLoadData::Read(const platform::JsonReader& r, const nlohmann:
     data.keyValueObjs.push_back({r.String(row, "EnumName"), r.StringList(row, "vsObjs")});
   });
   if (data.keyValueObjs.size() < kSlotCount)
-    r.Fail("keyValueObjs", "needs one row per outfit slot (7), found " +
-                               std::to_string(data.keyValueObjs.size()));
+    r.Fail("keyValueObjs",
+           "needs one row per outfit slot (7), found " + std::to_string(data.keyValueObjs.size()));
   // Every list of an offer holds four distinct names of one row; an item name belongs to one
   // row only.
   std::map<std::string, size_t> row_of;
@@ -71,8 +81,8 @@ ExcelLoadData ExcelLoadData::Read(const platform::JsonReader& r, const nlohmann:
       if (slot < static_cast<int>(ObjEnum::Hair)) ++filled;
       auto it = row_of.find(item);
       if (it == row_of.end() || it->second != static_cast<size_t>(slot))
-        r.Fail(SlotName(slot), "names '" + item + "', which is not an item of the " +
-                                   SlotName(slot) + " row");
+        r.Fail(SlotName(slot),
+               "names '" + item + "', which is not an item of the " + SlotName(slot) + " row");
     }
     // The draw makes four lists from the group's slots Jacket..Prop, topping up with random
     // props and hairs; with fewer than two it could not finish.
@@ -89,8 +99,8 @@ ExcelLoadData ExcelLoadData::Read(const platform::JsonReader& r, const nlohmann:
   std::set<std::string> hairs(data.keyValueObjs[6].vsObjs.begin(),
                               data.keyValueObjs[6].vsObjs.end());
   if (some_group_short && hairs.size() < 5)
-    r.Fail("keyValueObjs[6].vsObjs", "needs at least 5 different hair names, found " +
-                                         std::to_string(hairs.size()));
+    r.Fail("keyValueObjs[6].vsObjs",
+           "needs at least 5 different hair names, found " + std::to_string(hairs.size()));
   return data;
 }
 
@@ -111,8 +121,8 @@ GradingData GradingData::Read(const platform::JsonReader& r, const nlohmann::jso
       r.Fail("Levelvs[" + std::to_string(i) + "]",
              "level " + std::to_string(data.Levelvs[i]) + " stands twice");
   if (data.GradingStrings.size() < data.Levelvs.size())
-    r.Fail("GradingStrings", "has " + std::to_string(data.GradingStrings.size()) +
-                                 " titles for " + std::to_string(data.Levelvs.size()) + " levels");
+    r.Fail("GradingStrings", "has " + std::to_string(data.GradingStrings.size()) + " titles for " +
+                                 std::to_string(data.Levelvs.size()) + " levels");
   if (data.NationSprites.empty()) r.Fail("NationSprites", "holds no flag");
   return data;
 }

@@ -11,7 +11,15 @@
 #include "platform/resources.h"
 
 // The outfit slots; the values are used as plain integers throughout.
-enum class ObjEnum { Jacket = 0, Dress = 1, Trousers = 2, HhShoes = 3, Shoes = 4, Prop = 5, Hair = 6 };
+enum class ObjEnum {
+  Jacket = 0,
+  Dress = 1,
+  Trousers = 2,
+  HhShoes = 3,
+  Shoes = 4,
+  Prop = 5,
+  Hair = 6
+};
 inline constexpr int kSlotCount = 7;
 const char* SlotName(int slot);
 

@@ -3,17 +3,35 @@
 #include "platform/runtime.h"
 
 namespace {
-platform::Settings& Store() { return platform::Runtime::Get().GetSettings(); }
+platform::Settings& Store() {
+  return platform::Runtime::Get().GetSettings();
+}
 }  // namespace
 
-int GameTools::Level() { return Store().GetInt(kLevel, 1); }
-void GameTools::SetLevel(int value) { Store().SetInt(kLevel, value); }
-int GameTools::PlayerScore() { return Store().GetInt(kPlayerScore, 0); }
-void GameTools::SetPlayerScore(int value) { Store().SetInt(kPlayerScore, value); }
-int GameTools::PlayerRank() { return Store().GetInt(kPlayerRank, 3297); }
-void GameTools::SetPlayerRank(int value) { Store().SetInt(kPlayerRank, value); }
-int GameTools::coin() { return Store().GetInt(kCoin, 0); }
-void GameTools::SetCoin(int value) { Store().SetInt(kCoin, value); }
+int GameTools::Level() {
+  return Store().GetInt(kLevel, 1);
+}
+void GameTools::SetLevel(int value) {
+  Store().SetInt(kLevel, value);
+}
+int GameTools::PlayerScore() {
+  return Store().GetInt(kPlayerScore, 0);
+}
+void GameTools::SetPlayerScore(int value) {
+  Store().SetInt(kPlayerScore, value);
+}
+int GameTools::PlayerRank() {
+  return Store().GetInt(kPlayerRank, 3297);
+}
+void GameTools::SetPlayerRank(int value) {
+  Store().SetInt(kPlayerRank, value);
+}
+int GameTools::coin() {
+  return Store().GetInt(kCoin, 0);
+}
+void GameTools::SetCoin(int value) {
+  Store().SetInt(kCoin, value);
+}
 
 int GameTools::GetCoin() {
   int value = coin();

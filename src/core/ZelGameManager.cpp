@@ -5,8 +5,11 @@
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "ads/AdsController.h"
+#include "ads/AdsData.h"
 #include "match/ZelSceneManager.h"
+#include "services/AnalyticsProvider.h"
 #include "services/AudioManager.h"
+#include "services/RemoteConfigData.h"
 #include "ui/GlobalCanvas.h"
 
 namespace {
@@ -28,6 +31,11 @@ ZelGameManager::ZelGameManager() {
   if (RandomNames.empty())
     throw platform::ContentError(resources.FileFor("Names/PLACES", ".txt").string(),
                                  "holds no name");
+  // The store owns both records and made them non-const; the game updates them in place (the
+  // remote table is republished by remote configuration).
+  AdsData = const_cast<::AdsData*>(&RequireAsset<::AdsData>("AdsData"));
+  AdvertisementData =
+      const_cast<::AdvertisementData*>(&RequireAsset<::AdvertisementData>("AdvertisementData"));
   excelLoaddtainfo = &RequireAsset<ExcelLoadData>("Data/ExcelLoadData");
   MaterialsDataInfo = &RequireAsset<MaterialsData>("Data/MaterialsData");
   GradingKeyValues = RequireAsset<GradingData>("Data/GradingData").GetKeyValues();
@@ -35,6 +43,7 @@ ZelGameManager::ZelGameManager() {
 }
 
 void ZelGameManager::Init() {
+  AnalyticsProvider::AnalyticsInit();
   AdsController::Instance().Init();
   GlobalCanvas::Instance().Init();
   AdsInit();

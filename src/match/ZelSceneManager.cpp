@@ -1,13 +1,15 @@
 #include "match/ZelSceneManager.h"
 
 #include "characters/PersonScript.h"
+#include "core/GameTools.h"
 #include "match/CamScript.h"
 #include "match/ContentCheck.h"
-#include "core/GameTools.h"
 #include "screens/GamUI.h"
 #include "ui/GlobalCanvas.h"
 
-void ZelSceneManager::Awake() { WantUpdates(platform::kUpdate); }
+void ZelSceneManager::Awake() {
+  WantUpdates(platform::kUpdate);
+}
 
 void ZelSceneManager::Init() {
   SkinInit();
@@ -86,7 +88,8 @@ void ZelSceneManager::MovaController() {
         GetEngine().Invoke(this, "WaitPose", 4.5f, [this] { WaitPose(); });
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

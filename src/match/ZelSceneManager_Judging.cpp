@@ -30,7 +30,8 @@ void ZelSceneManager::PlayPlayerPose(PersonScript* tran) {
     GetEngine()
         .GetTweens()
         .ShakePosition(node, 2.0f, 0.0f, 10, 90.0f, false, true)
-        .OnComplete([this, &node, kick_spot] {
+        .OnComplete([this, tran, kick_spot] {
+          platform::SceneObject& node = tran->Object();
           node.SetForward(node.Position() - kick_spot->Position());
           GetEngine().GetTweens().Move(node, kick_spot->Position(), 2.2f);
         });
@@ -42,10 +43,14 @@ void ZelSceneManager::SetMarkMaterials(bool _player) {
   int total = 9;
   for (const std::string& name : character->GetModelController().TheOpenObjs)
     total += GetIsSelected(name) ? 3 : 1;
-  if (_player) markPlayer = total;
-  else markAi = total;
+  if (_player)
+    markPlayer = total;
+  else
+    markAi = total;
 
-  const auto& numbers = ZelGameManager::Instance().MaterialsDataInfo->MathMaterials;
+  static const std::vector<const platform::Material*> kNone;
+  const MaterialsData* materials = ZelGameManager::Instance().MaterialsDataInfo;
+  const auto& numbers = materials ? materials->MathMaterials : kNone;
   const int plates = static_cast<int>(Marks.size());
   int rest = total;
   for (int i = 0; i < plates; ++i) {
@@ -59,6 +64,7 @@ void ZelSceneManager::SetMarkMaterials(bool _player) {
     }
     // Three plates split 9..21 into 0..9; keep a number outside the materials from indexing
     // past them.
+    if (numbers.empty()) continue;
     int shown = std::clamp(value, 0, static_cast<int>(numbers.size()) - 1);
     if (auto* renderer = Marks[i]->GetComponent<platform::MeshRenderer>())
       renderer->SetMaterial(numbers[shown]);
@@ -66,7 +72,7 @@ void ZelSceneManager::SetMarkMaterials(bool _player) {
 }
 
 platform::Routine ZelSceneManager::PlayMark(bool player) {
-  Markbase->SetActive(true);
+  if (Markbase) Markbase->SetActive(true);
   AudioManager::Instance().Play("Camera");
   for (int i = 0; i < 3; ++i) {
     OnMark(i);
@@ -77,7 +83,8 @@ platform::Routine ZelSceneManager::PlayMark(bool player) {
   if (player) {
     panel->PlayerScore += markPlayer;
     panel->StartScoreSlider(true);
-    if (auto* coins = GlobalCanvas::Instance().FindUI<CoinCollect>("CoinCollect", UILayer::Middle))
+    auto* coins = GlobalCanvas::Instance().FindUI<CoinCollect>("CoinCollect", UILayer::Middle);
+    if (coins && panel->_slider && panel->PlayerSlider)
       coins->Open(panel->_slider->Object().Position(), panel->PlayerSlider->Object().Position());
   } else {
     panel->AIScore += markAi;
@@ -91,19 +98,20 @@ void ZelSceneManager::OnMark(int i) {
   glm::quat rest_rotation = plate->Rotation();
   auto& tweens = GetEngine().GetTweens();
   // Each step's target is taken when it starts.
-  tweens.Move(*plate, plate->Position() + glm::vec3(0, 8, 0), 0.6f).OnComplete([this, plate, rest_rotation] {
-    auto& tweens = GetEngine().GetTweens();
-    tweens.Rotate(*plate, platform::math::Euler({-5.0f, 45.0f, -5.0f}), 0.4f)
-        .OnComplete([this, plate, rest_rotation] {
-          auto& tweens = GetEngine().GetTweens();
-          tweens.Move(*plate, plate->Position(), 1.0f).OnComplete([this, plate, rest_rotation] {
-            GetEngine()
-                .GetTweens()
-                .Move(*plate, plate->Position() + glm::vec3(0, -8, 0), 0.6f)
-                .OnComplete([plate, rest_rotation] { plate->SetRotation(rest_rotation); });
-          });
-        });
-  });
+  tweens.Move(*plate, plate->Position() + glm::vec3(0, 8, 0), 0.6f)
+      .OnComplete([this, plate, rest_rotation] {
+        auto& tweens = GetEngine().GetTweens();
+        tweens.Rotate(*plate, platform::math::Euler({-5.0f, 45.0f, -5.0f}), 0.4f)
+            .OnComplete([this, plate, rest_rotation] {
+              auto& tweens = GetEngine().GetTweens();
+              tweens.Move(*plate, plate->Position(), 1.0f).OnComplete([this, plate, rest_rotation] {
+                GetEngine()
+                    .GetTweens()
+                    .Move(*plate, plate->Position() + glm::vec3(0, -8, 0), 0.6f)
+                    .OnComplete([plate, rest_rotation] { plate->SetRotation(rest_rotation); });
+              });
+            });
+      });
 }
 
 void ZelSceneManager::WaitPose() {

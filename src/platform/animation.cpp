@@ -13,10 +13,18 @@ AnimationSystem* g_system = nullptr;
 const std::string kNoState;
 }  // namespace
 
-AnimationObserver* GetAnimationObserver() { return g_observer; }
-void SetAnimationObserver(AnimationObserver* observer) { g_observer = observer; }
-AnimationSystem* AnimationSystem::Current() { return g_system; }
-void AnimationSystem::SetCurrent(AnimationSystem* system) { g_system = system; }
+AnimationObserver* GetAnimationObserver() {
+  return g_observer;
+}
+void SetAnimationObserver(AnimationObserver* observer) {
+  g_observer = observer;
+}
+AnimationSystem* AnimationSystem::Current() {
+  return g_system;
+}
+void AnimationSystem::SetCurrent(AnimationSystem* system) {
+  g_system = system;
+}
 
 // --- controller content ---
 
@@ -38,10 +46,14 @@ AnimatorController AnimatorController::Read(const JsonReader& r, const nlohmann:
     Param param;
     param.name = r.String(p, "name");
     std::string kind = r.String(p, "type");
-    if (kind == "bool") param.kind = ParamKind::Bool;
-    else if (kind == "float") param.kind = ParamKind::Float;
-    else if (kind == "trigger") param.kind = ParamKind::Trigger;
-    else r.Fail("type", "must be bool, float or trigger, not '" + kind + "'");
+    if (kind == "bool")
+      param.kind = ParamKind::Bool;
+    else if (kind == "float")
+      param.kind = ParamKind::Float;
+    else if (kind == "trigger")
+      param.kind = ParamKind::Trigger;
+    else
+      r.Fail("type", "must be bool, float or trigger, not '" + kind + "'");
     param.initial = r.Float(p, "default", 0.0f);
     c.params.push_back(std::move(param));
   });
@@ -64,8 +76,8 @@ AnimatorController AnimatorController::Read(const JsonReader& r, const nlohmann:
     State state;
     state.name = r.String(j, "name");
     std::string clip = r.String(j, "clip");
-    auto it = std::find_if(c.clips.begin(), c.clips.end(),
-                           [&](const Clip& k) { return k.name == clip; });
+    auto it =
+        std::find_if(c.clips.begin(), c.clips.end(), [&](const Clip& k) { return k.name == clip; });
     if (it == c.clips.end()) r.Fail("clip", "names no clip of this controller: '" + clip + "'");
     state.clip = static_cast<int>(it - c.clips.begin());
     c.states.push_back(std::move(state));
@@ -134,8 +146,8 @@ int Animator::Param(std::string_view name) const {
   if (index >= 0) return index;
   if (std::find(warned_.begin(), warned_.end(), name) != warned_.end()) return index;
   warned_.emplace_back(name);
-  log::Warning("Animator of \"" + Object().Path() + "\" has no parameter \"" +
-                 std::string(name) + "\"");
+  log::Warning("Animator of \"" + Object().Path() + "\" has no parameter \"" + std::string(name) +
+               "\"");
   return index;
 }
 
@@ -145,9 +157,15 @@ void Animator::Set(int index, float value, std::string_view name) {
   if (g_observer) g_observer->OnParam(Object(), name, value);
 }
 
-void Animator::SetBool(std::string_view name, bool value) { Set(Param(name), value ? 1.f : 0.f, name); }
-void Animator::SetFloat(std::string_view name, float value) { Set(Param(name), value, name); }
-void Animator::SetTrigger(std::string_view name) { Set(Param(name), 1.0f, name); }
+void Animator::SetBool(std::string_view name, bool value) {
+  Set(Param(name), value ? 1.f : 0.f, name);
+}
+void Animator::SetFloat(std::string_view name, float value) {
+  Set(Param(name), value, name);
+}
+void Animator::SetTrigger(std::string_view name) {
+  Set(Param(name), 1.0f, name);
+}
 
 bool Animator::GetBool(std::string_view name) const {
   int i = Param(name);
@@ -157,7 +175,9 @@ float Animator::GetFloat(std::string_view name) const {
   int i = Param(name);
   return i >= 0 ? values_[i] : 0.0f;
 }
-bool Animator::TriggerSet(std::string_view name) const { return GetBool(name); }
+bool Animator::TriggerSet(std::string_view name) const {
+  return GetBool(name);
+}
 
 const std::string& Animator::StateName() const {
   return controller_ ? controller_->states[state_].name : kNoState;
@@ -168,11 +188,16 @@ bool Animator::Holds(const AnimatorController::Condition& c) const {
   using Test = AnimatorController::Condition::Test;
   switch (c.test) {
     case Test::IsTrue:
-    case Test::Trigger: return v != 0.0f;
-    case Test::IsFalse: return v == 0.0f;
-    case Test::Greater: return v > c.value;
-    case Test::Less: return v < c.value;
-    case Test::Near: return std::fabs(v - c.value) < 0.01f;
+    case Test::Trigger:
+      return v != 0.0f;
+    case Test::IsFalse:
+      return v == 0.0f;
+    case Test::Greater:
+      return v > c.value;
+    case Test::Less:
+      return v < c.value;
+    case Test::Near:
+      return std::fabs(v - c.value) < 0.01f;
   }
   return false;
 }
@@ -237,8 +262,12 @@ void ParticleSystem::Advance(float dt) {
 
 // --- system ---
 
-void AnimationSystem::Remove(Animator* animator) { std::erase(animators_, animator); }
-void AnimationSystem::Remove(ParticleSystem* effect) { std::erase(effects_, effect); }
+void AnimationSystem::Remove(Animator* animator) {
+  std::erase(animators_, animator);
+}
+void AnimationSystem::Remove(ParticleSystem* effect) {
+  std::erase(effects_, effect);
+}
 
 void AnimationSystem::RunStage() {
   float dt = engine_.DeltaTime();

@@ -25,7 +25,7 @@ Registry& GetRegistry() {
 class ForwardSink final : public spdlog::sinks::base_sink<std::mutex> {
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
-    Level level = msg.level >= spdlog::level::err  ? Level::Error
+    Level level = msg.level >= spdlog::level::err    ? Level::Error
                   : msg.level == spdlog::level::warn ? Level::Warning
                                                      : Level::Info;
     std::string_view text(msg.payload.data(), msg.payload.size());
@@ -58,9 +58,12 @@ Loggers& GetLoggers() {
 
 const char* LevelName(Level level) {
   switch (level) {
-    case Level::Info: return "info";
-    case Level::Warning: return "warning";
-    case Level::Error: return "error";
+    case Level::Info:
+      return "info";
+    case Level::Warning:
+      return "warning";
+    case Level::Error:
+      return "error";
   }
   return "info";
 }
@@ -68,15 +71,27 @@ const char* LevelName(Level level) {
 void Write(Level level, std::string_view message) {
   auto& logger = *GetLoggers().logger;
   switch (level) {
-    case Level::Info: logger.info("{}", message); break;
-    case Level::Warning: logger.warn("{}", message); break;
-    case Level::Error: logger.error("{}", message); break;
+    case Level::Info:
+      logger.info("{}", message);
+      break;
+    case Level::Warning:
+      logger.warn("{}", message);
+      break;
+    case Level::Error:
+      logger.error("{}", message);
+      break;
   }
 }
 
-void Info(std::string_view message) { Write(Level::Info, message); }
-void Warning(std::string_view message) { Write(Level::Warning, message); }
-void Error(std::string_view message) { Write(Level::Error, message); }
+void Info(std::string_view message) {
+  Write(Level::Info, message);
+}
+void Warning(std::string_view message) {
+  Write(Level::Warning, message);
+}
+void Error(std::string_view message) {
+  Write(Level::Error, message);
+}
 
 int AddSink(Sink sink) {
   Registry& registry = GetRegistry();
@@ -114,14 +129,18 @@ Capture::Capture() : state_(std::make_shared<State>()) {
   });
 }
 
-Capture::~Capture() { RemoveSink(id_); }
+Capture::~Capture() {
+  RemoveSink(id_);
+}
 
 std::vector<Capture::Line> Capture::Lines() const {
   std::lock_guard lock(state_->mutex);
   return state_->lines;
 }
 
-bool Capture::Contains(std::string_view text) const { return Count(text) > 0; }
+bool Capture::Contains(std::string_view text) const {
+  return Count(text) > 0;
+}
 
 size_t Capture::Count(std::string_view text) const {
   std::lock_guard lock(state_->mutex);

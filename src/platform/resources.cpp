@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/animation.h"
@@ -26,19 +27,46 @@ bool ReadFile(const fs::path& file, std::string& out) {
   return !in.bad();
 }
 
-std::string Quote(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string Quote(std::string_view s) {
+  return "'" + std::string(s) + "'";
+}
 
 const char* KindName(const Json& j) {
   switch (j.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::object: return "an object";
-    case Json::value_t::binary: return "binary data";
-    case Json::value_t::discarded: return "nothing";
-    default: return "a number";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "a boolean";
+    case Json::value_t::string:
+      return "a string";
+    case Json::value_t::array:
+      return "an array";
+    case Json::value_t::object:
+      return "an object";
+    case Json::value_t::binary:
+      return "binary data";
+    case Json::value_t::discarded:
+      return "nothing";
+    default:
+      return "a number";
   }
+}
+
+// The JSON object in a content file; nullopt when there is no such file. Anything else that is
+// wrong (unreadable, not JSON, not an object) is a content error naming the file.
+std::optional<Json> ReadJsonObject(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return std::nullopt;
+  std::string text;
+  if (!ReadFile(file, text)) throw ContentError(file.string(), "cannot be read");
+  Json json;
+  try {
+    json = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    throw ContentError(file.string(), std::string("is not valid JSON: ") + e.what());
+  }
+  if (!json.is_object()) throw ContentError(file.string(), "expected a JSON object");
+  return json;
 }
 
 uint32_t ReadBE32(const unsigned char* p) {
@@ -47,7 +75,9 @@ uint32_t ReadBE32(const unsigned char* p) {
 uint32_t ReadLE32(const unsigned char* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
-uint16_t ReadLE16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint16_t ReadLE16(const unsigned char* p) {
+  return uint16_t(p[0] | (p[1] << 8));
+}
 
 }  // namespace
 
@@ -56,7 +86,9 @@ uint16_t ReadLE16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8));
 JsonReader::Scope::Scope(const JsonReader& reader, std::string part) : reader_(reader) {
   reader_.scope_.push_back(std::move(part));
 }
-JsonReader::Scope::~Scope() { reader_.scope_.pop_back(); }
+JsonReader::Scope::~Scope() {
+  reader_.scope_.pop_back();
+}
 
 std::string JsonReader::ScopePath() const {
   std::string path;
@@ -128,7 +160,8 @@ namespace {
 // Reads array elements through the single-value readers by wrapping each in {"": element}, so
 // that messages name the element as "key[i]".
 template <class T, class F>
-std::vector<T> ReadList(const JsonReader& reader, const Json& object, std::string_view key, F read) {
+std::vector<T> ReadList(const JsonReader& reader, const Json& object, std::string_view key,
+                        F read) {
   std::vector<T> out;
   reader.Each(object, key, [&](const Json& element, size_t) {
     Json wrapper = Json::object({{"", element}});
@@ -143,8 +176,7 @@ std::vector<int> JsonReader::IntList(const Json& object, std::string_view key) c
 }
 
 std::vector<std::string> JsonReader::StringList(const Json& object, std::string_view key) const {
-  return ReadList<std::string>(*this, object, key,
-                               [this](const Json& w) { return String(w, ""); });
+  return ReadList<std::string>(*this, object, key, [this](const Json& w) { return String(w, ""); });
 }
 
 const Sprite* JsonReader::SpriteRef(const Json& object, std::string_view key) const {
@@ -256,37 +288,21 @@ const std::string* Resources::LoadText(std::string_view path) {
 const Json* Resources::LoadJson(std::string_view path) {
   std::string key(path);
   if (auto it = jsons_.find(key); it != jsons_.end()) return it->second.get();
-  fs::path file = FileFor(path, ".asset.json");
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return nullptr;
-  std::string text;
-  if (!ReadFile(file, text)) throw ContentError(file.string(), "cannot be read");
-  auto json = std::make_unique<Json>();
-  try {
-    *json = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw ContentError(file.string(), std::string("is not valid JSON: ") + e.what());
-  }
-  return jsons_.emplace(key, std::move(json)).first->second.get();
+  std::optional<Json> json = ReadJsonObject(FileFor(path, ".asset.json"));
+  if (!json) return nullptr;
+  return jsons_.emplace(key, std::make_unique<Json>(std::move(*json))).first->second.get();
 }
 
 const Template* Resources::LoadTemplate(std::string_view path) {
   std::string key(path);
   if (auto it = templates_.find(key); it != templates_.end()) return it->second.get();
   fs::path file = FileFor(path, ".prefab.json");
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return nullptr;
-  std::string text;
-  if (!ReadFile(file, text)) throw ContentError(file.string(), "cannot be read");
+  std::optional<Json> json = ReadJsonObject(file);
+  if (!json) return nullptr;
   auto prefab = std::make_unique<Template>();
   prefab->path = key;
   prefab->file = file.string();
-  try {
-    prefab->root = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw ContentError(file.string(), std::string("is not valid JSON: ") + e.what());
-  }
-  if (!prefab->root.is_object()) throw ContentError(file.string(), "expected a node object");
+  prefab->root = std::move(*json);
   return templates_.emplace(key, std::move(prefab)).first->second.get();
 }
 
@@ -332,13 +348,9 @@ const Material* Resources::LoadMaterial(std::string_view path) {
   std::string key(path);
   if (auto it = materials_.find(key); it != materials_.end()) return it->second.get();
   fs::path file = FileFor(path, ".mat.json");
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return nullptr;
-  std::string text;
-  if (!ReadFile(file, text)) throw ContentError(file.string(), "cannot be read");
-  Json json = Json::parse(text, nullptr, false);
-  if (json.is_discarded() || !json.is_object())
-    throw ContentError(file.string(), "is not a JSON object");
+  std::optional<Json> read = ReadJsonObject(file);
+  if (!read) return nullptr;
+  const Json& json = *read;
   JsonReader reader(*this, file.string());
   auto material = std::make_unique<Material>();
   material->name = file.filename().string();
@@ -396,13 +408,9 @@ const AnimatorController* Resources::LoadController(std::string_view path) {
   std::string key(path);
   if (auto it = controllers_.find(key); it != controllers_.end()) return it->second.get();
   fs::path file = FileFor(path, ".controller.json");
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return nullptr;
-  std::string text;
-  if (!ReadFile(file, text)) throw ContentError(file.string(), "cannot be read");
-  Json json = Json::parse(text, nullptr, false);
-  if (json.is_discarded() || !json.is_object())
-    throw ContentError(file.string(), "is not a JSON object");
+  std::optional<Json> read = ReadJsonObject(file);
+  if (!read) return nullptr;
+  const Json& json = *read;
   JsonReader reader(*this, file.string());
   auto controller = std::make_unique<AnimatorController>(AnimatorController::Read(reader, json));
   return controllers_.emplace(key, std::move(controller)).first->second.get();
@@ -456,9 +464,8 @@ void BuildNodes(const JsonReader& reader, const Json& node, Scene& scene, SceneO
 void ApplyActive(const JsonReader& reader, const Json& node, SceneObject& object) {
   if (node.contains("children")) {
     size_t i = 0;
-    reader.Each(node, "children", [&](const Json& child, size_t) {
-      ApplyActive(reader, child, *object.Child(i++));
-    });
+    reader.Each(node, "children",
+                [&](const Json& child, size_t) { ApplyActive(reader, child, *object.Child(i++)); });
   }
   object.SetActive(reader.Bool(node, "active", true));
 }
@@ -484,8 +491,9 @@ SceneObject& Resources::Instantiate(const Template& prefab, Scene& scene, SceneO
       JsonReader::Scope scope(fields_loader, p.where);
       std::string type = fields_loader.String(*p.fields, "type");
       const ComponentFactory* factory = components_.Find(type);
-      if (!factory) fields_loader.Fail("type", "names the component type " + Quote(type) +
-                                                   ", which is not registered");
+      if (!factory)
+        fields_loader.Fail("type",
+                           "names the component type " + Quote(type) + ", which is not registered");
       fields_loader.SetNode(p.node);
       made.emplace_back(p.node, (*factory)(*p.fields, fields_loader));
     }

@@ -60,7 +60,8 @@ struct AudioClip {
 // Typed reading of JSON content with messages that name the file and the key path.
 class JsonReader {
  public:
-  JsonReader(Resources& resources, std::string file) : resources_(resources), file_(std::move(file)) {}
+  JsonReader(Resources& resources, std::string file)
+      : resources_(resources), file_(std::move(file)) {}
   Resources& Res() const { return resources_; }
   const std::string& File() const { return file_; }
 
@@ -176,7 +177,8 @@ class Resources {
   template <class T>
   const T* LoadAsset(std::string_view path) {
     std::string key = std::string(path) + "#" + typeid(T).name();
-    if (auto it = assets_.find(key); it != assets_.end()) return static_cast<const T*>(it->second.get());
+    if (auto it = assets_.find(key); it != assets_.end())
+      return static_cast<const T*>(it->second.get());
     const nlohmann::json* json = LoadJson(path);
     if (!json) return nullptr;
     JsonReader reader(*this, FileFor(path, ".asset.json").string());

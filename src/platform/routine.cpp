@@ -71,7 +71,9 @@ void RoutineFree(void* block, std::size_t size) {
   pool.heads[c] = free_block;
 }
 
-std::size_t RoutinePoolSystemAllocations() { return GetPool().system_allocations; }
+std::size_t RoutinePoolSystemAllocations() {
+  return GetPool().system_allocations;
+}
 
 }  // namespace detail
 
@@ -149,9 +151,15 @@ void Routines::Arm(Slot& slot) {
   auto& promise = slot.handle.promise();
   slot.started_frame = engine_.FrameCount();
   switch (promise.wait) {
-    case WaitKind::Seconds: slot.wake = engine_.Time() + promise.amount; break;
-    case WaitKind::RealSeconds: slot.wake = engine_.RealTime() + promise.amount; break;
-    default: slot.wake = 0.0; break;
+    case WaitKind::Seconds:
+      slot.wake = engine_.Time() + promise.amount;
+      break;
+    case WaitKind::RealSeconds:
+      slot.wake = engine_.RealTime() + promise.amount;
+      break;
+    default:
+      slot.wake = 0.0;
+      break;
   }
 }
 
@@ -183,11 +191,21 @@ void Routines::Step() {
     const auto& promise = slot.handle.promise();
     bool ready = false;
     switch (promise.wait) {
-      case WaitKind::NextFrame: ready = true; break;
-      case WaitKind::Seconds: ready = engine_.Time() + kEpsilon >= slot.wake; break;
-      case WaitKind::RealSeconds: ready = engine_.RealTime() + kEpsilon >= slot.wake; break;
-      case WaitKind::Routine: ready = !Running(promise.awaited); break;
-      case WaitKind::None: ready = true; break;
+      case WaitKind::NextFrame:
+        ready = true;
+        break;
+      case WaitKind::Seconds:
+        ready = engine_.Time() + kEpsilon >= slot.wake;
+        break;
+      case WaitKind::RealSeconds:
+        ready = engine_.RealTime() + kEpsilon >= slot.wake;
+        break;
+      case WaitKind::Routine:
+        ready = !Running(promise.awaited);
+        break;
+      case WaitKind::None:
+        ready = true;
+        break;
     }
     if (ready) Advance(i);
   }

@@ -16,7 +16,9 @@ Runtime& Runtime::Get() {
   return *g_runtime;
 }
 
-bool Runtime::Exists() { return g_runtime != nullptr; }
+bool Runtime::Exists() {
+  return g_runtime != nullptr;
+}
 
 Runtime::Runtime(RuntimeOptions options)
     : options_(std::move(options)),
@@ -53,8 +55,17 @@ Runtime::Runtime(RuntimeOptions options)
 Runtime::~Runtime() {
   engine_.MainQueue().Close();
   workers_.WaitIdle();
-  for (auto it = shutdown_.rbegin(); it != shutdown_.rend(); ++it) (*it)();
-  shutdown_.clear();
+  // Hooks run without the lock, so one that makes a singleton may register again; those run too.
+  for (;;) {
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(shutdown_mutex_);
+      if (shutdown_.empty()) break;
+      hook = std::move(shutdown_.back());
+      shutdown_.pop_back();
+    }
+    hook();
+  }
   scene_.Clear();
   trace_.reset();
   platform::SetAudioBackend(nullptr);
@@ -70,6 +81,11 @@ std::string Runtime::Config(const std::string& key) const {
 void Runtime::Step(double unscaled_seconds) {
   engine_.Step(unscaled_seconds);
   if (trace_) trace_->EndFrame();
+}
+
+void Runtime::AtShutdown(std::function<void()> hook) {
+  std::lock_guard lock(shutdown_mutex_);
+  shutdown_.push_back(std::move(hook));
 }
 
 void Runtime::SetAudioBackend(std::unique_ptr<AudioBackend> backend) {

@@ -6,9 +6,10 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <glm/vec2.hpp>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,9 @@ class Runtime {
 
   // Runs one frame (the trace stamps it and writes its slider values at the end).
   void Step(double unscaled_seconds = Engine::kHeadlessFrame);
-  // Registers work to run at shutdown, before the scene is cleared; runs in reverse order.
-  void AtShutdown(std::function<void()> hook) { shutdown_.push_back(std::move(hook)); }
+  // Registers work to run at shutdown, before the scene is cleared; runs in reverse order. Any
+  // thread: a singleton may be made first on a worker.
+  void AtShutdown(std::function<void()> hook);
   void SetAudioBackend(std::unique_ptr<AudioBackend> backend);
 
  private:
@@ -79,6 +81,7 @@ class Runtime {
   std::unique_ptr<AudioBackend> audio_;
   std::unique_ptr<Trace> trace_;
   WorkerPool workers_;
+  std::mutex shutdown_mutex_;
   std::vector<std::function<void()>> shutdown_;
 };
 

@@ -9,7 +9,9 @@ using Json = nlohmann::json;
 
 namespace {
 // Shortest text that reads back as the same float, so traces stay small and exact.
-Json Number(float value) { return Json(static_cast<double>(value)); }
+Json Number(float value) {
+  return Json(static_cast<double>(value));
+}
 }  // namespace
 
 Trace::Trace(const std::string& file, Engine& engine, Scene& scene)
@@ -22,7 +24,9 @@ Trace::Trace(const std::string& file, Engine& engine, Scene& scene)
   log_sink_ = log::AddSink([this](log::Level level, std::string_view text) {
     Event("log", Json{{"level", log::LevelName(level)}, {"msg", std::string(text)}});
   });
-  engine_.on_time_scale = [this](float scale) { Event("timescale", Json{{"value", Number(scale)}}); };
+  engine_.on_time_scale = [this](float scale) {
+    Event("timescale", Json{{"value", Number(scale)}});
+  };
 }
 
 Trace::~Trace() {

@@ -1,9 +1,10 @@
 #include "platform/tween.h"
 
+#include <tweeny/easing.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <tweeny/easing.h>
 
 #include "platform/math.h"
 #include "platform/random.h"
@@ -18,12 +19,12 @@ struct EaseName {
   Ease ease;
 };
 constexpr std::array<EaseName, 7> kEaseNames = {{{"OutQuad", Ease::OutQuad},
-                                                  {"Linear", Ease::Linear},
-                                                  {"InQuad", Ease::InQuad},
-                                                  {"InOutQuad", Ease::InOutQuad},
-                                                  {"OutCubic", Ease::OutCubic},
-                                                  {"InOutCubic", Ease::InOutCubic},
-                                                  {"OutSine", Ease::OutSine}}};
+                                                 {"Linear", Ease::Linear},
+                                                 {"InQuad", Ease::InQuad},
+                                                 {"InOutQuad", Ease::InOutQuad},
+                                                 {"OutCubic", Ease::OutCubic},
+                                                 {"InOutCubic", Ease::InOutCubic},
+                                                 {"OutSine", Ease::OutSine}}};
 }  // namespace
 
 bool EaseFromName(std::string_view name, Ease& out) {
@@ -39,13 +40,20 @@ float Evaluate(Ease ease, float t) {
   using tweeny::easing;
   t = std::clamp(t, 0.0f, 1.0f);
   switch (ease) {
-    case Ease::OutQuad: return easing::quadraticOutEasing::run(t, 0.0f, 1.0f);
-    case Ease::Linear: return t;
-    case Ease::InQuad: return easing::quadraticInEasing::run(t, 0.0f, 1.0f);
-    case Ease::InOutQuad: return easing::quadraticInOutEasing::run(t, 0.0f, 1.0f);
-    case Ease::OutCubic: return easing::cubicOutEasing::run(t, 0.0f, 1.0f);
-    case Ease::InOutCubic: return easing::cubicInOutEasing::run(t, 0.0f, 1.0f);
-    case Ease::OutSine: return easing::sinusoidalOutEasing::run(t, 0.0f, 1.0f);
+    case Ease::OutQuad:
+      return easing::quadraticOutEasing::run(t, 0.0f, 1.0f);
+    case Ease::Linear:
+      return t;
+    case Ease::InQuad:
+      return easing::quadraticInEasing::run(t, 0.0f, 1.0f);
+    case Ease::InOutQuad:
+      return easing::quadraticInOutEasing::run(t, 0.0f, 1.0f);
+    case Ease::OutCubic:
+      return easing::cubicOutEasing::run(t, 0.0f, 1.0f);
+    case Ease::InOutCubic:
+      return easing::cubicInOutEasing::run(t, 0.0f, 1.0f);
+    case Ease::OutSine:
+      return easing::sinusoidalOutEasing::run(t, 0.0f, 1.0f);
   }
   return t;
 }
@@ -70,7 +78,9 @@ Tween& Tween::SetUnscaled(bool unscaled) {
   return *this;
 }
 
-bool Tween::Active() const { return owner_ && owner_->Find(index_, generation_) != nullptr; }
+bool Tween::Active() const {
+  return owner_ && owner_->Find(index_, generation_) != nullptr;
+}
 
 void Tween::Kill() {
   if (owner_ && owner_->Find(index_, generation_)) owner_->Release(index_);
@@ -195,19 +205,38 @@ void Tweens::Apply(Data& d, float t) {
   float k = t >= 1.0f ? 1.0f : Evaluate(d.ease, t);
   if (t >= 1.0f) {
     switch (d.kind) {
-      case Kind::Move: d.object->SetPosition(glm::vec3(d.to)); return;
-      case Kind::Rotate: d.object->SetRotation(d.to_rotation); return;
-      case Kind::Scale: d.object->SetLocalScale(glm::vec3(d.to)); return;
-      case Kind::AnchorPos: d.object->SetAnchoredPosition(glm::vec2(d.to)); return;
-      case Kind::Fade: static_cast<CanvasGroup*>(d.control)->SetAlpha(d.to.x); return;
-      case Kind::Value: static_cast<Slider*>(d.control)->SetValue(d.to.x); return;
-      case Kind::Shake: break;
+      case Kind::Move:
+        d.object->SetPosition(glm::vec3(d.to));
+        return;
+      case Kind::Rotate:
+        d.object->SetRotation(d.to_rotation);
+        return;
+      case Kind::Scale:
+        d.object->SetLocalScale(glm::vec3(d.to));
+        return;
+      case Kind::AnchorPos:
+        d.object->SetAnchoredPosition(glm::vec2(d.to));
+        return;
+      case Kind::Fade:
+        static_cast<CanvasGroup*>(d.control)->SetAlpha(d.to.x);
+        return;
+      case Kind::Value:
+        static_cast<Slider*>(d.control)->SetValue(d.to.x);
+        return;
+      case Kind::Shake:
+        break;
     }
   }
   switch (d.kind) {
-    case Kind::Move: d.object->SetPosition(glm::vec3(d.from + (d.to - d.from) * k)); break;
-    case Kind::Rotate: d.object->SetRotation(glm::slerp(d.from_rotation, d.to_rotation, k)); break;
-    case Kind::Scale: d.object->SetLocalScale(glm::vec3(d.from + (d.to - d.from) * k)); break;
+    case Kind::Move:
+      d.object->SetPosition(glm::vec3(d.from + (d.to - d.from) * k));
+      break;
+    case Kind::Rotate:
+      d.object->SetRotation(glm::slerp(d.from_rotation, d.to_rotation, k));
+      break;
+    case Kind::Scale:
+      d.object->SetLocalScale(glm::vec3(d.from + (d.to - d.from) * k));
+      break;
     case Kind::AnchorPos:
       d.object->SetAnchoredPosition(glm::vec2(d.from + (d.to - d.from) * k));
       break;
@@ -229,7 +258,7 @@ void Tweens::Apply(Data& d, float t) {
         float power = d.fade_out ? d.strength * (1.0f - t) : d.strength;
         glm::vec2 r = GameRandom().InsideUnitCircle();
         glm::vec3 dir = glm::length(d.shake_offset) > 0.0f ? -glm::normalize(d.shake_offset)
-                                                            : glm::vec3(1, 0, 0);
+                                                           : glm::vec3(1, 0, 0);
         float angle = glm::radians(d.randomness) * r.x;
         dir = glm::angleAxis(angle, glm::vec3(0, 0, 1)) * dir;
         d.shake_offset = dir * power;

@@ -19,9 +19,13 @@
 namespace {
 
 // A random integer from lo to hi, both included.
-int Between(int lo, int hi) { return platform::GameRandom().Range(lo, hi + 1); }
+int Between(int lo, int hi) {
+  return platform::GameRandom().Range(lo, hi + 1);
+}
 
-GamUI* MatchPanel() { return GlobalCanvas::Instance().FindUI<GamUI>("GamUI", UILayer::Middle); }
+GamUI* MatchPanel() {
+  return GlobalCanvas::Instance().FindUI<GamUI>("GamUI", UILayer::Middle);
+}
 
 }  // namespace
 
@@ -29,10 +33,15 @@ GamUI* MatchPanel() { return GlobalCanvas::Instance().FindUI<GamUI>("GamUI", UIL
 
 RankValue::RankValue(int rank, int score) : RankIndex(rank), ScoreValue(score) {
   auto& manager = ZelGameManager::Instance();
-  const auto& flags = *manager.NationSprites;
-  NationImage = flags[platform::GameRandom().Range(0, static_cast<int>(flags.size()))];
-  Name = manager.RandomNames[platform::GameRandom().Range(
-      0, static_cast<int>(manager.RandomNames.size()))];
+  // Without flags or names the entry keeps no flag or an empty name rather than reading past
+  // an empty list.
+  if (manager.NationSprites && !manager.NationSprites->empty()) {
+    const auto& flags = *manager.NationSprites;
+    NationImage = flags[platform::GameRandom().Range(0, static_cast<int>(flags.size()))];
+  }
+  if (!manager.RandomNames.empty())
+    Name = manager.RandomNames[platform::GameRandom().Range(
+        0, static_cast<int>(manager.RandomNames.size()))];
 }
 
 void EndUI::RankValueInit() {
@@ -56,10 +65,9 @@ void EndUI::RankValueInit() {
     int f = Between(0, 199);
     for (int i = 0; i < 40; ++i) rankValues.push_back(MakeRankValue(P, S + Between(-150, f - 1)));
     // Neighbours swap only when the later one is strictly lower: equal scores keep their order.
-    std::stable_sort(rankValues.begin(), rankValues.end(),
-                     [](const RankValuePtr& a, const RankValuePtr& b) {
-                       return a->ScoreValue < b->ScoreValue;
-                     });
+    std::stable_sort(
+        rankValues.begin(), rankValues.end(),
+        [](const RankValuePtr& a, const RankValuePtr& b) { return a->ScoreValue < b->ScoreValue; });
     const int n = static_cast<int>(rankValues.size());
     for (int j = 0; j < n; ++j) rankValues[j]->RankIndex = n - j;
     int v = static_cast<int>(std::find(rankValues.begin(), rankValues.end(), old_entry) -
@@ -107,12 +115,16 @@ void EndUI::RankValueInit() {
       int m = share == 1 ? 1 : platform::GameRandom().Range(1, share);
       rem -= m;
       int rank;
-      if (i == C - 1) rank = P + 1 - A;
-      else if (i == C) rank = P - A;
-      else if (i <= 41 || A <= 100) rank = P - i;
+      if (i == C - 1)
+        rank = P + 1 - A;
+      else if (i == C)
+        rank = P - A;
+      else if (i <= 41 || A <= 100)
+        rank = P - i;
       else
-        rank = P - static_cast<int>(platform::math::Lerp(1.0f, static_cast<float>(A),
-                                                         static_cast<float>(i) / 100.0f));
+        // lerp(1, A, i / 100) truncated, in exact integers: in floats a whole result such as
+        // 1 + 150 * 0.42 = 64 comes out just below and truncates one place short.
+        rank = P - static_cast<int>(1 + (static_cast<long long>(A) - 1) * i / 100);
       rankValues.push_back(MakeRankValue(rank, S + E - rem));
     }
   }
@@ -180,11 +192,10 @@ void RankItem::SetValue(const RankValuePtr& rankValue) {
 
 void RankItem::UpdatePoint(float t, int rank, int score) {
   if (!IsPlayer || !RankValue) return;
-  t = platform::math::Clamp01(t);
-  float index = platform::math::Lerp(static_cast<float>(RankValue->RankIndex),
-                                     static_cast<float>(RankValue->RankIndex - rank), t);
-  float value = platform::math::Lerp(static_cast<float>(RankValue->ScoreValue),
-                                     static_cast<float>(RankValue->ScoreValue + score), t);
+  // In doubles: a float cannot hold every total above 2^24, and the end values must be exact.
+  const double f = platform::math::Clamp01(t);
+  const double index = RankValue->RankIndex + (static_cast<double>(-rank)) * f;
+  const double value = RankValue->ScoreValue + static_cast<double>(score) * f;
   RankText->SetText(std::to_string(static_cast<int>(index)));
   ScoreText->SetText(std::to_string(static_cast<int>(value)));
 }
@@ -210,7 +221,9 @@ void RankItem::Recycle(bool /*top*/) {
 
 // --- panel ---
 
-void EndUI::Awake() { WantUpdates(platform::kFixedUpdate); }
+void EndUI::Awake() {
+  WantUpdates(platform::kFixedUpdate);
+}
 
 void EndUI::Init() {
   UIBase::Init();
@@ -239,7 +252,7 @@ void EndUI::RankInIt() {
   ContentOldVector2 = Content->AnchoredPosition();
   dic = Content->Child(0)->Position() - Content->Child(1)->Position();
   glm::vec3 border = Content->Child(Content->ChildCount() - 1)->Position() - dic;
-  // Rows are attached first, then set up, so that sibling indexes are read in the template's order.
+  // The rows are listed before any is touched, so that they are set up in the template's order.
   std::vector<platform::SceneObject*> rows;
   for (size_t i = 0; i < Content->ChildCount(); ++i) rows.push_back(Content->Child(i));
   for (platform::SceneObject* row : rows) {
@@ -268,7 +281,7 @@ void EndUI::RankOpen() {
   GamUI* panel = MatchPanel();
   int f = panel ? panel->GetPlayerScore() : 0;
   PlayerScore = f < 1 ? 1 : f;
-  AllMoveTime = static_cast<int>(static_cast<float>(PlayerScore) / 10.0f);
+  AllMoveTime = static_cast<int>(static_cast<double>(PlayerScore) / 10.0);
   RankValueInit();
   SetValues();
   Layout()->SetEnabled(true);
@@ -278,7 +291,7 @@ void EndUI::AdsRankOpen() {
   GamUI* panel = MatchPanel();
   int f = 3 * (panel ? panel->GetPlayerScore() : 0);
   PlayerScore = f < 1 ? 1 : f;
-  AllMoveTime = static_cast<int>(static_cast<float>(PlayerScore) / 10.0f);
+  AllMoveTime = static_cast<int>(static_cast<double>(PlayerScore) / 10.0);
   RankValueInit();
   GetEngine().Invoke(this, "RankShow", 1.0f, [this] { RankShow(); });
 }
@@ -305,7 +318,7 @@ void EndUI::RecurBick() {
 void EndUI::PlayCoinCollect() {
   auto* coins = GlobalCanvas::Instance().FindUI<CoinCollect>("CoinCollect", UILayer::Middle);
   GamUI* panel = MatchPanel();
-  if (coins && panel)
+  if (coins && panel && panel->PlayerSlider)
     coins->Open(panel->PlayerSlider->Object().Position(), ScoreText->Object().Position());
 }
 
@@ -374,8 +387,10 @@ void EndUI::Recycle() {
 
 void EndUI::SetEndValue() {
   const int n = static_cast<int>(RankUI.size());
-  for (int j = 0; j < 4 && j < n && j < static_cast<int>(End_rankValues.size()); ++j)
-    RankUI[n - 4 + j]->SetValue(End_rankValues[j]);
+  // From the bottom up: row n - 1 the fourth entry ... row n - 4 the first.
+  for (int j = 3; j >= 0; --j)
+    if (n - 4 + j >= 0 && j < static_cast<int>(End_rankValues.size()))
+      RankUI[n - 4 + j]->SetValue(End_rankValues[j]);
   const int S = GameTools::PlayerScore();
   const int P = GameTools::PlayerRank();
   int rank;
@@ -394,8 +409,8 @@ void EndUI::SetEndValue() {
 void EndUI::Close() {
   UIBase::Close();
   auto& matches = ZelSceneManager::Instance();
-  matches.Player->Restore();
-  matches.AI->Restore();
+  if (matches.Player) matches.Player->Restore();
+  if (matches.AI) matches.AI->Restore();
   GlobalCanvas::Instance().CloceUI("GamUI");
   GlobalCanvas::Instance().OpenUI("StartUI", UILayer::Middle);
   Object().SetActive(false);

@@ -13,7 +13,8 @@ platform::SceneObject& Require(platform::SceneObject* node, const std::string& w
 
 void GlobalCanvas::Init() {
   auto& runtime = platform::Runtime::Get();
-  const platform::Template* prefab = runtime.GetResources().LoadTemplate("Prefabs/UI/GlobalCanvasGroup");
+  const platform::Template* prefab =
+      runtime.GetResources().LoadTemplate("Prefabs/UI/GlobalCanvasGroup");
   if (!prefab)
     throw platform::ContentError("Prefabs/UI/GlobalCanvasGroup", "the UI root template is missing");
   platform::SceneObject& root = runtime.GetResources().Instantiate(*prefab, runtime.GetScene());
@@ -54,7 +55,8 @@ UIBase* GlobalCanvas::Find(const std::string& uiName, UILayer uILayer) {
     object.SetName(uiName);
     UIBase* panel = object.GetComponent<UIBase>();
     if (!panel)
-      throw platform::ContentError("Prefabs/UI/" + uiName, "the panel's root has no panel component");
+      throw platform::ContentError("Prefabs/UI/" + uiName,
+                                   "the panel's root has no panel component");
     panel->Init();
     it = UISceneObjects.emplace(uiName, panel).first;
   }

@@ -47,14 +47,37 @@ class Binary : public ::testing::Test {
 TEST_F(Binary, HelpListsTheOptionsAndExitsZero) {
   Outcome outcome = Run("--help");
   EXPECT_EQ(outcome.code, 0);
-  for (const char* option :
-       {"--headless", "--seed", "--data-dir", "--content", "--trace", "--script", "--max-seconds"})
+  for (const char* option : {"--headless", "--seed", "--data-dir", "--content", "--trace",
+                             "--script", "--max-seconds", "--autoplay", "--matches", "--quiet"})
     EXPECT_THAT(outcome.out, HasSubstr(option));
 }
 
+TEST_F(Binary, ASeededRunWritesTheSameTraceTwice) {
+  const std::string common = "--headless --max-seconds 45 --autoplay pick=random --seed 77 ";
+  for (const char* run : {"a", "b"}) {
+    Outcome outcome = Run(common + "--data-dir '" + (dir_.Path() / run).string() + "' --trace '" +
+                          (dir_.Path() / run).string() + ".jsonl'");
+    ASSERT_EQ(outcome.code, 0) << outcome.err;
+  }
+  std::string a = Slurp(dir_.Path() / "a.jsonl");
+  EXPECT_GT(a.size(), 1000u);
+  EXPECT_EQ(a, Slurp(dir_.Path() / "b.jsonl"));
+}
+
+TEST_F(Binary, AHeadlessAutoplayedMatchPrintsATranscript) {
+  Outcome outcome =
+      Run("--headless --autoplay --matches 1 --seed 3 --data-dir '" + dir_.Path().string() + "'");
+  ASSERT_EQ(outcome.code, 0) << outcome.err;
+  for (const char* line :
+       {"start screen: Level 1", "walk starts; theme", "offer 1:", "offer 4:", "offer scored",
+        "judges give the AI", "judges give you", "result:", "saved:"})
+    EXPECT_THAT(outcome.out, HasSubstr(line));
+}
+
 TEST_F(Binary, BadCommandLinesExitTwoWithUsage) {
-  for (const char* args :
-       {"--bogus", "--headless --seed abc", "--headless --max-seconds -1", "--headless --seed"}) {
+  for (const char* args : {"--bogus", "--headless --seed abc", "--headless --max-seconds -1",
+                           "--headless --seed", "--headless --autoplay pick=left",
+                           "--headless --matches 2", "--headless --autoplay --matches 0"}) {
     SCOPED_TRACE(args);
     Outcome outcome = Run(args);
     EXPECT_EQ(outcome.code, 2);

@@ -10,10 +10,13 @@
 
 #include "app/Autoplayer.h"
 #include "app/test_dir.h"
+#include "characters/PersonScript.h"
 #include "core/GameTools.h"
 #include "core/StartGame.h"
 #include "match/ZelSceneManager.h"
+#include "platform/animation.h"
 #include "platform/log.h"
+#include "platform/outside_services.h"
 #include "platform/runtime.h"
 #include "screens/EndUI.h"
 #include "screens/GamUI.h"
@@ -26,12 +29,17 @@ constexpr double kFrame = 1.0 / 60.0;
 
 class GameFlowTest : public ::testing::Test {
  protected:
-  void Start(uint64_t seed, const std::string& policy_text) {
+  void Start(uint64_t seed, const std::string& policy_text, const std::string& services = "{}") {
     platform::RuntimeOptions options;
     options.content_dir = RUNWAY_SOURCE_CONTENT_DIR;
     options.data_dir = data_.Path();
     options.seed = seed;
+    options.config["mediation.sdk_key"] = std::string(86, 'k');
     runtime_ = std::make_unique<platform::Runtime>(options);
+    platform::ServicesConfig config;
+    std::string problem;
+    ASSERT_TRUE(platform::ServicesConfig::Parse(services, config, problem)) << problem;
+    services_ = std::make_unique<platform::OutsideServices>(config, seed);
     StartGame(*runtime_);
     AutoplayPolicy policy;
     std::string error;
@@ -40,11 +48,13 @@ class GameFlowTest : public ::testing::Test {
   }
   void TearDown() override {
     player_.reset();
+    services_.reset();
     runtime_.reset();
   }
-  // One frame with the built-in player looking at it afterwards.
+  // One frame, with the services answering and the built-in player looking at it afterwards.
   void Frame() {
     runtime_->Step();
+    services_->Advance();
     player_->AfterFrame();
   }
   double Now() const { return runtime_->GetEngine().Time(); }
@@ -56,6 +66,7 @@ class GameFlowTest : public ::testing::Test {
   platform::log::Capture log_;
   testing::TestDir data_;
   std::unique_ptr<platform::Runtime> runtime_;
+  std::unique_ptr<platform::OutsideServices> services_;
   std::unique_ptr<Autoplayer> player_;
 };
 
@@ -87,7 +98,8 @@ TEST_F(GameFlowTest, LaunchAndWalkFollowTheTimeline) {
   EXPECT_NEAR(*walk_start, *start_screen + 2.0, 4 * kFrame);
   ASSERT_EQ(offers.size(), 4u);
   EXPECT_NEAR(offers[0], 0.05 / 0.0375, 2 * kFrame);
-  for (size_t i = 1; i < offers.size(); ++i) EXPECT_NEAR(offers[i] - offers[i - 1], 6.0, 2 * kFrame);
+  for (size_t i = 1; i < offers.size(); ++i)
+    EXPECT_NEAR(offers[i] - offers[i - 1], 6.0, 2 * kFrame);
   EXPECT_NEAR(*walk_end, 1.0 / 0.0375, 2 * kFrame);
 }
 
@@ -152,7 +164,64 @@ TEST_F(GameFlowTest, RandomPlayRunsManyMatchesWithoutFault) {
   Start(99, "pick=random,kick=2,result=bonus");
   while (player_->MatchesDone() < 12 && Now() < 12 * 120.0) Frame();
   EXPECT_EQ(player_->MatchesDone(), 12);
-  for (const auto& line : log_.Lines()) EXPECT_NE(line.level, platform::log::Level::Error) << line.text;
+  for (const auto& line : log_.Lines())
+    EXPECT_NE(line.level, platform::log::Level::Error) << line.text;
+}
+
+// Plays one won match and reports the kick variant and the credited score.
+struct Outcome {
+  float kick = 0.0f;
+  int credited = 0;
+  int final_score = 0;
+};
+
+class AdPayoutTest : public GameFlowTest {
+ protected:
+  Outcome PlayOne() {
+    Outcome outcome;
+    auto& match = ZelSceneManager::Instance();
+    while (player_->MatchesDone() == 0 && Now() < 300.0) {
+      Frame();
+      auto& panels = GlobalCanvas::Instance().UISceneObjects;
+      auto* end = panels.count("EndUI") ? dynamic_cast<EndUI*>(panels["EndUI"]) : nullptr;
+      if (auto* animator = match.Player->Object().GetComponent<platform::Animator>())
+        if (animator->StateName().rfind("Kick", 0) == 0) outcome.kick = animator->GetFloat("Kicks");
+      if (end && end->IsRank) {
+        outcome.credited = end->PlayerScore;
+        outcome.final_score = Panel()->GetPlayerScore();
+      }
+    }
+    return outcome;
+  }
+};
+
+TEST_F(AdPayoutTest, WatchedAdsUnlockTheKickAndTripleTheCredit) {
+  Start(5, "pick=right,kick=2,result=bonus");
+  Outcome outcome = PlayOne();
+  ASSERT_EQ(player_->MatchesDone(), 1);
+  EXPECT_FLOAT_EQ(outcome.kick, 0.5f);
+  EXPECT_EQ(outcome.credited, 3 * outcome.final_score);
+}
+
+TEST_F(AdPayoutTest, AdsThatNeverFillFallBackToKickFourAndTheBackButton) {
+  Start(5, "pick=right,kick=2,result=bonus",
+        R"({"mediation": {"rewarded": {"fill": 0}, "interstitial": {"fill": 0}}})");
+  Outcome outcome = PlayOne();
+  ASSERT_EQ(player_->MatchesDone(), 1);
+  EXPECT_FLOAT_EQ(outcome.kick, 1.0f);
+  EXPECT_EQ(outcome.credited, outcome.final_score);
+}
+
+TEST_F(AdPayoutTest, ARemoteChanceOfZeroShowsNoInterstitial) {
+  Start(8, "pick=right,kick=4,result=back",
+        R"({"remoteConfig": {"advertisement":
+             "[{\"Category\": \"interstitial\", \"gailv_android\": 0, \"gailv_ios\": 0}]"}})");
+  while (player_->MatchesDone() < 3 && Now() < 400.0) Frame();
+  ASSERT_EQ(player_->MatchesDone(), 3);
+  // Every result screen asked for one; the remote table said never.
+  EXPECT_EQ(log_.Count("PlayAds:interstitial"), 3u);
+  EXPECT_EQ(log_.Count("广告有"), 0u);
+  EXPECT_FALSE(services_->GetMediation().Showing());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "characters/ModelController.h"
+#include "characters/character_fixture.h"
 #include "core/GameComponents.h"
 #include "core/ZelGameManager.h"
 #include "platform/audio.h"
@@ -21,6 +22,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using character_fixture::CountPlays;
+using character_fixture::Write;
 using nlohmann::json;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
@@ -82,19 +85,6 @@ json FixtureController() {
           {"transitions", json::array()}};
 }
 
-void Write(const fs::path& file, const json& value) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file) << value.dump(2);
-}
-
-class CountPlays : public platform::AudioObserver {
- public:
-  void OnPlay(const platform::AudioSource& source) override { played.push_back(&source); }
-  void OnStop(const platform::AudioSource&) override {}
-  void OnPause(const platform::AudioSource&) override {}
-  std::vector<const platform::AudioSource*> played;
-};
-
 // A runtime over a temp content folder: the game's data and audio, with the fixture model and
 // controller in place of the authored ones.
 class ModelControllerTest : public ::testing::Test {
@@ -103,12 +93,7 @@ class ModelControllerTest : public ::testing::Test {
     std::string pattern = (fs::path(::testing::TempDir()) / "model_test_XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
-    const fs::path source = RUNWAY_SOURCE_CONTENT_DIR;
-    fs::create_directories(root_ / "content");
-    for (const char* folder : {"Names", "Data", "Materials", "Textures", "Flags", "Audio"})
-      fs::create_directory_symlink(source / folder, root_ / "content" / folder);
-    Write(root_ / "content/Animation/Model.controller.json", FixtureController());
-    Write(root_ / "content/Prefabs/Model/Player.prefab.json", FixtureModel());
+    character_fixture::MakeContent(root_ / "content", FixtureModel(), FixtureController());
     platform::log::SetTerminal(false);
     platform::RuntimeOptions options;
     options.content_dir = root_ / "content";

@@ -14,6 +14,7 @@
 
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
+#include "characters/character_fixture.h"
 #include "core/GameComponents.h"
 #include "match/ZelSceneManager.h"
 #include "platform/audio.h"
@@ -26,6 +27,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using character_fixture::CountPlays;
+using character_fixture::Write;
 using nlohmann::json;
 
 // The smallest model the character needs: one item group, the garments, pins and effects.
@@ -77,11 +80,6 @@ json FixtureController() {
             {{"from", "Kick"}, {"to", "Idle"}, {"onClipEnd", true}}}}};
 }
 
-void Write(const fs::path& file, const json& value) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file) << value.dump(2);
-}
-
 // Stands in for the result screen: counts how often it is opened.
 class ResultPanel : public UIBase {
  public:
@@ -92,14 +90,6 @@ class ResultPanel : public UIBase {
   int opens = 0;
 };
 
-class CountPlays : public platform::AudioObserver {
- public:
-  void OnPlay(const platform::AudioSource& source) override { played.push_back(&source); }
-  void OnStop(const platform::AudioSource&) override {}
-  void OnPause(const platform::AudioSource&) override {}
-  std::vector<const platform::AudioSource*> played;
-};
-
 // Both characters made from the fixture model the way the stage makes them: under "ModelBase",
 // named "Player" and "AI", each with a PersonScript, and known to the match controller.
 class PersonScriptTest : public ::testing::Test {
@@ -108,12 +98,7 @@ class PersonScriptTest : public ::testing::Test {
     std::string pattern = (fs::path(::testing::TempDir()) / "person_test_XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
-    const fs::path source = RUNWAY_SOURCE_CONTENT_DIR;
-    fs::create_directories(content());
-    for (const char* folder : {"Names", "Data", "Materials", "Textures", "Flags", "Audio"})
-      fs::create_directory_symlink(source / folder, content() / folder);
-    Write(content() / "Animation/Model.controller.json", FixtureController());
-    Write(content() / "Prefabs/Model/Player.prefab.json", FixtureModel());
+    character_fixture::MakeContent(content(), FixtureModel(), FixtureController());
     platform::log::SetTerminal(false);
     platform::RuntimeOptions options;
     options.content_dir = content();

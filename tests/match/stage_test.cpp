@@ -177,6 +177,8 @@ class StageTest : public ::testing::Test {
       const std::string name = entry.path().filename().string();
       if (entry.is_directory() && name != "Prefabs" && name != "Animation")
         fs::create_directory_symlink(entry.path(), content_ / name);
+      else if (entry.is_regular_file())
+        fs::create_symlink(entry.path(), content_ / name);
     }
     stage_ = StageTemplate();
     Write("Prefabs/Model/Player.prefab.json", CharacterTemplate());

@@ -34,6 +34,9 @@ json Rect(float x, float y, float w = 100, float h = 100) {
 
 json Node(const std::string& name, json rect, json components = json::array(),
           json children = json::array(), bool active = true) {
+  // A braced list of one json is a copy of it for one compiler and a list for another.
+  if (components.is_object()) components = json::array({components});
+  if (children.is_object()) children = json::array({children});
   return {{"name", name},
           {"active", active},
           {"rect", std::move(rect)},
@@ -82,8 +85,10 @@ json UIRootTemplate() {
   return {
       {"name", "GlobalCanvasGroup"},
       {"children",
-       {Node("GlobalCanvas", stretch, {{{"type", "Canvas"}}, {{"type", "CanvasGroup"}}}, layers),
-        {{"name", "UICamera"}, {"components", {{{"type", "Camera"}, {"ui", true}}}}}}}};
+       json::array(
+           {Node("GlobalCanvas", stretch, {{{"type", "Canvas"}}, {{"type", "CanvasGroup"}}}, layers),
+            {{"name", "UICamera"},
+             {"components", json::array({{{"type", "Camera"}, {"ui", true}}})}}})}};
 }
 
 void Write(const fs::path& file, const json& value) {

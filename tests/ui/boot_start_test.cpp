@@ -35,6 +35,18 @@ class FakeMediation : public platform::MediationService {
   void InitializeSdk() override { ++inits; }
   void ShowMediationDebugger() override { ++debugger; }
   void AddSdkInitializedHandler(std::function<void()> h) override { handlers.push_back(h); }
+  // The boot screen only starts the service; the ads themselves are not exercised here.
+  void LoadRewardedAd(const std::string&) override {}
+  bool IsRewardedAdReady(const std::string&) override { return false; }
+  void ShowRewardedAd(const std::string&) override {}
+  void LoadInterstitial(const std::string&) override {}
+  bool IsInterstitialReady(const std::string&) override { return false; }
+  void ShowInterstitial(const std::string&) override {}
+  void CreateBanner(const std::string&, platform::BannerPosition) override {}
+  void SetBannerExtraParameter(const std::string&, const std::string&,
+                               const std::string&) override {}
+  void SetBannerBackgroundColor(const std::string&, float, float, float, float) override {}
+  void ShowBanner(const std::string&) override {}
   void ReportInitialised() {
     for (auto& h : handlers) h();
   }

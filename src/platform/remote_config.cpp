@@ -1,0 +1,369 @@
+#include "platform/remote_config.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
+
+#include "platform/log.h"
+#include "platform/runtime.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr int kMaxKeptFiles = 1000;
+
+void TraceRemote(json fields) {
+  if (!Runtime::Exists()) return;
+  if (Trace* trace = Runtime::Get().GetTrace()) trace->Event("remote", std::move(fields));
+}
+
+fs::path WithSuffix(const fs::path& path, const std::string& suffix) {
+  fs::path result = path;
+  result += suffix;
+  return result;
+}
+
+class NullRemoteConfig final : public RemoteConfigService {
+ public:
+  Async<void> SetDefaultsAsync(const RemoteValues&) override {
+    Promise<void> done;
+    done.Complete();
+    return done.GetAsync();
+  }
+  std::string GetValue(const std::string&) override { return {}; }
+  Async<void> FetchAsync(double) override { return Promise<void>().GetAsync(); }
+  Async<bool> FetchAndActivateAsync() override { return Promise<bool>().GetAsync(); }
+  RemoteConfigInfo Info() override { return {}; }
+};
+
+NullRemoteConfig g_null;
+std::atomic<RemoteConfigService*> g_service{nullptr};
+
+// The file's text as key -> value text; what is wrong with it otherwise.
+std::optional<std::string> ParseValues(const std::string& text, RemoteValues* out) {
+  json doc;
+  try {
+    doc = json::parse(text);
+  } catch (const json::parse_error& e) {
+    std::string message = e.what();
+    if (size_t end = message.find("] "); end != std::string::npos) message.erase(0, end + 2);
+    return "not valid JSON: " + message;
+  }
+  if (!doc.is_object())
+    return std::string("the top level is ") + doc.type_name() + ", expected an object";
+  for (const auto& [key, value] : doc.items()) {
+    if (!value.is_string())
+      return "key \"" + key + "\": " + value.type_name() + " is not a text value";
+    (*out)[key] = value.get<std::string>();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+const char* LastFetchStatusName(LastFetchStatus status) {
+  switch (status) {
+    case LastFetchStatus::Success:
+      return "success";
+    case LastFetchStatus::Failure:
+      return "failure";
+    case LastFetchStatus::Pending:
+      return "pending";
+  }
+  return "?";
+}
+
+const char* FetchFailureReasonName(FetchFailureReason reason) {
+  switch (reason) {
+    case FetchFailureReason::Invalid:
+      return "invalid";
+    case FetchFailureReason::Throttled:
+      return "throttled";
+    case FetchFailureReason::Error:
+      return "error";
+  }
+  return "?";
+}
+
+RemoteConfigService& RemoteConfig() {
+  RemoteConfigService* service = g_service.load();
+  return service ? *service : g_null;
+}
+
+void SetRemoteConfig(RemoteConfigService* service) {
+  g_service.store(service);
+}
+
+SimulatedRemoteConfig::SimulatedRemoteConfig(const ServicesConfig::RemoteConfig& config,
+                                             fs::path data_dir, std::function<double()> clock,
+                                             FileOps& ops)
+    : config_(config),
+      data_dir_(std::move(data_dir)),
+      file_path_(data_dir_.empty() ? fs::path() : data_dir_ / kFileName),
+      clock_(std::move(clock)),
+      ops_(&ops) {
+  Load();
+}
+
+SimulatedRemoteConfig::~SimulatedRemoteConfig() {
+  DropPending();
+}
+
+// A worker calls in only while Advance waits for it on the main thread, so the clock stands still
+// and may be read from there.
+double SimulatedRemoteConfig::Now() const {
+  if (clock_) return clock_();
+  return Runtime::Exists() ? Runtime::Get().GetEngine().Time() : 0.0;
+}
+
+void SimulatedRemoteConfig::At(double due, std::function<void()> answer) {
+  std::lock_guard lock(mutex_);
+  pending_.push_back({due, next_order_++, std::move(answer)});
+}
+
+Async<void> SimulatedRemoteConfig::SetDefaultsAsync(const RemoteValues& defaults) {
+  json keys = json::array();
+  for (const auto& [key, value] : defaults) keys.push_back(key);
+  TraceRemote(json{{"call", "SetDefaultsAsync"}, {"keys", keys}});
+  {
+    std::lock_guard lock(mutex_);
+    defaults_ = defaults;
+  }
+  Promise<void> done;
+  done.Complete();
+  return done.GetAsync();
+}
+
+std::string SimulatedRemoteConfig::GetValue(const std::string& key) {
+  std::string value;
+  const char* source = "none";
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = active_.find(key); it != active_.end()) {
+      value = it->second;
+      source = "active";
+    } else if (auto def = defaults_.find(key); def != defaults_.end()) {
+      value = def->second;
+      source = "default";
+    }
+  }
+  TraceRemote(json{{"call", "GetValue"}, {"key", key}, {"source", source}});
+  return value;
+}
+
+// Applies the configured outcome of one fetch to the record (and, when asked and successful,
+// puts the fetched values in force). Called with the lock not held.
+SimulatedRemoteConfig::Outcome SimulatedRemoteConfig::Answer(bool activate, double now) {
+  Outcome outcome;
+  std::optional<RemoteValues> to_save;
+  {
+    std::lock_guard lock(mutex_);
+    auto fail = [&](FetchFailureReason reason, const char* error) {
+      info_.last_fetch_status = LastFetchStatus::Failure;
+      info_.last_fetch_failure_reason = reason;
+      outcome.state = AsyncState::Faulted;
+      outcome.error = error;
+    };
+    switch (config_.fetch) {
+      case FetchOutcome::Success: {
+        RemoteValues remote;
+        if (config_.advertisement) remote[kKey] = *config_.advertisement;
+        info_.last_fetch_status = LastFetchStatus::Success;
+        info_.fetch_time = now;
+        if (activate) {
+          outcome.changed = remote != active_;
+          active_ = std::move(remote);
+          fetched_.reset();
+          to_save = active_;
+        } else {
+          fetched_ = std::move(remote);
+        }
+        break;
+      }
+      case FetchOutcome::FailureError:
+        fail(FetchFailureReason::Error, "the fetch failed");
+        break;
+      case FetchOutcome::FailureThrottled:
+        fail(FetchFailureReason::Throttled, "fetches are throttled");
+        info_.throttled_end_time = now + kThrottleSeconds;
+        break;
+      case FetchOutcome::FailureInvalid:
+        fail(FetchFailureReason::Invalid, "the fetch request was invalid");
+        break;
+      case FetchOutcome::Pending:
+        // The call returns while the service's own fetch goes on.
+        info_.last_fetch_status = LastFetchStatus::Pending;
+        break;
+      case FetchOutcome::Cancelled:
+        outcome.state = AsyncState::Cancelled;
+        break;
+      case FetchOutcome::Faulted:
+        outcome.state = AsyncState::Faulted;
+        outcome.error = "the fetch call faulted";
+        break;
+    }
+    outcome.status = info_.last_fetch_status;
+  }
+  if (to_save) Save(*to_save);
+  return outcome;
+}
+
+Async<void> SimulatedRemoteConfig::FetchAsync(double cache_expiry) {
+  TraceRemote(json{{"call", "FetchAsync"}, {"cacheExpiry", cache_expiry}});
+  auto promise = std::make_shared<Promise<void>>();
+  Async<void> result = promise->GetAsync();
+  At(Now() + config_.fetchDelay, [this, promise] {
+    const Outcome outcome = Answer(false, Now());
+    TraceRemote(json{{"notify", "FetchDone"},
+                     {"state", AsyncStateName(outcome.state)},
+                     {"status", LastFetchStatusName(outcome.status)}});
+    if (outcome.state == AsyncState::Completed)
+      promise->Complete();
+    else if (outcome.state == AsyncState::Faulted)
+      promise->Fault(outcome.error);
+    else
+      promise->Cancel();
+  });
+  return result;
+}
+
+Async<bool> SimulatedRemoteConfig::FetchAndActivateAsync() {
+  TraceRemote(json{{"call", "FetchAndActivateAsync"}});
+  auto promise = std::make_shared<Promise<bool>>();
+  Async<bool> result = promise->GetAsync();
+  At(Now() + config_.fetchDelay, [this, promise] {
+    const Outcome outcome = Answer(true, Now());
+    TraceRemote(json{{"notify", "FetchAndActivateDone"},
+                     {"state", AsyncStateName(outcome.state)},
+                     {"changed", outcome.changed}});
+    if (outcome.state == AsyncState::Completed)
+      promise->Complete(outcome.changed);
+    else if (outcome.state == AsyncState::Faulted)
+      promise->Fault(outcome.error);
+    else
+      promise->Cancel();
+  });
+  return result;
+}
+
+RemoteConfigInfo SimulatedRemoteConfig::Info() {
+  RemoteConfigInfo info;
+  {
+    std::lock_guard lock(mutex_);
+    info = info_;
+  }
+  TraceRemote(json{{"call", "Info"}, {"status", LastFetchStatusName(info.last_fetch_status)}});
+  return info;
+}
+
+RemoteValues SimulatedRemoteConfig::ActiveValues() const {
+  std::lock_guard lock(mutex_);
+  return active_;
+}
+
+void SimulatedRemoteConfig::Advance() {
+  const double now = Now();
+  for (;;) {
+    std::function<void()> answer;
+    {
+      std::lock_guard lock(mutex_);
+      auto due =
+          std::min_element(pending_.begin(), pending_.end(), [](const auto& a, const auto& b) {
+            return a.due != b.due ? a.due < b.due : a.order < b.order;
+          });
+      if (due == pending_.end() || due->due > now) break;
+      answer = std::move(due->answer);
+      pending_.erase(due);
+    }
+    answer();
+    if (Runtime::Exists()) Runtime::Get().Workers().WaitIdle();
+  }
+}
+
+void SimulatedRemoteConfig::DropPending() {
+  std::vector<Pending> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    dropped.swap(pending_);
+  }
+  // The promises cancel as the answers are released, outside the lock.
+}
+
+void SimulatedRemoteConfig::Load() {
+  if (file_path_.empty()) return;
+  bool exists = false;
+  if (FileStatus status = ops_->Exists(file_path_, &exists); !status) {
+    log::Warning("remote config: cannot tell whether " + file_path_.string() + " exists (" +
+                 status.error + "); starting from the defaults");
+    return;
+  }
+  if (!exists) return;
+  std::string text;
+  if (FileStatus status = ops_->ReadFile(file_path_, &text); !status) {
+    KeepAside("unreadable (" + status.error + ")");
+    return;
+  }
+  RemoteValues values;
+  if (std::optional<std::string> problem = ParseValues(text, &values)) {
+    KeepAside(*problem);
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  active_ = std::move(values);
+}
+
+// Moves a file we cannot use out of the way, never over an earlier kept one.
+void SimulatedRemoteConfig::KeepAside(const std::string& problem) {
+  std::string failure;
+  fs::path kept;
+  for (int n = 1; n <= kMaxKeptFiles && kept.empty() && failure.empty(); ++n) {
+    fs::path candidate =
+        WithSuffix(file_path_, n == 1 ? ".damaged" : ".damaged-" + std::to_string(n));
+    bool taken = false;
+    if (FileStatus status = ops_->Exists(candidate, &taken); !status)
+      failure = status.error;
+    else if (!taken)
+      kept = candidate;
+  }
+  if (kept.empty() && failure.empty()) failure = "too many kept files";
+  if (failure.empty()) {
+    if (FileStatus status = ops_->Rename(file_path_, kept); !status) failure = status.error;
+  }
+  if (!failure.empty()) {
+    log::Warning("remote config: " + file_path_.string() + " is damaged (" + problem +
+                 ") and could not be set aside (" + failure + "); starting from the defaults");
+    return;
+  }
+  (void)ops_->SyncDir(data_dir_);
+  log::Warning("remote config: " + file_path_.string() + " is damaged (" + problem +
+               "); kept it as " + kept.string() + " and starting from the defaults");
+}
+
+// Temporary file, flush, rename over the old one, flush the folder: the disk holds the complete
+// old values or the complete new ones.
+void SimulatedRemoteConfig::Save(const RemoteValues& values) {
+  if (file_path_.empty()) return;
+  json doc = json::object();
+  for (const auto& [key, value] : values) doc[key] = value;
+  const std::string text = doc.dump(2) + "\n";
+  const fs::path temp = WithSuffix(file_path_, ".tmp");
+  auto fail = [&](const std::string& cause, bool remove_temp) {
+    if (remove_temp) (void)ops_->Remove(temp);
+    log::Error("remote config: could not save " + file_path_.string() + " (" + cause +
+               "); the activated values are kept for this run only");
+  };
+  if (FileStatus status = ops_->CreateDirs(data_dir_); !status) return fail(status.error, false);
+  if (FileStatus status = ops_->WriteFile(temp, text); !status) return fail(status.error, true);
+  if (FileStatus status = ops_->SyncFile(temp); !status) return fail(status.error, true);
+  if (FileStatus status = ops_->Rename(temp, file_path_); !status) return fail(status.error, true);
+  if (FileStatus status = ops_->SyncDir(data_dir_); !status) {
+    log::Warning("remote config: saved " + file_path_.string() +
+                 " but could not flush its folder (" + status.error + ")");
+  }
+}
+
+}  // namespace platform

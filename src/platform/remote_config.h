@@ -1,0 +1,130 @@
+#pragma once
+// The remote-configuration service as the game sees it: defaults, a value by key as text, fetch,
+// fetch-and-activate and the record of the last fetch. The installed service is reached through
+// RemoteConfig(); until one is installed a null service answers (no values, fetches cancelled).
+// Also the simulated service, driven by the --services config, which keeps the activated values
+// in the data folder so that the next launch starts from them.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/async.h"
+#include "platform/file_ops.h"
+#include "platform/services_config.h"
+
+namespace platform {
+
+enum class LastFetchStatus { Success, Failure, Pending };
+enum class FetchFailureReason { Invalid, Throttled, Error };
+const char* LastFetchStatusName(LastFetchStatus status);        // "success", "failure", "pending"
+const char* FetchFailureReasonName(FetchFailureReason reason);  // "invalid", "throttled", "error"
+
+// What the service knows of its last fetch. Times are game seconds.
+struct RemoteConfigInfo {
+  LastFetchStatus last_fetch_status = LastFetchStatus::Pending;  // before any fetch: pending
+  FetchFailureReason last_fetch_failure_reason = FetchFailureReason::Error;  // when Failure
+  double throttled_end_time = 0.0;  // when throttled: no fetch before this time
+  double fetch_time = 0.0;          // the last successful fetch
+};
+
+using RemoteValues = std::map<std::string, std::string>;
+
+class RemoteConfigService {
+ public:
+  virtual ~RemoteConfigService() = default;
+  // The defaults are in force when the call returns; the result only reports it.
+  virtual Async<void> SetDefaultsAsync(const RemoteValues& defaults) = 0;
+  // Any thread. The activated value of key, else its default, else empty.
+  virtual std::string GetValue(const std::string& key) = 0;
+  // Fetches the values (not yet in force); cache_expiry in seconds.
+  virtual Async<void> FetchAsync(double cache_expiry) = 0;
+  // Fetches and puts the values in force; true when that changed a value.
+  virtual Async<bool> FetchAndActivateAsync() = 0;
+  virtual RemoteConfigInfo Info() = 0;
+};
+
+// Any thread.
+RemoteConfigService& RemoteConfig();
+// Installs a service (null: back to the null service). The caller keeps ownership.
+void SetRemoteConfig(RemoteConfigService* service);
+
+// The service's remote side holds one key, "advertisement", with the configured value (or none).
+// A fetch is answered fetchDelay game seconds after the call (delivered by Advance) with the
+// configured outcome; it keeps no cache, so every fetch reaches the remote side. Activated values
+// are written atomically to remote_config.json in the data folder and read back at construction;
+// a damaged file is set aside with a warning. Thread-safe; calls and answers are traced as
+// "remote" events.
+class SimulatedRemoteConfig final : public RemoteConfigService {
+ public:
+  // clock: the game time in seconds; empty: the engine's Time() of the live runtime. An empty
+  // data_dir keeps the activated values in memory only.
+  SimulatedRemoteConfig(const ServicesConfig::RemoteConfig& config, std::filesystem::path data_dir,
+                        std::function<double()> clock = {}, FileOps& ops = RealFileOps());
+  ~SimulatedRemoteConfig() override;
+
+  Async<void> SetDefaultsAsync(const RemoteValues& defaults) override;
+  std::string GetValue(const std::string& key) override;
+  Async<void> FetchAsync(double cache_expiry) override;
+  Async<bool> FetchAndActivateAsync() override;
+  RemoteConfigInfo Info() override;
+
+  // Main thread, once per frame after the frame: answers what has fallen due, in due order; a
+  // continuation handed to the runtime's workers is waited for before the next answer.
+  void Advance();
+  // Shutdown: unanswered fetches are cancelled.
+  void DropPending();
+
+  RemoteValues ActiveValues() const;
+  const std::filesystem::path& FilePath() const { return file_path_; }
+
+  static constexpr const char* kKey = "advertisement";
+  static constexpr const char* kFileName = "remote_config.json";
+  // How long a throttled fetch keeps further fetches away, in game seconds.
+  static constexpr double kThrottleSeconds = 3600.0;
+
+ private:
+  struct Pending {
+    double due;
+    uint64_t order;
+    std::function<void()> answer;
+  };
+  // What a fetch's answer did: the state of its result and, for a fetch-and-activate, whether a
+  // value changed.
+  struct Outcome {
+    AsyncState state = AsyncState::Completed;
+    std::string error;
+    bool changed = false;
+    LastFetchStatus status = LastFetchStatus::Pending;  // the record's, after the answer
+  };
+
+  double Now() const;
+  void At(double due, std::function<void()> answer);
+  Outcome Answer(bool activate, double now);
+  void Load();
+  void KeepAside(const std::string& problem);
+  void Save(const RemoteValues& values);
+
+  ServicesConfig::RemoteConfig config_;
+  std::filesystem::path data_dir_;
+  std::filesystem::path file_path_;
+  std::function<double()> clock_;
+  FileOps* ops_;
+
+  mutable std::mutex mutex_;
+  RemoteValues defaults_;
+  RemoteValues active_;
+  std::optional<RemoteValues> fetched_;
+  RemoteConfigInfo info_;
+  std::vector<Pending> pending_;
+  uint64_t next_order_ = 0;
+};
+
+}  // namespace platform

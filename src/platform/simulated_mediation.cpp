@@ -1,0 +1,279 @@
+#include "platform/simulated_mediation.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "platform/log.h"
+#include "platform/runtime.h"
+
+namespace platform {
+namespace {
+
+using nlohmann::json;
+
+void TraceAd(json fields) {
+  if (!Runtime::Exists()) return;
+  if (Trace* trace = Runtime::Get().GetTrace()) trace->Event("ad", std::move(fields));
+}
+
+json Call(const char* name, const std::string& ad_unit) {
+  return json{{"call", name}, {"adUnit", ad_unit}};
+}
+json Notify(const char* name, const std::string& ad_unit) {
+  return json{{"notify", name}, {"adUnit", ad_unit}};
+}
+
+const char* PositionName(BannerPosition position) {
+  return position == BannerPosition::TopCenter ? "top-center" : "bottom-center";
+}
+
+constexpr int kDisplayFailedCode = -4;
+
+}  // namespace
+
+SimulatedMediation::SimulatedMediation(const ServicesConfig::Mediation& config, uint64_t seed,
+                                       std::function<double()> clock)
+    : config_(config), random_(seed), clock_(std::move(clock)) {}
+
+double SimulatedMediation::Now() const {
+  if (clock_) return clock_();
+  return Runtime::Exists() ? Runtime::Get().GetEngine().Time() : 0.0;
+}
+
+void SimulatedMediation::At(double due, std::function<void()> fire) {
+  pending_.push_back({due, next_order_++, std::move(fire)});
+}
+
+void SimulatedMediation::Advance() {
+  const double now = Now();
+  for (;;) {
+    auto due = std::min_element(pending_.begin(), pending_.end(), [](const auto& a, const auto& b) {
+      return a.due != b.due ? a.due < b.due : a.order < b.order;
+    });
+    if (due == pending_.end() || due->due > now) break;
+    std::function<void()> fire = std::move(due->fire);
+    pending_.erase(due);
+    fire();
+  }
+}
+
+double SimulatedMediation::RemainingSeconds() const {
+  if (!showing_) return 0.0;
+  return std::max(0.0, showing_until_ - Now());
+}
+
+void SimulatedMediation::SetSdkKey(const std::string& key) {
+  has_key_ = !key.empty();
+  TraceAd(json{{"call", "SetSdkKey"}, {"set", has_key_}});
+}
+
+void SimulatedMediation::InitializeSdk() {
+  TraceAd(json{{"call", "InitializeSdk"}});
+  if (initializing_ || initialized_) return;
+  if (!has_key_) log::Warning("ad mediation: initialising without an SDK key");
+  initializing_ = true;
+  At(Now() + config_.initDelay, [this] {
+    initialized_ = true;
+    initializing_ = false;
+    TraceAd(json{{"notify", "SdkInitialized"}});
+    const auto handlers = initialized_handlers_;
+    for (const auto& handler : handlers) handler();
+  });
+}
+
+void SimulatedMediation::ShowMediationDebugger() {
+  TraceAd(json{{"call", "ShowMediationDebugger"}});
+}
+
+void SimulatedMediation::AddSdkInitializedHandler(std::function<void()> handler) {
+  TraceAd(json{{"call", "AddSdkInitializedHandler"}});
+  if (handler) initialized_handlers_.push_back(std::move(handler));
+}
+
+FullScreenAdNotifications& SimulatedMediation::Events(Kind kind) {
+  if (kind == Kind::Rewarded) return RewardedEvents();
+  return InterstitialEvents();
+}
+
+const ServicesConfig::FullScreen& SimulatedMediation::Settings(Kind kind) const {
+  return kind == Kind::Rewarded ? config_.rewarded : config_.interstitial;
+}
+
+void SimulatedMediation::Load(Kind kind, const std::string& ad_unit) {
+  const bool rewarded = kind == Kind::Rewarded;
+  TraceAd(Call(rewarded ? "LoadRewardedAd" : "LoadInterstitial", ad_unit));
+  const ServicesConfig::FullScreen& settings = Settings(kind);
+  // One draw per load, whatever the fill, so a seed replays the same answers.
+  const bool drawn = random_.Value() < settings.fill || settings.fill >= 1.0;
+  const int code = !initialized_ ? kNotInitializedCode : drawn ? 0 : kNoFillCode;
+  At(Now() + settings.loadDelay, [this, kind, rewarded, ad_unit, code] {
+    if (code == 0) {
+      Ready(kind)[ad_unit] = true;
+      TraceAd(Notify(rewarded ? "RewardedAdLoaded" : "InterstitialLoaded", ad_unit));
+      Events(kind).Loaded.Raise(ad_unit);
+    } else {
+      AdErrorInfo error{code, code == kNoFillCode ? "no fill" : "the SDK is not initialised"};
+      json fields = Notify(rewarded ? "RewardedAdLoadFailed" : "InterstitialLoadFailed", ad_unit);
+      fields["code"] = code;
+      TraceAd(std::move(fields));
+      Events(kind).LoadFailed.Raise(ad_unit, error);
+    }
+  });
+}
+
+void SimulatedMediation::Show(Kind kind, const std::string& ad_unit) {
+  const bool rewarded = kind == Kind::Rewarded;
+  TraceAd(Call(rewarded ? "ShowRewardedAd" : "ShowInterstitial", ad_unit));
+  auto& ready = Ready(kind);
+  AdErrorInfo error;
+  if (showing_) {
+    error = {kAlreadyShowingCode, "another ad is showing"};
+  } else if (!ready[ad_unit]) {
+    error = {kNotReadyCode, "no ad is loaded"};
+  } else {
+    ready[ad_unit] = false;
+    if (Settings(kind).show == AdShowMode::DisplayFailed) {
+      error = {kDisplayFailedCode, "the ad failed to display"};
+    } else {
+      showing_ = true;
+      showing_unit_ = ad_unit;
+      showing_until_ = Now() + config_.adSeconds;
+      At(showing_until_, [this, kind, ad_unit] { Course(kind, ad_unit); });
+      return;
+    }
+  }
+  At(Now(), [this, kind, rewarded, ad_unit, error] {
+    json fields =
+        Notify(rewarded ? "RewardedAdDisplayFailed" : "InterstitialDisplayFailed", ad_unit);
+    fields["code"] = error.code;
+    TraceAd(std::move(fields));
+    Events(kind).DisplayFailed.Raise(ad_unit, error);
+  });
+}
+
+// The end of a shown ad's course: the close and, for a rewarded ad, the reward.
+void SimulatedMediation::Course(Kind kind, const std::string& ad_unit) {
+  const bool rewarded = kind == Kind::Rewarded;
+  auto reward = [this, ad_unit] {
+    const AdReward earned{"coins", 1};
+    TraceAd(Notify("RewardedAdReceivedReward", ad_unit));
+    RewardedEvents().ReceivedReward.Raise(ad_unit, earned);
+  };
+  auto close = [this, kind, rewarded, ad_unit] {
+    EndOverlay();
+    TraceAd(Notify(rewarded ? "RewardedAdHidden" : "InterstitialHidden", ad_unit));
+    Events(kind).Hidden.Raise(ad_unit);
+  };
+  const AdShowMode mode = Settings(kind).show;
+  if (rewarded && mode == AdShowMode::RewardThenClose) {
+    reward();
+    close();
+  } else if (rewarded && mode == AdShowMode::CloseThenReward) {
+    close();
+    At(Now() + kRewardAfterClose, reward);
+  } else {
+    close();
+  }
+}
+
+void SimulatedMediation::EndOverlay() {
+  showing_ = false;
+  showing_unit_.clear();
+}
+
+void SimulatedMediation::LoadRewardedAd(const std::string& ad_unit) {
+  Load(Kind::Rewarded, ad_unit);
+}
+
+bool SimulatedMediation::IsRewardedAdReady(const std::string& ad_unit) {
+  const bool ready = rewarded_ready_[ad_unit];
+  json fields = Call("IsRewardedAdReady", ad_unit);
+  fields["ready"] = ready;
+  TraceAd(std::move(fields));
+  return ready;
+}
+
+void SimulatedMediation::ShowRewardedAd(const std::string& ad_unit) {
+  Show(Kind::Rewarded, ad_unit);
+}
+
+void SimulatedMediation::LoadInterstitial(const std::string& ad_unit) {
+  Load(Kind::Interstitial, ad_unit);
+}
+
+bool SimulatedMediation::IsInterstitialReady(const std::string& ad_unit) {
+  const bool ready = interstitial_ready_[ad_unit];
+  json fields = Call("IsInterstitialReady", ad_unit);
+  fields["ready"] = ready;
+  TraceAd(std::move(fields));
+  return ready;
+}
+
+void SimulatedMediation::ShowInterstitial(const std::string& ad_unit) {
+  Show(Kind::Interstitial, ad_unit);
+}
+
+void SimulatedMediation::CreateBanner(const std::string& ad_unit, BannerPosition position) {
+  json fields = Call("CreateBanner", ad_unit);
+  fields["position"] = PositionName(position);
+  TraceAd(std::move(fields));
+  Banner& banner = banners_[ad_unit];
+  banner = Banner{};
+  banner.position = position;
+}
+
+void SimulatedMediation::SetBannerExtraParameter(const std::string& ad_unit, const std::string& key,
+                                                 const std::string& value) {
+  json fields = Call("SetBannerExtraParameter", ad_unit);
+  fields["key"] = key;
+  fields["value"] = value;
+  TraceAd(std::move(fields));
+  auto it = banners_.find(ad_unit);
+  if (it == banners_.end()) {
+    log::Warning("ad mediation: SetBannerExtraParameter for ad unit " + ad_unit +
+                 " whose banner was never created");
+    return;
+  }
+  it->second.extras[key] = value;
+}
+
+void SimulatedMediation::SetBannerBackgroundColor(const std::string& ad_unit, float r, float g,
+                                                  float b, float a) {
+  json fields = Call("SetBannerBackgroundColor", ad_unit);
+  fields["color"] = {r, g, b, a};
+  TraceAd(std::move(fields));
+  auto it = banners_.find(ad_unit);
+  if (it == banners_.end()) {
+    log::Warning("ad mediation: SetBannerBackgroundColor for ad unit " + ad_unit +
+                 " whose banner was never created");
+    return;
+  }
+  float* color = it->second.color;
+  color[0] = r;
+  color[1] = g;
+  color[2] = b;
+  color[3] = a;
+}
+
+void SimulatedMediation::ShowBanner(const std::string& ad_unit) {
+  auto it = banners_.find(ad_unit);
+  json fields = Call("ShowBanner", ad_unit);
+  if (it == banners_.end()) {
+    TraceAd(std::move(fields));
+    log::Warning("ad mediation: ShowBanner for ad unit " + ad_unit +
+                 " whose banner was never created");
+    return;
+  }
+  const bool drawn = random_.Value() < config_.banner.fill || config_.banner.fill >= 1.0;
+  const bool filled = initialized_ && drawn;
+  fields["filled"] = filled;
+  TraceAd(std::move(fields));
+  if (filled) it->second.visible = true;
+}
+
+const SimulatedMediation::Banner* SimulatedMediation::FindBanner(const std::string& ad_unit) const {
+  auto it = banners_.find(ad_unit);
+  return it == banners_.end() ? nullptr : &it->second;
+}
+
+}  // namespace platform

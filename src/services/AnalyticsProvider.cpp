@@ -1,0 +1,47 @@
+#include "services/AnalyticsProvider.h"
+
+#include <exception>
+#include <string>
+
+#include "platform/analytics.h"
+#include "platform/log.h"
+#include "platform/runtime.h"
+#include "services/RemoteConfigManager.h"
+
+namespace {
+
+// On a worker of the runtime's pool.
+void AfterFirstCheck(const platform::Async<platform::DependencyStatus>& first) {
+  // Only a service that went away (shutdown) cancels its check; nothing may start then.
+  if (first.State() == platform::AsyncState::Cancelled) return;
+  platform::Async<platform::DependencyStatus> second =
+      platform::Analytics().CheckDependenciesAsync();
+  const platform::AsyncState state = second.Wait();
+  if (state != platform::AsyncState::Completed) {
+    platform::log::Error(
+        std::string("Analytics: could not resolve all dependencies of the services: no status (") +
+        platform::AsyncStateName(state) + ")");
+    return;
+  }
+  const platform::DependencyStatus status = second.Result();
+  if (status != platform::DependencyStatus::Available) {
+    platform::log::Error(
+        std::string("Analytics: could not resolve all dependencies of the services: ") +
+        platform::DependencyStatusName(status));
+    return;
+  }
+  RemoteConfigManager::Instance().InitRemote();
+}
+
+}  // namespace
+
+void AnalyticsProvider::AnalyticsInit() {
+  platform::log::Info("Analytics: initialisation starts");
+  try {
+    platform::Analytics().CheckAndFixDependenciesAsync().ContinueWith(
+        AfterFirstCheck, platform::Runtime::Get().Workers());
+  } catch (const std::exception&) {
+    return;
+  }
+  platform::log::Info("Analytics: initialisation code has ended");
+}

@@ -1,0 +1,10 @@
+#pragma once
+// Start-up of the analytics service: checks the services' dependencies on the device and, when
+// they are all there, sets up remote configuration on a worker thread.
+
+class AnalyticsProvider {
+ public:
+  AnalyticsProvider() = delete;
+  // Main thread, first of the game manager's start-up; returns at once.
+  static void AnalyticsInit();
+};

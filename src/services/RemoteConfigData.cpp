@@ -1,0 +1,39 @@
+#include "services/RemoteConfigData.h"
+
+RemoteConfigJson RemoteConfigJson::Read(const platform::JsonReader& reader,
+                                        const nlohmann::json& json) {
+  RemoteConfigJson table;
+  reader.Each(json, "remoteConfigDatas", [&](const nlohmann::json& row, size_t) {
+    RemoteConfigData data;
+    data.Category = reader.String(row, "Category");
+    data.gailv_android = reader.Float(row, "gailv_android");
+    data.gailv_ios = reader.Float(row, "gailv_ios");
+    table.remoteConfigDatas.push_back(std::move(data));
+  });
+  return table;
+}
+
+AdvertisementData::AdvertisementData()
+    : CurrendRemoteComfigJson(std::make_shared<const RemoteConfigJson>()) {}
+
+AdvertisementData::AdvertisementData(AdvertisementData&& other) noexcept
+    : CurrendRemoteComfigJson(other.Current()) {}
+
+std::shared_ptr<const RemoteConfigJson> AdvertisementData::Current() const {
+  std::lock_guard lock(mutex_);
+  return CurrendRemoteComfigJson;
+}
+
+void AdvertisementData::Publish(std::shared_ptr<const RemoteConfigJson> table) {
+  if (!table) table = std::make_shared<const RemoteConfigJson>();
+  std::lock_guard lock(mutex_);
+  CurrendRemoteComfigJson.swap(table);
+  // The old table is released after the lock, when `table` goes out of scope.
+}
+
+AdvertisementData AdvertisementData::Read(const platform::JsonReader& reader,
+                                          const nlohmann::json& json) {
+  AdvertisementData data;
+  data.Publish(std::make_shared<const RemoteConfigJson>(RemoteConfigJson::Read(reader, json)));
+  return data;
+}

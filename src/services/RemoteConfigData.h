@@ -1,0 +1,43 @@
+#pragma once
+// The remote ad-probability table: one row per placement with its chance of playing. The table
+// in force is published whole: a reader takes one shared reference and keeps a consistent table
+// however often it is replaced meanwhile (remote configuration replaces it from a worker thread).
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/resources.h"
+
+struct RemoteConfigData {
+  std::string Category;
+  float gailv_android = 0.0f;
+  float gailv_ios = 0.0f;
+};
+
+struct RemoteConfigJson {
+  std::vector<RemoteConfigData> remoteConfigDatas;
+
+  // Reads {"remoteConfigDatas": [{"Category", "gailv_android", "gailv_ios"}, ...]}.
+  static RemoteConfigJson Read(const platform::JsonReader& reader, const nlohmann::json& json);
+};
+
+struct AdvertisementData {
+ public:
+  AdvertisementData();
+  AdvertisementData(AdvertisementData&& other) noexcept;
+  AdvertisementData& operator=(AdvertisementData&&) = delete;
+
+  // Any thread: the table in force (never null).
+  std::shared_ptr<const RemoteConfigJson> Current() const;
+  // Any thread: replaces the table as a whole (null: an empty table).
+  void Publish(std::shared_ptr<const RemoteConfigJson> table);
+
+  // The data asset holds the stored table in the format of RemoteConfigJson.
+  static AdvertisementData Read(const platform::JsonReader& reader, const nlohmann::json& json);
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<const RemoteConfigJson> CurrendRemoteComfigJson;
+};

@@ -1,0 +1,115 @@
+#include "services/RemoteConfigManager.h"
+
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "core/ZelGameManager.h"
+#include "platform/log.h"
+#include "platform/remote_config.h"
+#include "platform/runtime.h"
+#include "services/RemoteConfigData.h"
+
+namespace {
+
+constexpr const char* kKey = "advertisement";
+
+// Game seconds with millisecond precision.
+std::string TimeText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s", seconds);
+  return text;
+}
+
+platform::MainThreadQueue& MainQueue() {
+  return platform::Runtime::Get().GetEngine().MainQueue();
+}
+
+}  // namespace
+
+void RemoteConfigManager::InitRemote() {
+  const std::map<std::string, std::string> defaults{{kKey, kDefaultAdvertisement}};
+  platform::log::Info("执行前");
+  // Not awaited: the service has the defaults in force when the call returns.
+  (void)platform::RemoteConfig().SetDefaultsAsync(defaults);
+  platform::log::Info("执行");
+  if (!GetDate()) return;
+  (void)FetchDataAsync();
+}
+
+bool RemoteConfigManager::GetDate() {
+  const std::string value = platform::RemoteConfig().GetValue(kKey);
+  const std::string text = "{\"remoteConfigDatas\":" + value + "}";
+  platform::log::Info("收到数据 advertisement: " + text);
+  std::shared_ptr<const RemoteConfigJson> table;
+  try {
+    const nlohmann::json json = nlohmann::json::parse(text);
+    const platform::JsonReader reader(platform::Runtime::Get().GetResources(),
+                                      "remote value \"advertisement\"");
+    table = std::make_shared<const RemoteConfigJson>(RemoteConfigJson::Read(reader, json));
+  } catch (const std::exception& e) {
+    platform::log::Error(std::string("remote config: the value of \"advertisement\" is not a "
+                                     "table of rows; the table in force stays (") +
+                         e.what() + ")");
+    return false;
+  }
+  if (::AdvertisementData* data = ZelGameManager::Instance().AdvertisementData)
+    data->Publish(std::move(table));
+  return true;
+}
+
+platform::Async<void> RemoteConfigManager::FetchDataAsync() {
+  platform::log::Info("Fetching data...");
+  // A cache expiry of zero: the answer always comes from the service.
+  return platform::RemoteConfig().FetchAsync(0).ContinueWith(
+      [](const platform::Async<void>& fetch) {
+        RemoteConfigManager::Instance().FetchComplete(fetch);
+      },
+      MainQueue());
+}
+
+void RemoteConfigManager::FetchComplete(const platform::Async<void>& fetch) {
+  switch (fetch.State()) {
+    case platform::AsyncState::Cancelled:
+      platform::log::Info("Fetch canceled.");
+      break;
+    case platform::AsyncState::Faulted:
+      platform::log::Info("Fetch encountered an error.");
+      break;
+    case platform::AsyncState::Completed:
+      platform::log::Info("Fetch completed successfully!");
+      break;
+    case platform::AsyncState::Pending:
+      break;
+  }
+  const platform::RemoteConfigInfo info = platform::RemoteConfig().Info();
+  switch (info.last_fetch_status) {
+    case platform::LastFetchStatus::Success:
+      (void)platform::RemoteConfig().FetchAndActivateAsync().ContinueWith(
+          [fetch_time = info.fetch_time](const platform::Async<bool>&) {
+            platform::log::Info("Remote data loaded and ready (last fetch time " +
+                                TimeText(fetch_time) + ").");
+            RemoteConfigManager::Instance().GetDate();
+          },
+          MainQueue());
+      break;
+    case platform::LastFetchStatus::Failure:
+      switch (info.last_fetch_failure_reason) {
+        case platform::FetchFailureReason::Throttled:
+          platform::log::Info("Fetch throttled until " + TimeText(info.throttled_end_time));
+          break;
+        case platform::FetchFailureReason::Error:
+          platform::log::Info("Fetch failed for unknown reason");
+          break;
+        case platform::FetchFailureReason::Invalid:
+          break;
+      }
+      break;
+    case platform::LastFetchStatus::Pending:
+      platform::log::Info("Latest Fetch call still pending.");
+      break;
+  }
+}

@@ -1,0 +1,202 @@
+// The controller's dispatch by placement and the probability draw, and the façade.
+#include "ads/AdsController.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ads/AdsCenter.h"
+#include "ads_fixture.h"
+#include "core/ZelGameManager.h"
+#include "platform/random.h"
+#include "services/RemoteConfigData.h"
+
+namespace {
+
+class AdsControllerTest : public AdsFixture {
+ protected:
+  void SetUp() override {
+    AdsFixture::SetUp();
+    ZelGameManager& manager = ZelGameManager::Instance();
+    ASSERT_NE(manager.AdsData, nullptr);
+    ASSERT_NE(manager.AdvertisementData, nullptr);
+    manager.AdsData->AndroidMediation = {
+        Placement("banner", AdsType::banner, {Source("admob", "a", 0), Source("max", "b1", 1)}),
+        Placement("interstitial", AdsType::interstitial, {Source("csj", "c", 0)}),
+        Placement("reward", AdsType::rewarded, {Source("csj", "c", 0), Source("max", "r1", 1)}),
+    };
+    log_.Clear();
+  }
+
+  void Table(std::vector<RemoteConfigData> rows) {
+    auto table = std::make_shared<RemoteConfigJson>();
+    table->remoteConfigDatas = std::move(rows);
+    ZelGameManager::Instance().AdvertisementData->Publish(std::move(table));
+  }
+
+  AdsController& Controller() {
+    AdsController& controller = AdsController::Instance();
+    if (controller.CurrendAdsInfo == nullptr) controller.Init();
+    return controller;
+  }
+
+  // Plays "interstitial" (a placeholder source, so a play that goes on logs "广告没有") and says
+  // whether it went on.
+  bool PlayedInterstitial() {
+    log_.Clear();
+    Controller().Play("interstitial");
+    return log_.Contains("广告没有");
+  }
+};
+
+TEST_F(AdsControllerTest, TheStoredTablesLoadWithTheGameManager) {
+  // The worktree's own content: three placements, the probability table of the asset.
+  std::vector<AdsInfo> stored;
+  ASSERT_TRUE(
+      ReadAdsTable(*runtime_->GetResources().LoadText("AdvertisementData_Mediation_Android"),
+                   "android", stored));
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[0].Name, "banner");
+  EXPECT_EQ(stored[1].AdsType, AdsType::interstitial);
+  EXPECT_EQ(stored[2].AdsType, AdsType::rewarded);
+  for (const AdsInfo& info : stored) EXPECT_EQ(info.AdsIDJsons.back().ad_source, "max");
+  auto table = ZelGameManager::Instance().AdvertisementData->Current();
+  ASSERT_EQ(table->remoteConfigDatas.size(), 3u);
+  EXPECT_EQ(table->remoteConfigDatas[1].Category, "interstitial");
+  EXPECT_EQ(table->remoteConfigDatas[1].gailv_android, 0.7f);
+}
+
+TEST_F(AdsControllerTest, BuildsOneWaterfallPerPlacementAndRequestsNothing) {
+  AdsController& controller = Controller();
+  EXPECT_EQ(controller.BannerAdsCenter_Ins.size(), 1u);
+  EXPECT_EQ(controller.interstitialAdsCenter_Ins.size(), 1u);
+  ASSERT_EQ(controller.RewardAdsCenter_Ins.size(), 1u);
+  EXPECT_EQ(controller.RewardAdsCenter_Ins[0]->CurrendLoadRewardObjcte, nullptr);
+  EXPECT_EQ(service_->RewardedEvents().Loaded.Count(), 0u);
+}
+
+// 0.7 gives 70 in single precision: draws 0..69 play, 70..99 do not.
+TEST_F(AdsControllerTest, ThePlayChanceIsTheThresholdInAHundred) {
+  Table({{"interstitial", 0.7f, 0.0f}});
+  std::set<int> played, held;
+  for (int i = 0; i < 5000 && played.size() + held.size() < 100; ++i) {
+    platform::Random next = platform::GameRandom();
+    const int r = next.Range(0, 100);
+    (PlayedInterstitial() ? played : held).insert(r);
+  }
+  ASSERT_EQ(played.size() + held.size(), 100u) << "every draw seen";
+  EXPECT_EQ(*played.begin(), 0);
+  EXPECT_EQ(*played.rbegin(), 69);
+  EXPECT_EQ(*held.begin(), 70);
+  EXPECT_EQ(*held.rbegin(), 99);
+  EXPECT_EQ(played.size(), 70u);
+}
+
+TEST_F(AdsControllerTest, ProbabilityEdges) {
+  struct Case {
+    std::vector<RemoteConfigData> rows;
+    bool plays;
+    bool draws;
+  };
+  const std::vector<Case> cases = {
+      {{{"interstitial", 1.0f, 0.0f}}, true, false},
+      {{{"interstitial", 1.5f, 0.0f}}, true, true},
+      {{{"interstitial", 0.0f, 1.0f}}, false, true},
+      {{{"interstitial", 0.009f, 1.0f}}, false, true},
+      {{{"interstitial", -2.0f, 1.0f}}, false, true},
+      {{{"interstitial", 1e30f, 1.0f}}, true, true},
+      {{{"Interstitial", 0.0f, 0.0f}}, true, false},  // no row of that exact name
+      {{}, true, false},
+      {{{"interstitial", 1.0f, 0.0f}, {"interstitial", 0.0f, 0.0f}}, true, false},  // first row
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    Table(cases[i].rows);
+    for (int repeat = 0; repeat < 20; ++repeat) {
+      platform::Random before = platform::GameRandom();
+      EXPECT_EQ(PlayedInterstitial(), cases[i].plays) << "case " << i;
+      const bool drew = before.NextU32() != platform::Random(platform::GameRandom()).NextU32();
+      EXPECT_EQ(drew, cases[i].draws) << "case " << i;
+    }
+  }
+}
+
+TEST_F(AdsControllerTest, PlayTakesTheTableOnceAndKeepsIt) {
+  Table({{"reward", 1.0f, 1.0f}});
+  Controller().Play("reward");
+  auto seen = Controller().advertisementData;
+  ASSERT_NE(seen, nullptr);
+  Table({});
+  EXPECT_EQ(seen->remoteConfigDatas.size(), 1u) << "a later publish does not touch a held table";
+  Controller().Play("reward");
+  EXPECT_TRUE(Controller().advertisementData->remoteConfigDatas.empty());
+}
+
+TEST_F(AdsControllerTest, LogLinesOfTheControllerOperations) {
+  AdsController& controller = Controller();
+  controller.LoadAds("banner");
+  std::vector<std::string> texts;
+  for (const auto& line : log_.Lines()) texts.push_back(line.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"LoadAds:banner", "Banner不需要加载"}));
+
+  log_.Clear();
+  EXPECT_FALSE(controller.IsLoaded("interstitial"));
+  EXPECT_TRUE(log_.Contains("没有该广告：interstitial"));
+  log_.Clear();
+  EXPECT_FALSE(controller.IsLoaded("nothing"));
+  EXPECT_TRUE(log_.Contains("没有该广告：nothing"));
+
+  log_.Clear();
+  controller.Play("nothing");
+  controller.StraightPlay("nothing");
+  controller.LoadAds("nothing");
+  texts.clear();
+  for (const auto& line : log_.Lines()) texts.push_back(line.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"PlayAds:nothing", "StraightPlayAds:nothing",
+                                             "LoadAds:nothing"}));
+}
+
+TEST_F(AdsControllerTest, TheBannerShowsOnceAndASecondPlayOnlyLogs) {
+  InitService();
+  platform::SceneObject& frame = runtime_->GetScene().Create("BannerImage");
+  Controller().BannerImage = &frame;
+  Table({{"banner", 1.0f, 1.0f}});
+  Controller().Play("banner");
+  EXPECT_FALSE(frame.ActiveSelf());
+  ASSERT_NE(service_->FindBanner("b1"), nullptr);
+  Controller().Play("banner");
+  EXPECT_EQ(log_.Count("正在加载Banner广告"), 1u);
+}
+
+TEST_F(AdsControllerTest, TwoPlacementsOfOneNameTheFirstServes) {
+  ZelGameManager::Instance().AdsData->AndroidMediation = {
+      Placement("reward", AdsType::rewarded, {Source("max", "first", 0)}),
+      Placement("reward", AdsType::rewarded, {Source("max", "second", 0)}),
+  };
+  AdsController& controller = Controller();
+  ASSERT_EQ(controller.RewardAdsCenter_Ins.size(), 2u);
+  InitService();
+  controller.LoadAds("reward");
+  EXPECT_NE(controller.RewardAdsCenter_Ins[0]->CurrendLoadRewardObjcte, nullptr);
+  EXPECT_EQ(controller.RewardAdsCenter_Ins[1]->CurrendLoadRewardObjcte, nullptr);
+  Wait(1.0);
+  EXPECT_TRUE(controller.IsLoaded("reward"));
+}
+
+// The action of the last PlayReward is the one that runs.
+TEST_F(AdsControllerTest, OnlyTheLatestRewardActionRuns) {
+  InitService();
+  std::vector<char> ran;
+  AdsCenter::Instance().PlayReward([&] { ran.push_back('a'); });
+  EXPECT_FALSE(AdsCenter::Instance().IsLoaded());
+  EXPECT_EQ(service_->RewardedEvents().Loaded.Count(), 0u) << "no preload from the façade";
+  Controller().LoadAds("reward");
+  Wait(1.0);
+  ASSERT_TRUE(AdsCenter::Instance().IsLoaded());
+  AdsCenter::Instance().PlayReward([&] { ran.push_back('b'); });
+  EXPECT_TRUE(log_.Contains("StraightPlayAds:reward"));
+  EXPECT_TRUE(service_->Showing());
+  Wait(10.0);
+  EXPECT_EQ(ran, std::vector<char>{'b'});
+}
+
+}  // namespace

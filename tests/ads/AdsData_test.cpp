@@ -1,0 +1,197 @@
+#include "ads/AdsData.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+
+namespace {
+
+std::string Line(const std::string& name, const std::string& type, const std::string& sources) {
+  return name + "\t" + type + "\tdescription\t" + sources + "\n";
+}
+
+const std::string kHeader = "Name\tAdsType\tDscribe\tAdsIDJsons\n";
+const std::string kOneMax = R"([{"ad_source":"max","ad_id":"u1","ad_order":0}])";
+
+std::vector<int> Orders(const AdsInfo& info) {
+  std::vector<int> orders;
+  for (const AdsIDJson& entry : info.AdsIDJsons) orders.push_back(entry.ad_order);
+  return orders;
+}
+
+TEST(AdsTableTest, ReadsEveryLineThatEndsWithALineFeed) {
+  const std::string text = kHeader + Line("banner", "banner", kOneMax) +
+                           Line("reward", "rewarded",
+                                R"([{"ad_id":"r1","ad_order":0,"ad_source":"csj"},)"
+                                R"({"ad_source":"max","ad_id":"r2","ad_order":1}])");
+  std::vector<AdsInfo> list;
+  ASSERT_TRUE(ReadAdsTable(text, "table", list));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].Name, "banner");
+  EXPECT_EQ(list[0].AdsType, AdsType::banner);
+  EXPECT_EQ(list[0].Dscribe, "description");
+  ASSERT_EQ(list[0].AdsIDJsons.size(), 1u);
+  EXPECT_EQ(list[0].AdsIDJsons[0].ad_source, "max");
+  EXPECT_EQ(list[0].AdsIDJsons[0].ad_id, "u1");
+  EXPECT_EQ(list[1].AdsType, AdsType::rewarded);
+  ASSERT_EQ(list[1].AdsIDJsons.size(), 2u);
+  EXPECT_EQ(list[1].AdsIDJsons[0].ad_source, "csj");
+  EXPECT_EQ(list[1].AdsIDJsons[1].ad_id, "r2");
+
+  // Without the final line feed the last line is not a placement.
+  std::string cut = text.substr(0, text.size() - 1);
+  ASSERT_TRUE(ReadAdsTable(cut, "table", list));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].Name, "banner");
+
+  // Reading again replaces the list rather than adding to it.
+  ASSERT_TRUE(ReadAdsTable(text, "table", list));
+  ASSERT_TRUE(ReadAdsTable(text, "table", list));
+  EXPECT_EQ(list.size(), 2u);
+}
+
+TEST(AdsTableTest, NamesAndExtraCellsAreTakenAsWritten) {
+  std::vector<AdsInfo> list;
+  ASSERT_TRUE(ReadAdsTable(kHeader + " banner \tinterstitial\t\t[]\textra\tcells\n", "t", list));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].Name, " banner ");
+  EXPECT_EQ(list[0].AdsType, AdsType::interstitial);
+  EXPECT_TRUE(list[0].AdsIDJsons.empty()) << "an empty array is a placement without sources";
+}
+
+TEST(AdsTableTest, SortsSourcesByOrderKeepingGaps) {
+  struct Case {
+    std::vector<int> given;
+    std::vector<int> expected;
+  };
+  for (const Case& c : {Case{{2, 0, 1}, {0, 1, 2}}, Case{{0, 3}, {0, 3}},
+                        Case{{5, 2, 0}, {0, 2, 5}}, Case{{7}, {7}}}) {
+    std::string sources = "[";
+    for (size_t i = 0; i < c.given.size(); ++i) {
+      if (i) sources += ",";
+      sources += R"({"ad_source":"s)" + std::to_string(c.given[i]) +
+                 R"(","ad_id":"x","ad_order":)" + std::to_string(c.given[i]) + "}";
+    }
+    sources += "]";
+    std::vector<AdsInfo> list;
+    ASSERT_TRUE(ReadAdsTable(kHeader + Line("p", "rewarded", sources), "t", list)) << sources;
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(Orders(list[0]), c.expected) << sources;
+    for (const AdsIDJson& e : list[0].AdsIDJsons)
+      EXPECT_EQ(e.ad_source, "s" + std::to_string(e.ad_order)) << "entries travel whole";
+  }
+}
+
+// A broken line ends its table there: earlier placements stay, the error names table and line.
+TEST(AdsTableTest, ABrokenLineEndsTheTableAtThatLine) {
+  struct Case {
+    std::string line;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"p\trewarded\tonly three cells\n", "expected 4 tab-separated cells"},
+      {Line("p", "Rewarded", kOneMax), "unknown ad type \"Rewarded\""},
+      {Line("p", "rewarded", "[{\"ad_source\":\"max\""), "not a JSON array"},
+      {Line("p", "rewarded", "{}"), "not a JSON array"},
+      {Line("p", "rewarded", R"([{"ad_source":"max","ad_id":"a","ad_order":"0"}])"),
+       "32-bit integer"},
+      {Line(
+           "p", "rewarded",
+           R"([{"ad_source":"a","ad_id":"a","ad_order":1},{"ad_source":"b","ad_id":"b","ad_order":1}])"),
+       "the ad_order 1 appears twice"},
+      {Line("p", "rewarded", R"([{"ad_source":"a","ad_id":"a","ad_order":-1}])"),
+       "negative ad_order -1"},
+      {Line("p", "rewarded", R"([{"ad_source":"a","ad_order":0}])"),
+       "the key \"ad_id\" is missing"},
+      {Line("p", "rewarded", R"([{"ad_id":"a","ad_order":0}])"),
+       "the key \"ad_source\" is missing"},
+      {Line("p", "rewarded", R"([{"ad_id":"a","ad_source":"max"}])"),
+       "the key \"ad_order\" is missing"},
+  };
+  for (const Case& c : cases) {
+    platform::log::Capture log;
+    std::vector<AdsInfo> list;
+    const std::string text =
+        kHeader + Line("first", "banner", kOneMax) + c.line + Line("after", "banner", kOneMax);
+    EXPECT_FALSE(ReadAdsTable(text, "Android_table", list)) << c.line;
+    ASSERT_EQ(list.size(), 1u) << c.line;
+    EXPECT_EQ(list[0].Name, "first");
+    const auto lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u) << c.line;
+    EXPECT_EQ(lines[0].level, platform::log::Level::Error);
+    EXPECT_EQ(lines[0].text.rfind("Android_table line 3: ", 0), 0u) << lines[0].text;
+    EXPECT_NE(lines[0].text.find(c.says), std::string::npos) << lines[0].text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The asset names its two tables; the iOS table is read first and a broken one stops there.
+class AdsDataAssetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::path(::testing::TempDir()) / "adsdata_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    Write("AdsData.asset.json", R"({"android": "A", "ios": "I"})");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name) << text;
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(AdsDataAssetTest, ReadsBothTablesIosFirst) {
+  Write("I.tsv", kHeader + Line("ios", "banner", kOneMax));
+  Write("A.tsv", kHeader + Line("a1", "banner", kOneMax) + Line("a2", "rewarded", kOneMax));
+  platform::Resources resources(dir_);
+  const AdsData* data = resources.LoadAsset<AdsData>("AdsData");
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(data->IosMediation.size(), 1u);
+  EXPECT_EQ(data->IosMediation[0].Name, "ios");
+  ASSERT_EQ(data->AndroidMediation.size(), 2u);
+  EXPECT_EQ(data->AndroidMediation[1].Name, "a2");
+}
+
+TEST_F(AdsDataAssetTest, ABrokenOrMissingIosTableLeavesAndroidUnread) {
+  Write("A.tsv", kHeader + Line("a1", "banner", kOneMax));
+  {
+    platform::log::Capture log;
+    platform::Resources resources(dir_);
+    const AdsData* data = resources.LoadAsset<AdsData>("AdsData");
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->AndroidMediation.empty());
+    EXPECT_TRUE(log.Contains("I: the ad placement table is missing"));
+  }
+  Write("I.tsv", kHeader + Line("ok", "banner", kOneMax) + Line("bad", "video", kOneMax));
+  platform::log::Capture log;
+  platform::Resources resources(dir_);
+  const AdsData* data = resources.LoadAsset<AdsData>("AdsData");
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->IosMediation.size(), 1u);
+  EXPECT_TRUE(data->AndroidMediation.empty());
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0].text.rfind("I line 3: unknown ad type \"video\"", 0), 0u);
+}
+
+TEST_F(AdsDataAssetTest, AnAssetWithoutTheTableNamesFailsNamingTheKey) {
+  Write("AdsData.asset.json", R"({"ios": "I"})");
+  platform::Resources resources(dir_);
+  try {
+    resources.LoadAsset<AdsData>("AdsData");
+    FAIL() << "expected a content error";
+  } catch (const platform::ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("android"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace

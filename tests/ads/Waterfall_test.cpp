@@ -1,0 +1,278 @@
+// The three waterfalls over placeholder sources and the simulated mediation service.
+#include <gtest/gtest.h>
+
+#include "ads/AdsCenter.h"
+#include "ads/AdsController.h"
+#include "ads/BannerAdsCenter.h"
+#include "ads/InterstitialAdsCenter.h"
+#include "ads/RewardAdsCenter.h"
+#include "ads_fixture.h"
+
+namespace {
+
+class RewardWaterfallTest : public AdsFixture {
+ protected:
+  RewardAdsCenter& Make(std::vector<AdsIDJson> sources) {
+    center_.Init(Placement("reward", AdsType::rewarded, std::move(sources)));
+    return center_;
+  }
+  bool Resting() const {
+    return !center_.CurrendLoadRewardObjcte && !center_.LoadCompleteRewardObjcte &&
+           center_.FindIndex == 0;
+  }
+  RewardAdsCenter center_;
+};
+
+TEST_F(RewardWaterfallTest, PassesOverAPlaceholderToTheServiceAndFills) {
+  InitService();
+  Make({Source("csj", "c1", 0), Source("max", "m1", 1)});
+  ASSERT_EQ(center_.AllRewardAds.size(), 2u);
+  center_.RequestFunc();
+  EXPECT_TRUE(log_.Contains("加载激励reward"));
+  EXPECT_EQ(center_.FindIndex, 1) << "the placeholder said no within the call";
+  EXPECT_EQ(center_.CurrendLoadRewardObjcte, center_.AllRewardAds[1].get());
+  EXPECT_FALSE(center_.IsLoaded());
+
+  // A second request while loading only logs; the service sees one load.
+  center_.RequestFunc();
+  EXPECT_EQ(log_.Count("正在加载激励广告"), 1u);
+  Wait(1.0);
+  EXPECT_TRUE(log_.Contains("加载完成"));
+  EXPECT_EQ(log_.Count("加载完成"), 1u) << "one load outstanding, one answer";
+  EXPECT_TRUE(center_.IsLoaded());
+  EXPECT_EQ(center_.LoadCompleteRewardObjcte, center_.AllRewardAds[1].get());
+  EXPECT_EQ(center_.CurrendLoadRewardObjcte, nullptr);
+  EXPECT_EQ(center_.FindIndex, 0);
+
+  center_.RequestFunc();
+  EXPECT_TRUE(log_.Contains("有加载好的激励广告"));
+}
+
+TEST_F(RewardWaterfallTest, OnlyPlaceholdersRunThroughAndRest) {
+  Make({Source("admob", "a", 0), Source("audiencenetwork", "f", 1), Source("csj", "c", 2)});
+  center_.RequestFunc();
+  EXPECT_EQ(log_.Count("当前激励全部广告均无填充"), 1u);
+  EXPECT_TRUE(Resting());
+  EXPECT_FALSE(center_.IsLoaded());
+  // Nothing retries by itself; a later request starts over.
+  center_.Play();
+  EXPECT_EQ(log_.Count("当前激励全部广告均无填充"), 2u);
+}
+
+TEST_F(RewardWaterfallTest, UnknownKeysAreSkippedWithTheirLogLine) {
+  Make({Source("MAX", "m0", 0), Source("unity", "u", 1), Source("max", "m2", 2)});
+  EXPECT_TRUE(log_.Contains("未知激励广告平台：MAX"));
+  EXPECT_TRUE(log_.Contains("未知激励广告平台：unity"));
+  ASSERT_EQ(center_.AllRewardAds.size(), 1u);
+  EXPECT_EQ(center_.AllRewardAds[0]->ID, "m2");
+  EXPECT_EQ(center_.AllRewardAds[0]->Order, 2);
+}
+
+TEST_F(RewardWaterfallTest, APlacementWithoutKnownSourcesStaysAtRest) {
+  Make({Source("nobody", "x", 0)});
+  center_.RequestFunc();
+  center_.Play();
+  EXPECT_TRUE(Resting());
+  EXPECT_FALSE(center_.IsLoaded());
+}
+
+TEST_F(RewardWaterfallTest, AShownAdPaysOutThenReloadsFromTheFirstSource) {
+  InitService();
+  Make({Source("admob", "a", 0), Source("max", "m1", 1)});
+  int paid = 0;
+  AdsCenter::Instance().PlayReward([&] { ++paid; });  // nothing ready: only stored
+  EXPECT_EQ(paid, 0);
+  center_.RequestFunc();
+  Wait(1.0);
+  ASSERT_TRUE(center_.IsLoaded());
+  runtime_->GetEngine().SetTimeScale(0.0f);
+
+  center_.Play();
+  EXPECT_TRUE(service_->Showing());
+  EXPECT_TRUE(center_.IsLoaded()) << "filled while the ad is on screen";
+  log_.Clear();
+  Wait(10.0);  // reward, then close, then the new load is asked for
+  EXPECT_EQ(paid, 1);
+  std::vector<std::string> texts;
+  for (const auto& line : log_.Lines()) texts.push_back(line.text);
+  const std::vector<std::string> expected = {"播放完成", "领取广告奖励：reward", "关闭广告"};
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 3), expected);
+  EXPECT_EQ(runtime_->GetEngine().TimeScale(), 1.0f);
+  EXPECT_FALSE(center_.IsLoaded()) << "paid, but the next ad has not filled yet";
+  EXPECT_EQ(center_.CurrendLoadRewardObjcte, center_.AllRewardAds[1].get());
+  // The restart detached the handlers and the new request attached them again: once each.
+  auto* source = static_cast<MediationRewardObjcte*>(center_.AllRewardAds[1].get());
+  EXPECT_EQ(service_->RewardedEvents().Loaded.Count(), 1u);
+  EXPECT_TRUE(service_->RewardedEvents().Hidden.IsAttached(
+      source, &MediationRewardObjcte::OnRewardedAdDismissedEvent));
+  Wait(1.0);
+  EXPECT_TRUE(center_.IsLoaded());
+}
+
+TEST_F(RewardWaterfallTest, AFillReportWhileNotAskingLeavesNothingFilled) {
+  Make({Source("max", "m1", 0)});
+  center_.FillFunc(true);
+  EXPECT_FALSE(center_.IsLoaded());
+  EXPECT_EQ(center_.LoadCompleteRewardObjcte, nullptr);
+}
+
+TEST_F(RewardWaterfallTest, ALoadFailureMovesOnAndDetaches) {
+  auto config = platform::ServicesConfig{}.mediation;
+  config.rewarded.fill = 0.0;
+  MakeService(config);
+  InitService();
+  Make({Source("max", "m0", 0), Source("max", "m1", 1)});
+  center_.RequestFunc();
+  EXPECT_EQ(service_->RewardedEvents().Loaded.Count(), 1u);
+  Wait(1.0);  // m0 fails; m1 attaches its own handlers
+  EXPECT_EQ(log_.Count("加载失败"), 1u);
+  EXPECT_EQ(center_.FindIndex, 1);
+  EXPECT_EQ(service_->RewardedEvents().Loaded.Count(), 1u) << "m0 detached, m1 attached";
+  Wait(1.0);
+  EXPECT_EQ(log_.Count("加载失败"), 2u);
+  EXPECT_EQ(log_.Count("当前激励全部广告均无填充"), 1u);
+  EXPECT_EQ(service_->RewardedEvents().Loaded.Count(), 0u);
+}
+
+TEST_F(RewardWaterfallTest, ADisplayFailureRestartsTheLoad) {
+  auto config = platform::ServicesConfig{}.mediation;
+  config.rewarded.show = platform::AdShowMode::DisplayFailed;
+  MakeService(config);
+  InitService();
+  Make({Source("max", "m0", 0)});
+  int paid = 0;
+  AdsCenter::Instance().PlayReward([&] { ++paid; });
+  center_.RequestFunc();
+  Wait(1.0);
+  center_.Play();
+  Wait(0.0);
+  EXPECT_TRUE(log_.Contains("播放失败"));
+  EXPECT_EQ(paid, 0);
+  EXPECT_FALSE(center_.IsLoaded());
+  EXPECT_EQ(center_.CurrendLoadRewardObjcte, center_.AllRewardAds[0].get());
+}
+
+// Two placements on the service: each adapter takes only its own ad unit's answers.
+TEST_F(RewardWaterfallTest, AnAdapterIgnoresOtherAdUnits) {
+  InitService();
+  RewardAdsCenter other;
+  other.Init(Placement("reward2", AdsType::rewarded, {Source("max", "m2", 0)}));
+  Make({Source("max", "m1", 0)});
+  center_.RequestFunc();  // m1's answer is due 0.5 s from now
+  Wait(0.3);
+  other.RequestFunc();  // m2's answer comes 0.3 s after m1's
+  Wait(0.3);
+  EXPECT_TRUE(center_.IsLoaded());
+  EXPECT_FALSE(other.IsLoaded()) << "m1's fill reached the other placement";
+  EXPECT_EQ(other.CurrendLoadRewardObjcte, other.AllRewardAds[0].get());
+  Wait(0.3);
+  EXPECT_TRUE(other.IsLoaded());
+  EXPECT_EQ(log_.Count("加载完成"), 2u);
+}
+
+class InterstitialWaterfallTest : public AdsFixture {
+ protected:
+  InterstitialAdsCenter center_;
+};
+
+TEST_F(InterstitialWaterfallTest, PlayAtRestWhileLoadingAndFilled) {
+  InitService();
+  center_.Init(Placement("interstitial", AdsType::interstitial,
+                         {Source("csj", "c", 0), Source("max", "i1", 1)}));
+  center_.Play();
+  EXPECT_TRUE(log_.Contains("广告没有"));
+  EXPECT_EQ(center_.FindIndex, 1);
+  center_.Play();
+  EXPECT_TRUE(log_.Contains("正在加载插屏广告"));
+  Wait(1.0);
+  ASSERT_NE(center_.LoadCompleteInterstitialObjcte, nullptr);
+  EXPECT_FALSE(service_->Showing()) << "a play before the fill shows nothing";
+
+  log_.Clear();
+  center_.RequestFunc();
+  EXPECT_TRUE(log_.Lines().empty()) << "a preload while filled logs nothing";
+  center_.Play();
+  EXPECT_TRUE(log_.Contains("广告有"));
+  EXPECT_TRUE(service_->Showing());
+  Wait(10.0);
+  EXPECT_TRUE(log_.Contains("关闭广告"));
+  EXPECT_EQ(center_.LoadCompleteInterstitialObjcte, nullptr);
+  // Loading anew from the first source, which passes over to the service at once.
+  EXPECT_EQ(center_.CurrendLoadInterstitialdObjcte, center_.AllInterstitialAds[1].get());
+  EXPECT_EQ(center_.FindIndex, 1);
+}
+
+TEST_F(InterstitialWaterfallTest, UnknownKeysAreLoggedAndTheRestKeepOrder) {
+  center_.Init(Placement("i", AdsType::interstitial,
+                         {Source("admob", "a", 0), Source("Max", "x", 1), Source("max", "m", 2)}));
+  EXPECT_TRUE(log_.Contains("未知插屏广告平台：Max"));
+  ASSERT_EQ(center_.AllInterstitialAds.size(), 2u);
+  EXPECT_EQ(center_.AllInterstitialAds[0]->ID, "a");
+  EXPECT_EQ(center_.AllInterstitialAds[1]->ID, "m");
+  // Without the service initialised the load fails and the waterfall rests.
+  center_.RequestFunc();
+  Wait(1.0);
+  EXPECT_TRUE(log_.Contains("当前全部广告均无填充"));
+  EXPECT_EQ(center_.FindIndex, 0);
+}
+
+class BannerWaterfallTest : public AdsFixture {
+ protected:
+  BannerAdsCenter center_;
+};
+
+TEST_F(BannerWaterfallTest, StaysOnTheMediationSourceAndHidesTheFrame) {
+  InitService();
+  platform::SceneObject& frame = runtime_->GetScene().Create("BannerImage");
+  AdsController::Instance().BannerImage = &frame;
+  center_.InitEvent();
+  center_.InitAdsInfoData(
+      Placement("banner", AdsType::banner,
+                {Source("admob", "a", 0), Source("unknown", "u", 1), Source("max", "b1", 2)}));
+  ASSERT_EQ(center_.AllBannerAds.size(), 2u) << "unknown banner keys are skipped";
+  EXPECT_EQ(center_.AllBannerAds[1]->Name, "banner");
+  center_.RequestFunc();
+  EXPECT_TRUE(log_.Contains("是否找到BannerFalse"));
+  EXPECT_FALSE(frame.ActiveSelf()) << "hidden within the same call";
+  const auto* banner = service_->FindBanner("b1");
+  ASSERT_NE(banner, nullptr);
+  EXPECT_TRUE(banner->visible);
+  EXPECT_EQ(banner->position, platform::BannerPosition::BottomCenter);
+  EXPECT_EQ(banner->extras.at("adaptive_banner"), "true");
+  EXPECT_EQ(banner->color[3], 1.0f);
+  EXPECT_FALSE(center_.IsLoaded);
+  EXPECT_EQ(center_.FindIndex, 1);
+  EXPECT_EQ(center_.CurrendLoadBannerObjcte, center_.AllBannerAds[1].get());
+
+  center_.RequestFunc();
+  EXPECT_EQ(log_.Count("正在加载Banner广告"), 1u);
+}
+
+TEST_F(BannerWaterfallTest, TheFirstFillIsKeptAndLaterReportsOnlyLog) {
+  center_.Init(
+      Placement("banner", AdsType::banner, {Source("max", "b", 0), Source("csj", "c", 1)}));
+  center_.FindIndex = 0;
+  center_.CurrendLoadBannerObjcte = center_.AllBannerAds[0].get();
+  center_.FillFunc(true);
+  EXPECT_TRUE(center_.IsLoaded);
+  EXPECT_EQ(center_.LoadCompleteBannerObjcte, center_.AllBannerAds[0].get());
+  center_.FillFunc(false);
+  EXPECT_TRUE(log_.Contains("是否找到BannerFalse"));
+  EXPECT_EQ(center_.LoadCompleteBannerObjcte, center_.AllBannerAds[0].get());
+  EXPECT_EQ(center_.FindIndex, 0);
+}
+
+TEST_F(BannerWaterfallTest, OnlyPlaceholdersRestWithTheFrameVisible) {
+  platform::SceneObject& frame = runtime_->GetScene().Create("BannerImage");
+  AdsController::Instance().BannerImage = &frame;
+  center_.Init(
+      Placement("banner", AdsType::banner, {Source("admob", "a", 0), Source("csj", "c", 1)}));
+  center_.RequestFunc();
+  EXPECT_EQ(log_.Count("是否找到BannerFalse"), 2u);
+  EXPECT_TRUE(log_.Contains("当前全部广告均无填充"));
+  EXPECT_TRUE(frame.ActiveSelf());
+  EXPECT_EQ(center_.CurrendLoadBannerObjcte, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,334 @@
+// The end of a match: the judges' totals and their split over the plates, the plate sequence
+// that adds a total to the score, and the kick decision with its timeline.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "characters/ModelController.h"
+#include "characters/PersonScript.h"
+#include "core/GameComponents.h"
+#include "core/GameTools.h"
+#include "core/ZelGameManager.h"
+#include "match/ZelSceneManager.h"
+#include "platform/animation.h"
+#include "platform/log.h"
+#include "platform/render.h"
+#include "platform/runtime.h"
+#include "screens/CoinCollect.h"
+#include "screens/GamUI.h"
+#include "ui/GlobalCanvas.h"
+
+// Reaches the match controller's private steps without widening its interface: an explicit
+// instantiation may name private members, and the friend function hands the pointer out.
+template <class Tag, typename Tag::type M>
+struct Reach {
+  friend typename Tag::type Get(Tag) { return M; }
+};
+#define REACH(Name, Type, Member) \
+  struct Name {                   \
+    using type = Type;            \
+    friend type Get(Name);        \
+  };                              \
+  template struct Reach<Name, Member>;
+
+REACH(MarksTag, std::vector<platform::SceneObject*> ZelSceneManager::*, &ZelSceneManager::Marks)
+REACH(MarkbaseTag, platform::SceneObject* ZelSceneManager::*, &ZelSceneManager::Markbase)
+REACH(WaitIndexTag, int ZelSceneManager::*, &ZelSceneManager::WaitMovaIndex)
+REACH(SetMarksTag, void (ZelSceneManager::*)(bool), &ZelSceneManager::SetMarkMaterials)
+REACH(PlayMarkTag, platform::Routine (ZelSceneManager::*)(bool), &ZelSceneManager::PlayMark)
+REACH(WaitKickTag, void (ZelSceneManager::*)(), &ZelSceneManager::WaitKick)
+REACH(MovaTag, void (ZelSceneManager::*)(), &ZelSceneManager::MovaController)
+REACH(ModelTag, ModelController* PersonScript::*, &PersonScript::modelController)
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class JudgingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::log::SetTerminal(false);
+    std::string pattern = (fs::path(::testing::TempDir()) / "judging_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    data_ = pattern;
+    platform::RuntimeOptions options;
+    options.content_dir = RUNWAY_SOURCE_CONTENT_DIR;
+    options.data_dir = data_;
+    options.seed = 5;
+    runtime_ = std::make_unique<platform::Runtime>(options);
+    runway::RegisterGameComponents(runtime_->GetResources().Components());
+    ZelGameManager::Instance();
+    GlobalCanvas::Instance().Init();
+    GlobalCanvas::Instance().OpenUI("GamUI", UILayer::Middle);
+    panel_ = GlobalCanvas::Instance().FindUI<GamUI>("GamUI", UILayer::Middle);
+    ASSERT_NE(panel_, nullptr);
+    BuildStage();
+  }
+  void TearDown() override {
+    runtime_.reset();
+    fs::remove_all(data_);
+  }
+
+  // Three plates, the two characters at the end of the runway, the posing spot and kick spots.
+  void BuildStage() {
+    z_ = &ZelSceneManager::Instance();
+    auto& scene = runtime_->GetScene();
+    platform::SceneObject& base = scene.Create("Markbase");
+    base.SetActive(false);
+    std::vector<platform::SceneObject*> plates;
+    for (int i = 0; i < 3; ++i) {
+      platform::SceneObject& plate = scene.Create("Mark" + std::to_string(i));
+      plate.SetParent(&base, false);
+      plate.SetPosition({-2.0f + 2.0f * i, 1.0f, 30.0f});
+      plate.AddComponent<platform::MeshRenderer>();
+      plates.push_back(&plate);
+    }
+    z_->*Get(MarksTag{}) = plates;
+    z_->*Get(MarkbaseTag{}) = &base;
+    z_->Player = &Character("Player", {1.0f, 0.0f, 10.0f});
+    z_->AI = &Character("AI", {-1.0f, 0.0f, 10.0f});
+    z_->PlayerStartPin = {1.0f, 0.0f, 0.0f};
+    z_->PlayerEndPin = {1.0f, 0.0f, 10.0f};
+    z_->PosePin = {0.0f, 0.0f, 14.0f};
+    z_->PlayerKickPin = &scene.Create("PlayerKickPin");
+    z_->PlayerKickPin->SetPosition({2.0f, 0.0f, 16.0f});
+    z_->AIKickPin = &scene.Create("AIKickPin");
+    z_->AIKickPin->SetPosition({-2.0f, 0.0f, 16.0f});
+    const auto& data = ZelGameManager::Instance().ExcelLoadDataInfo();
+    ASSERT_FALSE(data.GroupKeyValues.empty());
+    z_->RandomGroup = data.GroupKeyValues[0];
+    for (int slot = 0; slot < 7 && slot < static_cast<int>(data.keyValueObjs.size()); ++slot) {
+      const std::string& target = z_->RandomGroup.SlotItem(slot);
+      for (const std::string& name : data.keyValueObjs[slot].vsObjs) {
+        if (name == target && right_.size() < 4) right_.push_back(name);
+        if (name != target && other_.size() < 4) other_.push_back(name);
+      }
+    }
+    ASSERT_EQ(right_.size(), 4u);
+    ASSERT_EQ(other_.size(), 4u);
+  }
+  PersonScript& Character(const std::string& name, glm::vec3 at) {
+    platform::SceneObject& node = runtime_->GetScene().Create(name);
+    node.SetPosition(at);
+    PersonScript& person = node.AddComponent<PersonScript>();
+    platform::SceneObject& model = runtime_->GetScene().Create(name + "Model");
+    model.SetParent(&node, false);
+    ModelController& outfit = model.AddComponent<ModelController>();
+    // The real controller, so the walk, pose and kick parameters exist as in the game.
+    outfit._Animator = &model.AddComponent<platform::Animator>(
+        runtime_->GetResources().LoadController("Animation/Model"));
+    person.*Get(ModelTag{}) = &outfit;
+    return person;
+  }
+  void Keep(PersonScript& who, int right, int other) {
+    auto& kept = who.GetModelController().TheOpenObjs;
+    kept.clear();
+    for (int i = 0; i < right; ++i) kept.push_back(right_[i]);
+    for (int i = 0; i < other; ++i) kept.push_back(other_[i]);
+  }
+  // The number each plate shows, by its material's place in the number materials.
+  std::vector<int> Numbers() const {
+    const auto& numbers = ZelGameManager::Instance().MaterialsDataInfo->MathMaterials;
+    std::vector<int> shown;
+    for (auto* plate : z_->MarkPlates()) {
+      const platform::Material* m = plate->GetComponent<platform::MeshRenderer>()->GetMaterial();
+      auto it = std::find(numbers.begin(), numbers.end(), m);
+      shown.push_back(it == numbers.end() ? -1 : static_cast<int>(it - numbers.begin()));
+    }
+    return shown;
+  }
+  double Now() const { return runtime_->GetEngine().Time(); }
+  // Steps until `done` holds; the game time when it did, or -1.
+  double When(const std::function<bool()>& done, double seconds) {
+    double end = Now() + seconds;
+    while (!done()) {
+      if (Now() > end) return -1.0;
+      runtime_->Step();
+    }
+    return Now();
+  }
+  static bool Faces(platform::SceneObject& who, glm::vec3 point) {
+    glm::vec3 to = point - who.Position();
+    to.y = 0.0f;
+    return glm::dot(glm::normalize(to), who.Forward()) > 0.999f;
+  }
+
+  fs::path data_;
+  std::unique_ptr<platform::Runtime> runtime_;
+  GamUI* panel_ = nullptr;
+  ZelSceneManager* z_ = nullptr;
+  std::vector<std::string> right_, other_;
+};
+
+struct Split {
+  int right, other, total, lo, hi;
+};
+class SplitTest : public JudgingTest, public ::testing::WithParamInterface<Split> {};
+
+TEST_P(SplitTest, TheJudgesTotalIsSplitOverTheThreePlates) {
+  const Split c = GetParam();
+  Keep(*z_->Player, c.right, c.other);
+  Keep(*z_->AI, c.other, c.right);
+  int lowest = 99, highest = -1;
+  std::vector<int> first_seen(12, 0);
+  for (int round = 0; round < 600; ++round) {
+    const bool player = round % 2 == 0;
+    (z_->*Get(SetMarksTag{}))(player);
+    if (player) {
+      ASSERT_EQ(z_->PlayerMark(), c.total);
+    } else {
+      ASSERT_EQ(z_->AIMark(), 9 + 3 * c.other + c.right);
+      continue;
+    }
+    std::vector<int> n = Numbers();
+    ASSERT_EQ(n[0] + n[1] + n[2], c.total);
+    for (int v : n) {
+      lowest = std::min(lowest, v);
+      highest = std::max(highest, v);
+    }
+    ASSERT_GE(n[0], c.total / 3 - 1);
+    ASSERT_LE(n[0], c.total / 3 + 2);
+    ++first_seen[n[0]];
+  }
+  EXPECT_EQ(lowest, c.lo);
+  EXPECT_EQ(highest, c.hi);
+  // The first plate is drawn from a - 1 to a + 2 with a a third of the total.
+  const int a = c.total / 3;
+  for (int v = a - 1; v <= a + 2; ++v) EXPECT_GT(first_seen[v], 0) << v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SplitTest,
+                         ::testing::Values(Split{0, 0, 9, 0, 5}, Split{4, 0, 21, 4, 9},
+                                           Split{2, 1, 16, 3, 8}, Split{1, 3, 15, 2, 7}));
+
+TEST_F(JudgingTest, PlatesRiseAFifthOfARealSecondApartThenTheTotalIsAdded) {
+  Keep(*z_->Player, 2, 2);  // 9 + 6 + 2
+  panel_->PlayerScore = 20;
+  (z_->*Get(SetMarksTag{}))(true);
+  CoinCollect* coins = GlobalCanvas::Instance().FindUI<CoinCollect>("CoinCollect", UILayer::Middle);
+  ASSERT_NE(coins, nullptr);
+  std::vector<glm::vec3> rest;
+  std::vector<glm::quat> turn;
+  for (auto* p : z_->MarkPlates()) rest.push_back(p->Position()), turn.push_back(p->Rotation());
+
+  const double t0 = Now();
+  runtime_->GetEngine().GetRoutines().Start(z_, (z_->*Get(PlayMarkTag{}))(true));
+  EXPECT_TRUE(z_->MarkBase()->ActiveSelf());
+  std::vector<double> rose(3, -1.0);
+  double added = -1.0;
+  size_t bursts_at_add = 0;
+  while (Now() < t0 + 3.5) {
+    runtime_->Step();
+    for (int i = 0; i < 3; ++i)
+      if (rose[i] < 0 && z_->MarkPlates()[i]->Position().y > rest[i].y + 1e-4f)
+        rose[i] = Now() - t0;
+    if (added < 0 && panel_->PlayerScore != 20) {
+      added = Now() - t0;
+      bursts_at_add = coins->RunningBursts();
+      EXPECT_EQ(panel_->PlayerScore, 37);
+    }
+    if (Now() - t0 > 1.2 && Now() - t0 < 1.5) {
+      EXPECT_NEAR(z_->MarkPlates()[0]->Position().y, rest[0].y + 8.0f, 1e-3f) << "holding";
+    }
+  }
+  const double frame = platform::Engine::kHeadlessFrame;
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(rose[i], 0.2 * i, 2 * frame) << "plate " << i;
+  EXPECT_NEAR(added, 0.6, 2 * frame);
+  EXPECT_GE(bursts_at_add, 1u) << "coins fly to the player's score bar";
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(glm::distance(z_->MarkPlates()[i]->Position(), rest[i]), 0.0f, 1e-3f);
+    EXPECT_NEAR(std::abs(glm::dot(z_->MarkPlates()[i]->Rotation(), turn[i])), 1.0f, 1e-5f);
+  }
+  EXPECT_TRUE(z_->MarkBase()->ActiveSelf()) << "the plates stay up for the kick and result";
+}
+
+TEST_F(JudgingTest, TheAIsTotalGoesToItsScoreWithoutACoinBurst) {
+  Keep(*z_->AI, 4, 0);
+  panel_->AIScore = 12;
+  panel_->PlayerScore = 5;
+  CoinCollect* coins = GlobalCanvas::Instance().FindUI<CoinCollect>("CoinCollect", UILayer::Middle);
+  (z_->*Get(SetMarksTag{}))(false);
+  runtime_->GetEngine().GetRoutines().Start(z_, (z_->*Get(PlayMarkTag{}))(false));
+  EXPECT_GE(When([&] { return panel_->AIScore != 12; }, 1.0), 0.0);
+  EXPECT_EQ(panel_->AIScore, 33);
+  EXPECT_EQ(panel_->PlayerScore, 5);
+  EXPECT_EQ(coins->RunningBursts(), 0u);
+}
+
+struct Decision {
+  int player, ai;
+  bool win;
+};
+class DecisionTest : public JudgingTest, public ::testing::WithParamInterface<Decision> {};
+
+TEST_P(DecisionTest, TheHigherScoreWinsATieGoesToThePlayerAndOnlyAWinRaisesTheLevel) {
+  const Decision c = GetParam();
+  GameTools::SetLevel(4);
+  panel_->PlayerScore = c.player;
+  panel_->AIScore = c.ai;
+  z_->Player->Object().SetPosition(z_->PlayerKickPin->Position());
+  z_->AI->Object().SetPosition(z_->AIKickPin->Position());
+  (z_->*Get(WaitKickTag{}))();
+  EXPECT_EQ(z_->Won(), c.win);
+  EXPECT_EQ(GameTools::Level(), 4) << "the level waits for the turn";
+  runtime_->Step();
+  double done = When([&] { return GameTools::Level() != 4; }, 1.0);
+  if (c.win) {
+    EXPECT_NEAR(done, 0.5, 3 * platform::Engine::kHeadlessFrame);
+    EXPECT_EQ(GameTools::Level(), 5);
+  } else {
+    EXPECT_LT(done, 0.0);
+    EXPECT_EQ(GameTools::Level(), 4);
+  }
+  EXPECT_TRUE(Faces(z_->Player->Object(), z_->AIKickPin->Position()));
+  EXPECT_TRUE(Faces(z_->AI->Object(), z_->PlayerKickPin->Position()));
+  ASSERT_NE(panel_->KickBase, nullptr);
+  EXPECT_EQ(panel_->KickBase->ActiveSelf(), c.win) << "kick buttons only for a winner";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DecisionTest,
+                         ::testing::Values(Decision{30, 30, true}, Decision{31, 30, true},
+                                           Decision{29, 30, false}, Decision{0, 0, true}));
+
+TEST_F(JudgingTest, ALostMatchRunsToTheKickPhaseWithoutInput) {
+  GameTools::SetLevel(2);
+  Keep(*z_->Player, 0, 1);  // judges 10
+  Keep(*z_->AI, 4, 0);      // judges 21
+  panel_->PlayerScore = 12;
+  panel_->AIScore = 14;
+  z_->*Get(WaitIndexTag{}) = 5;
+  const double e = Now();
+  (z_->*Get(MovaTag{}))();  // the walk ends now
+  EXPECT_FALSE(z_->Moving());
+
+  double ai_scored = When([&] { return panel_->AIScore != 14; }, 5.0) - e;
+  EXPECT_NEAR(ai_scored, 2.8, 0.1);
+  EXPECT_EQ(panel_->AIScore, 35);
+  double player_scored = When([&] { return panel_->PlayerScore != 12; }, 6.0) - e;
+  EXPECT_NEAR(player_scored, 7.3, 0.1);
+  EXPECT_EQ(panel_->PlayerScore, 22);
+  EXPECT_EQ(z_->PlayerMark(), 10);
+  EXPECT_EQ(z_->AIMark(), 21);
+
+  When([&] { return Now() >= e + 13.9; }, 14.0);
+  EXPECT_NEAR(glm::distance(z_->AI->Object().Position(), z_->AIKickPin->Position()), 0.0f, 1e-3f);
+  EXPECT_NEAR(glm::distance(z_->Player->Object().Position(), z_->PlayerKickPin->Position()), 0.0f,
+              1e-3f);
+  EXPECT_FALSE(Faces(z_->Player->Object(), z_->AIKickPin->Position())) << "not turned yet";
+  When([&] { return Now() >= e + 14.6; }, 1.0);
+  EXPECT_FALSE(z_->Won());
+  EXPECT_TRUE(Faces(z_->Player->Object(), z_->AIKickPin->Position()));
+  EXPECT_TRUE(Faces(z_->AI->Object(), z_->PlayerKickPin->Position()));
+  EXPECT_EQ(GameTools::Level(), 2);
+  ASSERT_NE(panel_->KickBase, nullptr);
+  EXPECT_FALSE(panel_->KickBase->ActiveSelf()) << "no kick buttons for the loser";
+}
+
+}  // namespace

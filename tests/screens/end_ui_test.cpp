@@ -1,0 +1,321 @@
+// The result screen: credited score, the window before the climb, the climb in the fixed step,
+// the saved outcome, input after either button and the way back to the start screen.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/GameComponents.h"
+#include "core/GameTools.h"
+#include "core/ZelGameManager.h"
+#include "match/ZelSceneManager.h"
+#include "platform/log.h"
+#include "platform/runtime.h"
+#include "screens/CoinCollect.h"
+#include "screens/EndUI.h"
+#include "screens/GamUI.h"
+#include "services/AudioManager.h"
+#include "ui/GlobalCanvas.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class EndUITest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::log::SetTerminal(false);
+    std::string pattern = (fs::path(::testing::TempDir()) / "end_ui_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    data_ = pattern;
+    platform::RuntimeOptions options;
+    options.content_dir = RUNWAY_SOURCE_CONTENT_DIR;
+    options.data_dir = data_;
+    options.seed = 11;
+    runtime_ = std::make_unique<platform::Runtime>(options);
+    runway::RegisterGameComponents(runtime_->GetResources().Components());
+    ZelGameManager::Instance();
+    GlobalCanvas::Instance().Init();
+    match_ = GlobalCanvas::Instance().FindUI<GamUI>("GamUI", UILayer::Middle);
+    ui_ = GlobalCanvas::Instance().FindUI<EndUI>("EndUI", UILayer::Middle);
+    ASSERT_NE(match_, nullptr);
+    ASSERT_NE(ui_, nullptr);
+  }
+  void TearDown() override {
+    runtime_.reset();
+    fs::remove_all(data_);
+  }
+  // The in-match panel open with the match score, then the result screen.
+  void OpenWith(int match_score) {
+    GlobalCanvas::Instance().OpenUI("GamUI", UILayer::Middle);
+    match_->PlayerScore = match_score;
+    ui_->Open();
+  }
+  // Steps until the climb has ended (false when it never does).
+  bool Climb(double seconds = 10.0) {
+    double end = runtime_->GetEngine().Time() + seconds;
+    while (ui_->IsRank || !climbing_seen_) {
+      climbing_seen_ |= ui_->IsRank;
+      if (runtime_->GetEngine().Time() > end) return false;
+      runtime_->Step();
+    }
+    return true;
+  }
+  void StepFor(double seconds) {
+    double end = runtime_->GetEngine().Time() + seconds;
+    while (runtime_->GetEngine().Time() < end) runtime_->Step();
+  }
+  bool Hits(platform::Button* button) {
+    glm::vec2 at = platform::UiInput::ScreenCentre(button->Object());
+    return runtime_->Input().HitTest(at) == button;
+  }
+  platform::SceneObject& Content() { return *ui_->Content; }
+  static std::string Text(platform::Text* t) { return t->Value(); }
+
+  fs::path data_;
+  std::unique_ptr<platform::Runtime> runtime_;
+  GamUI* match_ = nullptr;
+  EndUI* ui_ = nullptr;
+  bool climbing_seen_ = false;
+};
+
+struct Credit {
+  int match_score;
+  bool bonus;
+  int credited;
+  int climb;
+};
+class CreditTest : public EndUITest, public ::testing::WithParamInterface<Credit> {};
+
+TEST_P(CreditTest, CreditsTheFinalScoreOrThreeTimesItAndAtLeastOne) {
+  const Credit c = GetParam();
+  OpenWith(c.match_score);
+  if (c.bonus) ui_->RecurBick();
+  EXPECT_EQ(ui_->PlayerScore, c.credited);
+  // The default rank is far from the top fifty; a proposed climb of 0 (-1 here) is drawn 0 to 3.
+  if (c.climb >= 0) {
+    EXPECT_EQ(ui_->AllMoveTime, c.climb);
+  } else {
+    EXPECT_GE(ui_->AllMoveTime, 0);
+    EXPECT_LE(ui_->AllMoveTime, 3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CreditTest,
+                         ::testing::Values(Credit{35, false, 140, 14}, Credit{35, true, 420, 42},
+                                           Credit{9, false, 9, -1}, Credit{20, true, 180, 18},
+                                           Credit{0, false, 1, -1}, Credit{0, true, 1, -1}));
+
+TEST_F(EndUITest, OpeningShowsTheSavedTotalLevelAndTheWindowAroundTheSavedRank) {
+  GameTools::SetLevel(7);
+  GameTools::SetPlayerScore(250);
+  OpenWith(35);
+  EXPECT_TRUE(ui_->Object().ActiveSelf());
+  EXPECT_EQ(Text(ui_->LevelText), "Level 7");
+  EXPECT_EQ(Text(ui_->ScoreText), "250");
+  RankItem& me = *ui_->RankPlayerUI;
+  EXPECT_EQ(Text(me.RankText), "3297");
+  EXPECT_EQ(Text(me.NameText), "Me");
+  EXPECT_EQ(Text(me.ScoreText), "250");
+  EXPECT_FALSE(me.NationImage->Object().ActiveSelf());
+  const int n = static_cast<int>(ui_->RankUI.size());
+  ASSERT_EQ(n, 7);
+  for (int k = 0; k < n; ++k) {
+    RankItem& row = *ui_->RankUI[n - 1 - k];
+    ASSERT_EQ(row.RankValue, ui_->rankValues[k]) << k;
+    EXPECT_EQ(Text(row.RankText), std::to_string(ui_->rankValues[k]->RankIndex));
+    EXPECT_EQ(Text(row.NameText), ui_->rankValues[k]->Name);
+  }
+  EXPECT_EQ(Text(ui_->RankUI[n - 1]->RankText), "3299");
+  EXPECT_EQ(Text(ui_->RankUI[n - 2]->RankText), "3298");
+  EXPECT_EQ(ui_->ValuesIndex, n - 1);
+  EXPECT_EQ(me.Object().SiblingIndex(), 5);
+  EXPECT_TRUE(Hits(ui_->BackBut));
+  EXPECT_TRUE(Hits(ui_->AdsBut));
+}
+
+struct Sibling {
+  int rank;
+  int shown_at;
+  int recycled_at;
+};
+class SiblingTest : public EndUITest, public ::testing::WithParamInterface<Sibling> {};
+
+TEST_P(SiblingTest, PlayersRowSitsByItsRank) {
+  const Sibling c = GetParam();
+  RankItem& me = *ui_->RankPlayerUI;
+  me.SetValue(MakeRankValue(c.rank, 0));
+  EXPECT_EQ(me.Object().SiblingIndex(), c.shown_at);
+  me.Recycle(false);
+  EXPECT_EQ(me.Object().SiblingIndex(), c.recycled_at);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SiblingTest,
+                         ::testing::Values(Sibling{3, 5, 5}, Sibling{12, 5, 5}, Sibling{4, 6, 6},
+                                           Sibling{5, 7, 5}, Sibling{1, 3, 3}));
+
+TEST_F(EndUITest, ClimbEndsWithTheRowsBackInOrderAndSavesTheNewRankAndTotal) {
+  GameTools::SetPlayerScore(100);
+  OpenWith(35);  // E = 140, A = 14 from rank 3297
+  std::vector<std::string> order;
+  for (size_t i = 0; i < Content().ChildCount(); ++i) order.push_back(Content().Child(i)->Name());
+  const glm::vec2 start = Content().AnchoredPosition();
+  const auto end_values = ui_->End_rankValues;
+
+  CoinCollect* coins = GlobalCanvas::Instance().FindUI<CoinCollect>("CoinCollect", UILayer::Middle);
+  ASSERT_NE(coins, nullptr);
+  size_t bursts = coins->RunningBursts();
+  ui_->OnBackBut();
+  EXPECT_TRUE(ui_->IsRank);
+  EXPECT_EQ(coins->RunningBursts(), bursts + 1);
+  EXPECT_FALSE(Hits(ui_->BackBut));
+  EXPECT_FALSE(Hits(ui_->AdsBut));
+  int wraps_seen = 0;
+  float biggest = 0.0f;
+  int last_rank = 3297;
+  while (ui_->IsRank) {
+    runtime_->Step();
+    biggest = std::max(biggest, ui_->RankPlayerUI->Object().LocalScale().x);
+    int shown = std::stoi(Text(ui_->RankPlayerUI->RankText));
+    EXPECT_LE(shown, last_rank) << "the rank only counts down";
+    last_rank = shown;
+    wraps_seen = std::max(wraps_seen, ui_->ValuesIndex);
+    ASSERT_LT(runtime_->GetEngine().Time(), 10.0);
+  }
+  EXPECT_NEAR(biggest, 1.2f, 1e-3f);
+  EXPECT_GT(wraps_seen, 6) << "rows wrapped to the top and took the next entries";
+
+  EXPECT_EQ(Content().AnchoredPosition(), start);
+  std::vector<std::string> after;
+  for (size_t i = 0; i < Content().ChildCount(); ++i) after.push_back(Content().Child(i)->Name());
+  EXPECT_EQ(after, order);
+  const int n = static_cast<int>(ui_->RankUI.size());
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_EQ(ui_->RankUI[n - 4 + j]->RankValue, end_values[j]);
+    EXPECT_EQ(Text(ui_->RankUI[n - 4 + j]->RankText), std::to_string(end_values[j]->RankIndex));
+  }
+  EXPECT_EQ(Text(ui_->RankPlayerUI->NameText), "Me");
+  EXPECT_EQ(Text(ui_->RankPlayerUI->RankText), "3283");
+  EXPECT_EQ(Text(ui_->RankPlayerUI->ScoreText), "240");
+  EXPECT_EQ(Text(ui_->ScoreText), "240");
+  EXPECT_EQ(GameTools::PlayerRank(), 3283);
+  EXPECT_EQ(GameTools::PlayerScore(), 240);
+  StepFor(0.5);
+  EXPECT_NEAR(ui_->RankPlayerUI->Object().LocalScale().x, 1.0f, 1e-4f);
+}
+
+TEST_F(EndUITest, ANoughtClimbEndsAtTheFirstFixedStepWithTheEndValues) {
+  GameTools::SetPlayerRank(60);
+  GameTools::SetPlayerScore(30);
+  OpenWith(7);
+  for (int round = 0; round < 200 && ui_->AllMoveTime != 0; ++round) {
+    ui_->AllMoveTime = 0;
+    ui_->RankValueInit();
+  }
+  ASSERT_EQ(ui_->AllMoveTime, 0);
+  ui_->SetValues();
+  const glm::vec2 start = Content().AnchoredPosition();
+  ui_->OnBackBut();
+  ASSERT_TRUE(Climb());
+  EXPECT_FLOAT_EQ(ui_->MoveTime, 0.02f * 2.0f) << "one fixed step at the lowest speed";
+  EXPECT_EQ(Content().AnchoredPosition(), start);
+  EXPECT_EQ(GameTools::PlayerRank(), 60);
+  EXPECT_EQ(GameTools::PlayerScore(), 37);
+  EXPECT_EQ(Text(ui_->RankPlayerUI->RankText), "60");
+  EXPECT_EQ(Text(ui_->RankPlayerUI->ScoreText), "37");
+}
+
+struct Outcome {
+  bool top;
+  int shown;  // top case: the rank on the player's row
+  int climb;
+  int saved;
+};
+class OutcomeTest : public EndUITest, public ::testing::WithParamInterface<Outcome> {};
+
+TEST_P(OutcomeTest, SavesTheNewRankAndTheTotal) {
+  const Outcome c = GetParam();
+  GameTools::SetPlayerScore(500);
+  OpenWith(35);
+  ui_->top = c.top;
+  ui_->AllMoveTime = c.climb;
+  ui_->RankPlayerUI->SetValue(MakeRankValue(c.shown, 500));
+  ui_->SetEndValue();
+  EXPECT_EQ(GameTools::PlayerRank(), c.saved);
+  EXPECT_EQ(GameTools::PlayerScore(), 640);
+  EXPECT_EQ(Text(ui_->ScoreText), "640");
+  EXPECT_EQ(Text(ui_->RankPlayerUI->RankText), std::to_string(c.saved));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutcomeTest,
+                         ::testing::Values(Outcome{true, 34, 5, 29}, Outcome{true, 3, 5, 1},
+                                           Outcome{false, 0, 14, 3283},
+                                           Outcome{false, 0, 0, 3297}));
+
+TEST_F(EndUITest, BonusWithoutAReadyAdLeavesBothButtonsUsable) {
+  OpenWith(35);
+  auto before = ui_->rankValues;
+  ui_->OnAdsBut();
+  StepFor(1.5);
+  EXPECT_FALSE(ui_->IsRank);
+  EXPECT_EQ(ui_->rankValues, before);
+  EXPECT_TRUE(Hits(ui_->BackBut));
+  EXPECT_TRUE(Hits(ui_->AdsBut));
+}
+
+TEST_F(EndUITest, BonusRewardClosesInputAndStartsTheClimbASecondLater) {
+  GameTools::SetPlayerScore(10);
+  OpenWith(35);
+  auto shown = ui_->RankUI[0]->RankValue;
+  CoinCollect* coins = GlobalCanvas::Instance().FindUI<CoinCollect>("CoinCollect", UILayer::Middle);
+  ASSERT_NE(coins, nullptr);
+  size_t bursts = coins->RunningBursts();
+  ui_->RecurBick();
+  EXPECT_TRUE(ui_->IsAds);
+  EXPECT_EQ(coins->RunningBursts(), bursts + 1);
+  EXPECT_FALSE(Hits(ui_->BackBut));
+  EXPECT_FALSE(Hits(ui_->AdsBut));
+  EXPECT_EQ(ui_->RankUI[0]->RankValue, shown) << "the rows keep the first window";
+  StepFor(0.9);
+  EXPECT_FALSE(ui_->IsRank);
+  StepFor(0.2);
+  EXPECT_TRUE(ui_->IsRank);
+  ASSERT_TRUE(Climb());
+  EXPECT_EQ(GameTools::PlayerRank(), 3297 - 42);
+  EXPECT_EQ(GameTools::PlayerScore(), 430);
+}
+
+TEST_F(EndUITest, ClosingReturnsToTheStartScreenAndAsksForAnInterstitialUnlessABonusPaid) {
+  // The start screen prepares the next match, so this one needs the stage and both characters.
+  AudioManager::Instance().InitAudio();
+  ZelSceneManager::Instance().Init();
+  platform::log::Capture capture;
+  for (int screen = 0; screen < 3; ++screen) {
+    SCOPED_TRACE(screen);
+    capture.Clear();
+    OpenWith(35);
+    if (screen == 1)
+      ui_->RecurBick();
+    else
+      ui_->OnBackBut();
+    ASSERT_TRUE(Climb());
+    climbing_seen_ = false;
+    StepFor(1.7);
+    EXPECT_TRUE(ui_->Object().ActiveSelf()) << "closes 1.8 s after the climb";
+    StepFor(0.2);
+    EXPECT_FALSE(ui_->Object().ActiveSelf());
+    auto it = GlobalCanvas::Instance().UISceneObjects.find("StartUI");
+    ASSERT_NE(it, GlobalCanvas::Instance().UISceneObjects.end());
+    EXPECT_TRUE(it->second->Object().ActiveSelf());
+    EXPECT_FALSE(match_->Object().GetComponent<platform::CanvasGroup>()->Input())
+        << "the in-match panel is closed";
+    // Once a bonus has paid out, no later result screen asks for the interstitial.
+    EXPECT_EQ(capture.Count("PlayAds:interstitial"), screen == 0 ? 1u : 0u);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,421 @@
+// The leaderboard's generated entries: the climbing and the top case, the climb adjustment, the
+// final window and the cursor that feeds scrolling rows.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/GameComponents.h"
+#include "core/GameTools.h"
+#include "core/ZelGameManager.h"
+#include "platform/log.h"
+#include "platform/runtime.h"
+#include "screens/EndUI.h"
+#include "ui/GlobalCanvas.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The result screen made from the shipped template on a fresh install; the generation is run
+// with the saved values and the credited score set directly.
+class RankValueTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Start(1); }
+  void TearDown() override {
+    runtime_.reset();
+    fs::remove_all(data_);
+  }
+  void Start(uint64_t seed) {
+    runtime_.reset();
+    if (!data_.empty()) fs::remove_all(data_);
+    platform::log::SetTerminal(false);
+    std::string pattern = (fs::path(::testing::TempDir()) / "rank_value_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    data_ = pattern;
+    platform::RuntimeOptions options;
+    options.content_dir = RUNWAY_SOURCE_CONTENT_DIR;
+    options.data_dir = data_;
+    options.seed = seed;
+    runtime_ = std::make_unique<platform::Runtime>(options);
+    runway::RegisterGameComponents(runtime_->GetResources().Components());
+    ZelGameManager::Instance();
+    GlobalCanvas::Instance().Init();
+    ui_ = GlobalCanvas::Instance().FindUI<EndUI>("EndUI", UILayer::Middle);
+    ASSERT_NE(ui_, nullptr);
+  }
+  // Saved rank P and score S, credited score E with the climb it proposes.
+  void Generate(int P, int S, int E) {
+    GameTools::SetPlayerRank(P);
+    GameTools::SetPlayerScore(S);
+    Generate(E);
+  }
+  void Generate(int E) {
+    ui_->PlayerScore = E;
+    ui_->AllMoveTime = E / 10;
+    ui_->RankValueInit();
+  }
+  std::vector<int> Ranks(const std::vector<RankValuePtr>& list) const {
+    std::vector<int> ranks;
+    for (const auto& e : list) ranks.push_back(e ? e->RankIndex : -1);
+    return ranks;
+  }
+  static std::vector<int> Down(int from, int to) {
+    std::vector<int> v;
+    for (int r = from; r >= to; --r) v.push_back(r);
+    return v;
+  }
+
+  fs::path data_;
+  std::unique_ptr<platform::Runtime> runtime_;
+  EndUI* ui_ = nullptr;
+};
+
+TEST_F(RankValueTest, FirstMatchClimbsFourteenPlacesFromTheDefaultRank) {
+  for (uint64_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    Start(seed);
+    Generate(140);  // nothing saved: rank 3297, score 0
+    EXPECT_FALSE(ui_->top);
+    EXPECT_EQ(ui_->AllMoveTime, 14);
+    // 3299, 3298, the climb 3296..3285, 3284, 3283, then 3282, 3281; the third and fourth last
+    // are raised by one for the final window.
+    std::vector<int> expected = {3299, 3298};
+    for (int r : Down(3296, 3285)) expected.push_back(r);
+    for (int r : {3284 + 1, 3283 + 1, 3282, 3281}) expected.push_back(r);
+    EXPECT_EQ(Ranks(ui_->rankValues), expected);
+    EXPECT_EQ(Ranks(ui_->End_rankValues), (std::vector<int>{3281, 3282, 3284, 3285}));
+    // The raise changed the entries themselves.
+    const size_t n = ui_->rankValues.size();
+    EXPECT_EQ(ui_->End_rankValues[2], ui_->rankValues[n - 3]);
+    EXPECT_EQ(ui_->End_rankValues[3], ui_->rankValues[n - 4]);
+
+    const auto& v = ui_->rankValues;
+    EXPECT_EQ(v[0]->ScoreValue, 0) << "below the saved score, clamped at 0";
+    EXPECT_EQ(v[1]->ScoreValue, 0);
+    int last = 0;
+    for (size_t i = 2; i < n - 2; ++i) {
+      EXPECT_GT(v[i]->ScoreValue, last) << "climb scores rise, entry " << i;
+      last = v[i]->ScoreValue;
+    }
+    EXPECT_LT(last, 140) << "the last climb step leaves at least one point";
+    EXPECT_GE(v[n - 2]->ScoreValue, 140 + 30);
+    EXPECT_LE(v[n - 2]->ScoreValue, 140 + 39);
+    EXPECT_GE(v[n - 1]->ScoreValue - v[n - 2]->ScoreValue, 1);
+    EXPECT_LE(v[n - 1]->ScoreValue - v[n - 2]->ScoreValue, 9);
+    for (const auto& e : v) {
+      EXPECT_NE(e->NationImage, nullptr);
+      EXPECT_FALSE(e->Name.empty());
+    }
+  }
+}
+
+TEST_F(RankValueTest, BelowTheSavedScoreEntriesStayWithinZeroAndTheSavedScore) {
+  GameTools::SetPlayerRank(3000);
+  GameTools::SetPlayerScore(15);
+  for (int round = 0; round < 200; ++round) {
+    Generate(140);
+    const auto& v = ui_->rankValues;
+    ASSERT_GE(v.size(), 4u);
+    EXPECT_GE(v[0]->ScoreValue, 0);
+    EXPECT_LE(v[0]->ScoreValue, 5);
+    EXPECT_GE(v[1]->ScoreValue, v[0]->ScoreValue);
+    EXPECT_LE(v[1]->ScoreValue, 15);
+  }
+}
+
+struct Adjust {
+  int P, E, A, last_rank;
+};
+class RankAdjustTest : public RankValueTest, public ::testing::WithParamInterface<Adjust> {};
+
+TEST_P(RankAdjustTest, AClimbThatWouldReachTheTopFiftyStopsAtRankFortyFive) {
+  const Adjust c = GetParam();
+  Generate(c.P, 100, c.E);
+  EXPECT_FALSE(ui_->top);
+  EXPECT_EQ(ui_->AllMoveTime, c.A);
+  const auto& v = ui_->rankValues;
+  EXPECT_EQ(static_cast<int>(v.size()), std::clamp(c.A, 0, 100) + 4);
+  // The climb's last entry holds the new place (its rank then raised by one for the window).
+  EXPECT_EQ(ui_->End_rankValues[2]->RankIndex, c.last_rank + 1);
+  EXPECT_EQ(ui_->End_rankValues[0]->RankIndex, c.P - c.A - 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RankAdjustTest,
+                         ::testing::Values(Adjust{55, 50, 10, 45},   // 55 - 5 = 50: lands at 45
+                                           Adjust{51, 10, 6, 45},    // 51 - 1 = 50
+                                           Adjust{95, 500, 50, 45},  // 95 - 50 = 45
+                                           Adjust{96, 450, 45, 51},  // 96 - 45 = 51: unchanged
+                                           Adjust{3297, 140, 14, 3283}));
+
+TEST_F(RankValueTest, AClimbBelowOnePlaceIsDrawnWithTheStatedOdds) {
+  std::map<int, int> seen;
+  const int P = 60;
+  const int runs = 4000;
+  GameTools::SetPlayerRank(P);
+  GameTools::SetPlayerScore(200);
+  for (int round = 0; round < runs; ++round) {
+    Generate(7);
+    const int A = ui_->AllMoveTime;
+    ASSERT_GE(A, 0);
+    ASSERT_LE(A, 3);
+    ++seen[A];
+    ASSERT_EQ(static_cast<int>(ui_->rankValues.size()), A + 4) << "A = " << A;
+    std::vector<int> end = Ranks(ui_->End_rankValues);
+    if (A == 0) {
+      EXPECT_EQ(end, (std::vector<int>{P - 2, P - 1, P + 2, P + 3}));
+    } else if (A == 1) {
+      EXPECT_EQ(end, (std::vector<int>{P - 3, P - 2, P, P + 2}));
+    } else {
+      EXPECT_EQ(end, (std::vector<int>{P - A - 2, P - A - 1, P - A + 1, P - A + 2}));
+    }
+  }
+  // 46, 30, 15 and 9 in 100; the tolerance is over three standard deviations.
+  const double expected[] = {0.46, 0.30, 0.15, 0.09};
+  for (int A = 0; A <= 3; ++A)
+    EXPECT_NEAR(seen[A] / static_cast<double>(runs), expected[A], 0.03) << "A = " << A;
+}
+
+TEST_F(RankValueTest, ATinyScoreWithADrawnClimbStillMakesOneEntryPerPlace) {
+  // E = 1 and a drawn climb of 2 or 3: the even share is 0, the draw of a step's points then
+  // has reversed bounds.
+  GameTools::SetPlayerRank(800);
+  GameTools::SetPlayerScore(40);
+  for (int round = 0; round < 500; ++round) {
+    Generate(1);
+    const int A = ui_->AllMoveTime;
+    ASSERT_EQ(static_cast<int>(ui_->rankValues.size()), A + 4);
+    if (A > 0) {
+      EXPECT_EQ(ui_->rankValues[A + 1]->RankIndex, 800 - A + 1) << "raised for the window";
+      EXPECT_EQ(ui_->rankValues[A + 2]->RankIndex, 800 - A - 1);
+    }
+  }
+}
+
+struct LongClimb {
+  int E;
+  int entry;  // 1-based climb entry
+  int below;  // its rank is P - below
+};
+class LongClimbTest : public RankValueTest, public ::testing::WithParamInterface<LongClimb> {};
+
+TEST_P(LongClimbTest, AboveAHundredPlacesTheClimbEntriesSpreadEvenly) {
+  const LongClimb c = GetParam();
+  const int P = 5000;
+  Generate(P, 0, c.E);
+  const int A = c.E / 10;
+  EXPECT_EQ(ui_->AllMoveTime, A);
+  ASSERT_EQ(ui_->rankValues.size(), 104u) << "100 climb entries at most";
+  int rank = ui_->rankValues[1 + c.entry]->RankIndex;
+  if (c.entry >= 99) rank -= 1;  // the window's raise of the third and fourth last
+  EXPECT_EQ(rank, P - c.below);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LongClimbTest,
+    ::testing::Values(LongClimb{1500, 1, 1}, LongClimb{1500, 41, 41}, LongClimb{1500, 42, 63},
+                      LongClimb{1500, 98, 147}, LongClimb{1500, 99, 150 - 1},
+                      LongClimb{1500, 100, 150},
+                      // 1 + 150 * 42 / 100 is exactly 64: no float rounding may lose a place.
+                      LongClimb{1510, 42, 64}, LongClimb{1510, 50, 76}, LongClimb{1010, 42, 43},
+                      LongClimb{1010, 100, 101}));
+
+TEST_F(RankValueTest, LongClimbScoresRiseTowardTheCreditedTotal) {
+  Generate(5000, 300, 1500);
+  const auto& v = ui_->rankValues;
+  int last = 300;
+  for (size_t i = 2; i < 102; ++i) {
+    EXPECT_GE(v[i]->ScoreValue, last);
+    last = v[i]->ScoreValue;
+  }
+  EXPECT_LT(last, 1800);
+}
+
+// Expected final window of the top case, best first, from the new place w.
+std::vector<int> TopWindow(int w) {
+  std::vector<int> idx;
+  int k = std::clamp(43 - w, 0, 2);
+  for (int i = w + k; i >= w + 1; --i) idx.push_back(i);
+  idx.push_back(w - 1);
+  idx.push_back(w - 2);
+  if (w == 43) {
+    idx.push_back(w - 3);
+    idx.push_back(w - 4);
+  } else if (w == 42) {
+    idx.push_back(w - 3);
+  }
+  std::vector<int> ranks;
+  for (int i : idx) ranks.push_back(44 - i);
+  return ranks;
+}
+
+TEST_F(RankValueTest, TopCaseRanksFortyFourEntriesWithThePlayersTwoSlotsEmpty) {
+  std::map<int, int> tops;  // how often new landed at each of the last two places
+  const int S = 1000;
+  GameTools::SetPlayerRank(30);
+  GameTools::SetPlayerScore(S);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const int E = 1 + round % 260;
+    Generate(E);
+    ASSERT_TRUE(ui_->top);
+    const auto& v = ui_->rankValues;
+    ASSERT_EQ(v.size(), 44u);
+    std::vector<int> empty;
+    for (int j = 0; j < 44; ++j) {
+      if (!v[j]) {
+        empty.push_back(j);
+        continue;
+      }
+      EXPECT_EQ(v[j]->RankIndex, 44 - j);
+      if (j > 0 && v[j - 1]) {
+        EXPECT_GE(v[j]->ScoreValue, v[j - 1]->ScoreValue);
+      }
+      EXPECT_GE(v[j]->ScoreValue, S - 150);
+      EXPECT_LE(v[j]->ScoreValue, std::max(S + 198, S + E));
+    }
+    ASSERT_EQ(empty.size(), 2u);
+    const int old_at = empty[0], new_at = empty[1];
+    EXPECT_EQ(ui_->ValuesIndex, old_at);
+    EXPECT_EQ(ui_->AllMoveTime, new_at - old_at);
+    EXPECT_GE(ui_->AllMoveTime, 1);
+    for (int j = old_at + 1; j < new_at; ++j)
+      EXPECT_TRUE(v[j]->ScoreValue >= S && v[j]->ScoreValue <= S + E) << "between old and new";
+    // Exactly two entries drawn 20 to 49 below the saved score.
+    int below = 0;
+    for (const auto& e : v) below += e && e->ScoreValue <= S - 20 && e->ScoreValue >= S - 49;
+    EXPECT_GE(below, 2);
+
+    ASSERT_EQ(ui_->End_rankValues.size(), 4u);
+    EXPECT_EQ(Ranks(ui_->End_rankValues), TopWindow(new_at));
+    if (new_at - old_at <= 2) {
+      // The old place is in the window: it shows as an ordinary row with the saved score.
+      bool has_old = false;
+      for (const auto& e : ui_->End_rankValues)
+        has_old |= e->RankIndex == 44 - old_at && e->ScoreValue == S;
+      EXPECT_TRUE(has_old);
+    }
+    if (new_at >= 42) ++tops[new_at];
+  }
+  EXPECT_GT(tops[43], 0) << "never on top";
+  EXPECT_GT(tops[42], 0) << "never second";
+}
+
+TEST_F(RankValueTest, TopCaseWindowsForTheFirstAndSecondPlace) {
+  Generate(10, 500, 200);  // above every drawn score: first place
+  ASSERT_EQ(ui_->rankValues.size(), 44u);
+  EXPECT_EQ(ui_->rankValues[43], nullptr);
+  EXPECT_EQ(Ranks(ui_->End_rankValues), (std::vector<int>{2, 3, 4, 5}));
+
+  bool second = false;
+  for (int round = 0; round < 2000 && !second; ++round) {
+    Generate(150);
+    if (!ui_->rankValues[42] && ui_->rankValues[43]) {
+      second = true;
+      EXPECT_EQ(Ranks(ui_->End_rankValues), (std::vector<int>{1, 3, 4, 5}));
+      EXPECT_GT(ui_->rankValues[43]->ScoreValue, 650);
+    }
+  }
+  EXPECT_TRUE(second);
+}
+
+TEST_F(RankValueTest, TopCaseWithNothingBetweenOldAndNewClimbsOnePlace) {
+  int ones = 0;
+  GameTools::SetPlayerRank(50);
+  GameTools::SetPlayerScore(700);
+  for (int round = 0; round < 400; ++round) {
+    Generate(1);
+    const auto& v = ui_->rankValues;
+    // With E = 1 only a drawn score equal to the saved one lies between old and new.
+    int equal = 0;
+    for (const auto& e : v) equal += e && e->ScoreValue == 700;
+    EXPECT_EQ(ui_->AllMoveTime, 1 + equal);
+    if (ui_->AllMoveTime == 1) {
+      ++ones;
+      EXPECT_EQ(v[ui_->ValuesIndex + 1], nullptr) << "old and new are neighbours";
+    }
+  }
+  EXPECT_GT(ones, 0);
+}
+
+TEST_F(RankValueTest, RegenerationReplacesTheEntriesAndTheWindow) {
+  Generate(3297, 0, 140);
+  auto first = ui_->rankValues;
+  Generate(420);
+  EXPECT_EQ(ui_->AllMoveTime, 42);
+  EXPECT_EQ(ui_->rankValues.size(), 46u);
+  EXPECT_NE(ui_->rankValues[0], first[0]);
+  EXPECT_EQ(ui_->End_rankValues[0]->RankIndex, 3297 - 42 - 2);
+}
+
+// The cursor over a hand-made list: v(k) is an entry of rank k, null an empty slot.
+class CursorTest : public RankValueTest {
+ protected:
+  void List(const std::vector<int>& ranks) {
+    ui_->rankValues.clear();
+    for (int r : ranks) ui_->rankValues.push_back(r < 0 ? nullptr : MakeRankValue(r, 0));
+  }
+  int Next() {
+    RankValuePtr e = ui_->GetRankValue();
+    EXPECT_GE(ui_->ValuesIndex, 0);
+    EXPECT_LT(ui_->ValuesIndex, static_cast<int>(ui_->rankValues.size()));
+    return e ? e->RankIndex : -1;
+  }
+};
+
+TEST_F(CursorTest, SkipsEmptySlotsAndKeepsReturningTheLastEntry) {
+  ASSERT_EQ(ui_->RankUI.size(), 7u);
+  List({0, 1, 2, 3, 4, 5, 6, 7, -1, -1, 10, 11});
+  ui_->ValuesIndex = 6;
+  EXPECT_EQ(Next(), 7);
+  EXPECT_EQ(Next(), 10);
+  EXPECT_EQ(ui_->ValuesIndex, 10);
+  EXPECT_EQ(Next(), 11);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Next(), 11);
+  EXPECT_EQ(ui_->ValuesIndex, 11);
+}
+
+TEST_F(CursorTest, StartsNoLowerThanTheRowCount) {
+  List({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  ui_->ValuesIndex = 0;
+  EXPECT_EQ(Next(), 6) << "the rows already show the entries below";
+  ui_->ValuesIndex = -2;
+  EXPECT_EQ(Next(), 6);
+}
+
+TEST_F(CursorTest, AnEmptyLastSlotIsReturnedWithoutReadingPastIt) {
+  List({0, 1, 2, 3, 4, 5, 6, 7, -1, -1});
+  ui_->ValuesIndex = 7;
+  EXPECT_EQ(Next(), -1);
+  EXPECT_EQ(ui_->ValuesIndex, 9);
+  EXPECT_EQ(Next(), -1);
+  EXPECT_EQ(ui_->ValuesIndex, 9);
+}
+
+TEST_F(CursorTest, FewerEntriesThanRowsStayWithinTheList) {
+  // A climb of 0 makes four entries for seven rows.
+  GameTools::SetPlayerRank(60);
+  GameTools::SetPlayerScore(20);
+  int A = -1;
+  for (int round = 0; round < 200 && A != 0; ++round) {
+    Generate(7);
+    A = ui_->AllMoveTime;
+  }
+  ASSERT_EQ(A, 0);
+  ASSERT_EQ(ui_->rankValues.size(), 4u);
+  ui_->SetValues();
+  EXPECT_EQ(ui_->ValuesIndex, 6);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Next(), 60 - 2);
+  EXPECT_EQ(ui_->ValuesIndex, 3);
+
+  List({});
+  EXPECT_EQ(ui_->GetRankValue(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,520 @@
+// Remote configuration of the ad probabilities: the analytics start-up, the reads, fetches and
+// activation of the remote table through the simulated services, and the simulated
+// remote-configuration service's own record, precedence and stored values.
+
+#include "platform/remote_config.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/ZelGameManager.h"
+#include "platform/analytics.h"
+#include "platform/log.h"
+#include "platform/runtime.h"
+#include "services/AnalyticsProvider.h"
+#include "services/RemoteConfigData.h"
+#include "services/RemoteConfigManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using Row = std::tuple<std::string, float, float>;
+
+constexpr const char* kStart = "Analytics: initialisation starts";
+constexpr const char* kEnd = "Analytics: initialisation code has ended";
+constexpr const char* kReceived = "收到数据 advertisement: ";
+
+std::string Received(const std::string& value) {
+  return std::string(kReceived) + "{\"remoteConfigDatas\":" + value + "}";
+}
+
+std::vector<Row> Rows(const RemoteConfigJson& table) {
+  std::vector<Row> rows;
+  for (const RemoteConfigData& row : table.remoteConfigDatas)
+    rows.emplace_back(row.Category, row.gailv_android, row.gailv_ios);
+  return rows;
+}
+
+const std::vector<Row> kDefaultRows{
+    {"banner", 1.0f, 1.0f}, {"interstitial", 0.7f, 0.7f}, {"reward", 1.0f, 1.0f}};
+
+fs::path MakeTempDir(const char* name) {
+  std::string pattern = (fs::path(::testing::TempDir()) / (std::string(name) + "_XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) return {};
+  return pattern;
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The game's managers over the worktree's content, with the simulated analytics and
+// remote-configuration services on a clock the test moves; each Launch is one run of the program
+// over the same data folder.
+class RemoteConfigFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::log::SetTerminal(false);
+    data_dir_ = MakeTempDir("remote_config_test");
+    ASSERT_FALSE(data_dir_.empty());
+  }
+  void TearDown() override {
+    Shutdown();
+    std::error_code ec;
+    fs::remove_all(data_dir_, ec);
+  }
+
+  // Starts a run: the game manager exists and the analytics start-up has been called.
+  void Launch(const platform::ServicesConfig& config, std::string trace_file = {}) {
+    Shutdown();
+    log_.Clear();
+    now_ = 0.0;
+    platform::RuntimeOptions options;
+    options.content_dir = RUNWAY_SOURCE_CONTENT_DIR;
+    options.data_dir = data_dir_;
+    options.trace_file = std::move(trace_file);
+    runtime_ = std::make_unique<platform::Runtime>(options);
+    stored_ = Current();
+    auto clock = [this] { return now_; };
+    analytics_ = std::make_unique<platform::SimulatedAnalytics>(config.analytics, clock);
+    remote_ =
+        std::make_unique<platform::SimulatedRemoteConfig>(config.remoteConfig, data_dir_, clock);
+    platform::SetAnalytics(analytics_.get());
+    platform::SetRemoteConfig(remote_.get());
+    AnalyticsProvider::AnalyticsInit();
+  }
+  static platform::ServicesConfig Config(std::optional<std::string> advertisement,
+                                         platform::FetchOutcome fetch) {
+    platform::ServicesConfig config;
+    config.remoteConfig.advertisement = std::move(advertisement);
+    config.remoteConfig.fetch = fetch;
+    return config;
+  }
+
+  // The program's order at exit: services first, then the runtime.
+  void Shutdown() {
+    if (!runtime_) return;
+    platform::SetAnalytics(nullptr);
+    platform::SetRemoteConfig(nullptr);
+    analytics_.reset();
+    remote_.reset();
+    runtime_.reset();
+  }
+
+  // Frames after the frame: the services' answers, then the main thread's queue.
+  void RunUntil(double seconds) {
+    for (int tick = 1; tick / 20.0 <= seconds; ++tick) {
+      now_ = tick / 20.0;
+      analytics_->Advance();
+      remote_->Advance();
+      runtime_->GetEngine().MainQueue().Drain();
+    }
+  }
+
+  static std::shared_ptr<const RemoteConfigJson> Current() {
+    return ZelGameManager::Instance().AdvertisementData->Current();
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> texts;
+    for (const auto& line : log_.Lines()) texts.push_back(line.text);
+    return texts;
+  }
+  // The lines after the first one that equals `after`.
+  std::vector<std::string> LinesAfter(const std::string& after) const {
+    std::vector<std::string> texts = Lines();
+    auto it = std::find(texts.begin(), texts.end(), after);
+    if (it == texts.end()) return {"<no line " + after + ">"};
+    return std::vector<std::string>(it + 1, texts.end());
+  }
+
+  platform::log::Capture log_;
+  fs::path data_dir_;
+  double now_ = 0.0;
+  std::unique_ptr<platform::Runtime> runtime_;
+  std::unique_ptr<platform::SimulatedAnalytics> analytics_;
+  std::unique_ptr<platform::SimulatedRemoteConfig> remote_;
+  std::shared_ptr<const RemoteConfigJson> stored_;
+};
+
+TEST_F(RemoteConfigFlowTest, FirstLaunchWithoutRemoteValueRunsOnTheDefaultTable) {
+  Launch(Config(std::nullopt, platform::FetchOutcome::Success));
+  // The start-up returns before the check has been answered.
+  EXPECT_THAT(Lines(), ElementsAre(kStart, kEnd));
+  RunUntil(3.0);
+  const std::string received = Received(RemoteConfigManager::kDefaultAdvertisement);
+  EXPECT_THAT(Lines(),
+              ElementsAre(kStart, kEnd, "执行前", "执行", received, "Fetching data...",
+                          "Fetch completed successfully!",
+                          "Remote data loaded and ready (last fetch time 0.600 s).", received));
+  const auto table = Current();
+  EXPECT_NE(table, stored_) << "the service's value was not published";
+  EXPECT_THAT(Rows(*table), ElementsAreArray(kDefaultRows));
+  EXPECT_FALSE(remote_->ActiveValues().count("advertisement"));
+}
+
+TEST_F(RemoteConfigFlowTest, SuccessfulFetchReadsTheDefaultThenTheActivatedTable) {
+  const std::string remote =
+      R"([{"Category":"interstitial","gailv_android":0.25,"gailv_ios":0.5}])";
+  Launch(Config(remote, platform::FetchOutcome::Success));
+  RunUntil(0.5);
+  // The first read, on the worker, is the default; the fetched value is not in force yet.
+  EXPECT_THAT(Rows(*Current()), ElementsAreArray(kDefaultRows));
+  RunUntil(3.0);
+  EXPECT_EQ(log_.Count(Received(RemoteConfigManager::kDefaultAdvertisement)), 1u);
+  EXPECT_EQ(log_.Count(Received(remote)), 1u);
+  EXPECT_THAT(Rows(*Current()), ElementsAre(Row{"interstitial", 0.25f, 0.5f}));
+}
+
+// Remote values that are read as tables; the placements' rows by category.
+struct RemoteValueCase {
+  const char* name;
+  const char* value;
+  std::vector<Row> rows;
+};
+
+class RemoteValueTest : public RemoteConfigFlowTest,
+                        public ::testing::WithParamInterface<RemoteValueCase> {};
+
+TEST_P(RemoteValueTest, ActivatedValueBecomesTheTable) {
+  Launch(Config(GetParam().value, platform::FetchOutcome::Success));
+  RunUntil(3.0);
+  EXPECT_EQ(log_.Count(Received(GetParam().value)), 1u);
+  EXPECT_THAT(Rows(*Current()), ElementsAreArray(GetParam().rows));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemoteValueTest,
+    ::testing::Values(
+        // No row: every placement is then always played.
+        RemoteValueCase{"EmptyArray", "[]", {}},
+        // A row no placement has is kept and never matches; the placements' rows are as before.
+        RemoteValueCase{
+            "ExtraRow",
+            R"([{"Category":"banner","gailv_android":1,"gailv_ios":1},)"
+            R"({"Category":"interstitial","gailv_android":0.7,"gailv_ios":0.7},)"
+            R"({"Category":"reward","gailv_android":1,"gailv_ios":1},)"
+            R"({"Category":"splash","gailv_android":0.1,"gailv_ios":0.2}])",
+            {kDefaultRows[0], kDefaultRows[1], kDefaultRows[2], {"splash", 0.1f, 0.2f}}},
+        // Keys are matched by name, not by position; unknown keys are ignored.
+        RemoteValueCase{
+            "KeysInAnyOrder",
+            R"([{"gailv_ios":0.4,"extra":true,"gailv_android":0.3,"Category":"reward"}])",
+            {{"reward", 0.3f, 0.4f}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Values the reader cannot take as a table, in force from an earlier launch: the set-up stops at
+// the first read, the stored table stays and no fetch starts.
+class UnreadableValueTest : public RemoteConfigFlowTest,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnreadableValueTest, KeepsTheStoredTableAndStartsNoFetch) {
+  WriteFile(data_dir_ / "remote_config.json", nlohmann::json{{"advertisement", GetParam()}}.dump());
+  Launch(Config(std::nullopt, platform::FetchOutcome::Success));
+  RunUntil(3.0);
+  EXPECT_EQ(log_.Count(Received(GetParam())), 1u);
+  EXPECT_EQ(Current(), stored_);
+  EXPECT_FALSE(log_.Contains("Fetching data..."));
+  EXPECT_EQ(remote_->Info().last_fetch_status, platform::LastFetchStatus::Pending)
+      << "a fetch was answered";
+  ASSERT_FALSE(log_.Lines().empty());
+  EXPECT_EQ(log_.Lines().back().level, platform::log::Level::Error);
+  EXPECT_THAT(log_.Lines().back().text, ::testing::HasSubstr("advertisement"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadableValueTest,
+                         ::testing::Values("not json", "", R"({"Category":"banner"})",
+                                           R"([{"Category":"banner","gailv_android":1}])",
+                                           R"([{"Category":1,"gailv_android":1,"gailv_ios":1}])",
+                                           R"([1, 2])", "[] trailing"));
+
+TEST_F(RemoteConfigFlowTest, UnreadableActivatedValueKeepsTheTableReadAtSetUp) {
+  Launch(Config("[{oops", platform::FetchOutcome::Success));
+  RunUntil(3.0);
+  EXPECT_EQ(log_.Count(Received("[{oops")), 1u);
+  const auto table = Current();
+  EXPECT_NE(table, stored_);
+  EXPECT_THAT(Rows(*table), ElementsAreArray(kDefaultRows));
+}
+
+// Each fetch outcome: its own line, then what the record says; only success reads again.
+struct OutcomeCase {
+  platform::FetchOutcome fetch;
+  std::vector<std::string> lines;
+};
+
+class FetchOutcomeTest : public RemoteConfigFlowTest,
+                         public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(FetchOutcomeTest, LogsTheOutcomeAndTheRecord) {
+  Launch(
+      Config(R"([{"Category":"reward","gailv_android":0.5,"gailv_ios":0.5}])", GetParam().fetch));
+  RunUntil(3.0);
+  std::vector<std::string> lines = LinesAfter("Fetching data...");
+  if (GetParam().fetch == platform::FetchOutcome::Success) {
+    ASSERT_EQ(lines.size(), 3u);
+    lines.pop_back();  // the second read
+  }
+  EXPECT_THAT(lines, ElementsAreArray(GetParam().lines));
+  if (GetParam().fetch != platform::FetchOutcome::Success) {
+    // The table read at set-up stays in force.
+    EXPECT_THAT(Rows(*Current()), ElementsAreArray(kDefaultRows));
+    EXPECT_EQ(log_.Count(Received(RemoteConfigManager::kDefaultAdvertisement)), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FetchOutcomeTest,
+    ::testing::Values(
+        OutcomeCase{platform::FetchOutcome::Success,
+                    {"Fetch completed successfully!",
+                     "Remote data loaded and ready (last fetch time 0.600 s)."}},
+        OutcomeCase{platform::FetchOutcome::FailureError,
+                    {"Fetch encountered an error.", "Fetch failed for unknown reason"}},
+        OutcomeCase{platform::FetchOutcome::FailureThrottled,
+                    {"Fetch encountered an error.", "Fetch throttled until 3600.600 s"}},
+        OutcomeCase{platform::FetchOutcome::FailureInvalid, {"Fetch encountered an error."}},
+        OutcomeCase{platform::FetchOutcome::Pending,
+                    {"Fetch completed successfully!", "Latest Fetch call still pending."}},
+        // No fetch was ever answered, so the record is still the one of a fetch under way.
+        OutcomeCase{platform::FetchOutcome::Cancelled,
+                    {"Fetch canceled.", "Latest Fetch call still pending."}},
+        OutcomeCase{platform::FetchOutcome::Faulted,
+                    {"Fetch encountered an error.", "Latest Fetch call still pending."}}),
+    [](const auto& info) {
+      std::string name = platform::FetchOutcomeName(info.param.fetch);
+      name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+      return name;
+    });
+
+TEST_F(RemoteConfigFlowTest, UnavailableDependenciesLeaveTheStoredTable) {
+  platform::ServicesConfig config = Config("[]", platform::FetchOutcome::Success);
+  config.analytics.dependencies = "unavailable-missing";
+  Launch(config);
+  RunUntil(3.0);
+  EXPECT_THAT(Lines(), ElementsAre(kStart, kEnd,
+                                   "Analytics: could not resolve all dependencies of the "
+                                   "services: unavailable-missing"));
+  EXPECT_EQ(log_.Lines().back().level, platform::log::Level::Error);
+  EXPECT_EQ(Current(), stored_);
+  EXPECT_FALSE(RemoteConfigManager::Exists());
+}
+
+TEST_F(RemoteConfigFlowTest, WithoutAnAnalyticsServiceTheCheckNeverStarts) {
+  Launch(Config("[]", platform::FetchOutcome::Success));
+  platform::SetAnalytics(nullptr);
+  log_.Clear();
+  AnalyticsProvider::AnalyticsInit();
+  RunUntil(3.0);
+  // The first launch's check still runs; the second start-up stops after its first line.
+  EXPECT_EQ(Lines().front(), kStart);
+  EXPECT_EQ(log_.Count(kEnd), 0u);
+}
+
+TEST_F(RemoteConfigFlowTest, TheActivatedValueIsInForceAtTheNextLaunch) {
+  const std::string remote = R"([{"Category":"banner","gailv_android":0.5,"gailv_ios":0.5}])";
+  Launch(Config(remote, platform::FetchOutcome::Success));
+  RunUntil(3.0);
+  // The next launch's service has no remote value and never finishes a fetch.
+  Launch(Config(std::nullopt, platform::FetchOutcome::Pending));
+  RunUntil(3.0);
+  EXPECT_EQ(LinesAfter("执行"), (std::vector<std::string>{Received(remote), "Fetching data...",
+                                                          "Fetch completed successfully!",
+                                                          "Latest Fetch call still pending."}));
+  EXPECT_THAT(Rows(*Current()), ElementsAre(Row{"banner", 0.5f, 0.5f}));
+}
+
+TEST_F(RemoteConfigFlowTest, TracesEveryCallAndAnswerInOrder) {
+  const fs::path trace = data_dir_ / "trace.jsonl";
+  Launch(Config("[]", platform::FetchOutcome::Success), trace.string());
+  RunUntil(3.0);
+  Shutdown();
+  std::vector<std::string> events;
+  std::istringstream lines(ReadFile(trace));
+  for (std::string line; std::getline(lines, line);) {
+    const auto event = nlohmann::json::parse(line);
+    if (event.value("ev", "") != "remote") continue;
+    events.push_back(event.contains("call") ? "call " + event["call"].get<std::string>()
+                                            : "notify " + event["notify"].get<std::string>());
+  }
+  EXPECT_THAT(events, ElementsAre("call CheckAndFixDependenciesAsync", "notify DependenciesFixed",
+                                  "call CheckDependenciesAsync", "notify DependenciesChecked",
+                                  "call SetDefaultsAsync", "call GetValue", "call FetchAsync",
+                                  "notify FetchDone", "call Info", "call FetchAndActivateAsync",
+                                  "notify FetchAndActivateDone", "call GetValue"));
+}
+
+// The simulated service alone, on a hand-moved clock, without a game.
+class SimulatedRemoteConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::log::SetTerminal(false);
+    data_dir_ = MakeTempDir("simulated_remote_config");
+    ASSERT_FALSE(data_dir_.empty());
+  }
+  void TearDown() override {
+    service_.reset();
+    std::error_code ec;
+    fs::remove_all(data_dir_, ec);
+  }
+  platform::SimulatedRemoteConfig& Make(
+      std::optional<std::string> advertisement,
+      platform::FetchOutcome fetch = platform::FetchOutcome::Success) {
+    platform::ServicesConfig::RemoteConfig config;
+    config.advertisement = std::move(advertisement);
+    config.fetch = fetch;
+    service_.reset();
+    service_ = std::make_unique<platform::SimulatedRemoteConfig>(config, data_dir_,
+                                                                 [this] { return now_; });
+    return *service_;
+  }
+  void Wait(double seconds) {
+    now_ += seconds;
+    service_->Advance();
+  }
+
+  platform::log::Capture log_;
+  fs::path data_dir_;
+  double now_ = 10.0;
+  std::unique_ptr<platform::SimulatedRemoteConfig> service_;
+};
+
+TEST_F(SimulatedRemoteConfigTest, FetchedValuesWaitForActivation) {
+  auto& service = Make("[1]");
+  EXPECT_EQ(service.GetValue("advertisement"), "");
+  (void)service.SetDefaultsAsync({{"advertisement", "[0]"}});
+  EXPECT_EQ(service.GetValue("advertisement"), "[0]");  // right after the call
+
+  auto fetch = service.FetchAsync(0);
+  Wait(0.4);
+  EXPECT_EQ(fetch.State(), platform::AsyncState::Pending);
+  Wait(0.1);
+  EXPECT_EQ(fetch.State(), platform::AsyncState::Completed);
+  EXPECT_EQ(service.Info().last_fetch_status, platform::LastFetchStatus::Success);
+  EXPECT_DOUBLE_EQ(service.Info().fetch_time, 10.5);
+  EXPECT_EQ(service.GetValue("advertisement"), "[0]") << "a plain fetch activated its values";
+
+  auto activate = service.FetchAndActivateAsync();
+  Wait(0.5);
+  ASSERT_EQ(activate.State(), platform::AsyncState::Completed);
+  EXPECT_TRUE(activate.Result());
+  EXPECT_EQ(service.GetValue("advertisement"), "[1]");
+  auto again = service.FetchAndActivateAsync();
+  Wait(0.5);
+  EXPECT_FALSE(again.Result()) << "nothing changed";
+}
+
+TEST_F(SimulatedRemoteConfigTest, ThrottledFetchRecordsUntilWhen) {
+  auto& service = Make("[1]", platform::FetchOutcome::FailureThrottled);
+  auto fetch = service.FetchAsync(0);
+  Wait(0.5);
+  EXPECT_EQ(fetch.State(), platform::AsyncState::Faulted);
+  const platform::RemoteConfigInfo info = service.Info();
+  EXPECT_EQ(info.last_fetch_status, platform::LastFetchStatus::Failure);
+  EXPECT_EQ(info.last_fetch_failure_reason, platform::FetchFailureReason::Throttled);
+  EXPECT_DOUBLE_EQ(info.throttled_end_time,
+                   10.5 + platform::SimulatedRemoteConfig::kThrottleSeconds);
+}
+
+TEST_F(SimulatedRemoteConfigTest, AnswersInDueOrderAndCancelsWhatIsLeftAtShutdown) {
+  auto& service = Make("[1]");
+  auto first = service.FetchAsync(0);
+  auto second = service.FetchAndActivateAsync();
+  std::vector<int> order;
+  platform::MainThreadQueue main;
+  first.ContinueWith([&](const auto&) { order.push_back(1); }, main);
+  second.ContinueWith([&](const auto&) { order.push_back(2); }, main);
+  Wait(0.5);
+  main.Drain();
+  EXPECT_THAT(order, ElementsAre(1, 2));
+
+  auto left = service.FetchAsync(0);
+  service.DropPending();
+  EXPECT_EQ(left.State(), platform::AsyncState::Cancelled);
+  Wait(1.0);
+  EXPECT_EQ(left.State(), platform::AsyncState::Cancelled);
+}
+
+TEST_F(SimulatedRemoteConfigTest, ActivatedValuesAreStoredAndReadBack) {
+  {
+    auto& service = Make("[\"x\"]");
+    auto activate = service.FetchAndActivateAsync();
+    Wait(0.5);
+    ASSERT_EQ(activate.State(), platform::AsyncState::Completed);
+  }
+  const fs::path file = data_dir_ / "remote_config.json";
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(file)), (nlohmann::json{{"advertisement", "[\"x\"]"}}));
+  EXPECT_FALSE(fs::exists(data_dir_ / "remote_config.json.tmp"));
+  auto& next = Make(std::nullopt);
+  (void)next.SetDefaultsAsync({{"advertisement", "[]"}});
+  EXPECT_EQ(next.GetValue("advertisement"), "[\"x\"]");
+  // A remote side without the value activates none: the default is in force again, also later.
+  auto activate = next.FetchAndActivateAsync();
+  Wait(0.5);
+  EXPECT_EQ(next.GetValue("advertisement"), "[]");
+  EXPECT_EQ(Make(std::nullopt).GetValue("advertisement"), "");
+}
+
+TEST_F(SimulatedRemoteConfigTest, DamagedFileIsSetAsideWithAWarning) {
+  const fs::path file = data_dir_ / "remote_config.json";
+  for (const char* damaged : {"{not json", R"({"advertisement": 3})", "[]"}) {
+    SCOPED_TRACE(damaged);
+    WriteFile(file, damaged);
+    log_.Clear();
+    auto& service = Make("[1]");
+    EXPECT_EQ(service.GetValue("advertisement"), "");
+    ASSERT_EQ(log_.Lines().size(), 1u);
+    EXPECT_EQ(log_.Lines()[0].level, platform::log::Level::Warning);
+    EXPECT_THAT(log_.Lines()[0].text, ::testing::HasSubstr(file.string()));
+    EXPECT_FALSE(fs::exists(file));
+  }
+  // Each damaged file is kept, none over another.
+  EXPECT_EQ(ReadFile(data_dir_ / "remote_config.json.damaged"), "{not json");
+  EXPECT_EQ(ReadFile(data_dir_ / "remote_config.json.damaged-2"), R"({"advertisement": 3})");
+  EXPECT_EQ(ReadFile(data_dir_ / "remote_config.json.damaged-3"), "[]");
+}
+
+TEST(SimulatedAnalyticsTest, ChecksAnswerWithTheConfiguredStatus) {
+  platform::log::Capture log;
+  double now = 0.0;
+  platform::ServicesConfig::Analytics config;
+  config.dependencies = "unavailable-updating";
+  platform::SimulatedAnalytics analytics(config, [&] { return now; });
+  auto plain = analytics.CheckDependenciesAsync();
+  ASSERT_EQ(plain.State(), platform::AsyncState::Completed);  // answered at once
+  EXPECT_EQ(plain.Result(), platform::DependencyStatus::UnavailableUpdating);
+  auto repaired = analytics.CheckAndFixDependenciesAsync();
+  analytics.Advance();
+  EXPECT_EQ(repaired.State(), platform::AsyncState::Pending);
+  now = platform::SimulatedAnalytics::kRepairSeconds;
+  analytics.Advance();
+  ASSERT_EQ(repaired.State(), platform::AsyncState::Completed);
+  EXPECT_EQ(repaired.Result(), platform::DependencyStatus::UnavailableUpdating);
+
+  config.dependencies = "gone-fishing";
+  platform::SimulatedAnalytics unknown(config);
+  EXPECT_EQ(unknown.Status(), platform::DependencyStatus::UnavailableOther);
+  EXPECT_TRUE(log.Contains(
+      "analytics.dependencies: unknown status \"gone-fishing\"; taken as unavailable-other"));
+}
+
+}  // namespace
