@@ -72,6 +72,35 @@ void ExpectNotBlank(const Frame& f) {
   EXPECT_GT(spread, 12.0);
 }
 
+// A colour a region must show, where the layout puts it, with room for driver differences.
+struct Region {
+  const char* shot;
+  const char* what;
+  float x0, y0, x1, y1;  // fractions of the frame, y from the top
+  bool (*holds)(glm::vec3 mean);
+};
+
+bool Pink(glm::vec3 c) {
+  return c.r > 170 && c.r > c.g + 70 && c.r > c.b + 30;
+}
+bool Blue(glm::vec3 c) {
+  return c.b > 160 && c.b > c.r + 70;
+}
+bool Light(glm::vec3 c) {
+  return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b > 120;
+}
+
+const Region kRegions[] = {
+    {"boot", "the progress bar's pink fill", 0.2f, 0.785f, 0.5f, 0.80f, Pink},
+    {"start", "the pink play button", 0.3f, 0.70f, 0.7f, 0.78f, Pink},
+    {"offer", "the row of light item cards", 0.05f, 0.70f, 0.95f, 0.78f, Light},
+    {"judging", "the rival's blue score bar", 0.06f, 0.065f, 0.18f, 0.075f, Blue},
+    {"judging", "the player's pink score bar", 0.59f, 0.065f, 0.7f, 0.075f, Pink},
+    {"kick", "the rival's blue score bar", 0.06f, 0.065f, 0.18f, 0.075f, Blue},
+    {"kick", "the player's pink score bar", 0.59f, 0.065f, 0.7f, 0.075f, Pink},
+    {"result", "the player's pink leaderboard row", 0.1f, 0.515f, 0.3f, 0.545f, Pink},
+};
+
 // The moments of the run, from the transcript of a headless run with the same seed.
 std::map<std::string, double> Moments(const Options& options) {
   char* text = nullptr;
@@ -282,6 +311,12 @@ TEST_F(Screens, EachScreenShowsItsPanelsControls) {
     ASSERT_EQ(frame.height, 1280);
     ExpectNotBlank(frame);
     EXPECT_EQ(controls_[shot.name], "");
+    for (const Region& region : kRegions) {
+      if (std::string(region.shot) != shot.name) continue;
+      glm::vec3 mean = frame.Mean(region.x0, region.y0, region.x1, region.y1);
+      EXPECT_TRUE(region.holds(mean))
+          << region.what << ": mean colour " << mean.r << "," << mean.g << "," << mean.b;
+    }
   }
 }
 
