@@ -1,6 +1,7 @@
 #include "platform/window/mixer.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -90,7 +91,25 @@ void Mixer::Mix(float* out, int frames) {
   for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
+namespace {
+
+// ALSA prints its own lines on stderr when there is no sound card; the missing device is
+// reported once, as an info line, so its messages are dropped. SDL loads the same library.
+void QuietAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+  static void* alsa = dlopen("libasound.so.2", RTLD_LAZY);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+    set(&QuietAlsaMessage);
+}
+
+}  // namespace
+
 std::unique_ptr<SdlAudio> SdlAudio::Create(std::string& error) {
+  QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return nullptr;
