@@ -38,11 +38,19 @@ constexpr OptionInfo kOptions[] = {
      "the built-in player taps through the game; POLICY is "
      "[pick=right|random|none|wrong][,kick=1|2|3|4][,result=back|bonus] "
      "(default pick=right,kick=4,result=back)"},
-    {"--matches", "N", "with --autoplay: stop after N matches back at the start screen (default 1)"},
+    {"--matches", "N",
+     "with --autoplay: stop after N matches back at the start screen (default 1)"},
     {"--services", "FILE",
      "JSON settings of the simulated ad-mediation, analytics and remote-configuration "
      "services (every key optional)"},
-    {"--quiet", nullptr, "print no transcript of the run (a headless run without --trace prints one)"},
+    {"--quiet", nullptr,
+     "print no transcript of the run (a headless run without --trace prints one)"},
+    {"--display-check", nullptr,
+     "print the video driver a window would use and exit 0, or exit 2 when there is none"},
+    {"--size", "WxH", "window size in points (default 450x800)"},
+    {"--screenshot", "T:FILE",
+     "write the frame drawn at T seconds of game time as a PNG (repeatable; the run ends after "
+     "the last one)"},
 };
 
 const OptionInfo* FindOption(std::string_view name) {
@@ -137,8 +145,10 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args, const Enviro
     std::string_view value;
     if (name == "--autoplay") {
       // The policy is optional: take the next argument only when it is not another option.
-      if (inline_value) value = *inline_value;
-      else if (i + 1 < args.size() && !args[i + 1].starts_with("-")) value = args[++i];
+      if (inline_value)
+        value = *inline_value;
+      else if (i + 1 < args.size() && !args[i + 1].starts_with("-"))
+        value = args[++i];
     } else if (info->value) {
       if (inline_value) {
         value = *inline_value;
@@ -180,6 +190,23 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args, const Enviro
       o.services_file = value;
     } else if (name == "--quiet") {
       o.quiet = true;
+    } else if (name == "--display-check") {
+      o.display_check = true;
+    } else if (name == "--size") {
+      auto x = value.find('x');
+      auto w = x == std::string_view::npos ? std::nullopt : ParseSeed(value.substr(0, x));
+      auto h = x == std::string_view::npos ? std::nullopt : ParseSeed(value.substr(x + 1));
+      if (!w || !h || *w < 16 || *h < 16 || *w > 16384 || *h > 16384)
+        return fail("--size needs WIDTHxHEIGHT, each 16 to 16384, not " + quoted);
+      o.width = static_cast<int>(*w);
+      o.height = static_cast<int>(*h);
+    } else if (name == "--screenshot") {
+      auto colon = value.find(':');
+      auto time =
+          colon == std::string_view::npos ? std::nullopt : ParseSeconds(value.substr(0, colon));
+      if (!time || colon + 1 >= value.size())
+        return fail("--screenshot needs SECONDS:FILE, not " + quoted);
+      o.screenshots.push_back({*time, std::string(value.substr(colon + 1))});
     } else if (name == "--max-seconds") {
       o.max_seconds = ParseSeconds(value);
       if (!o.max_seconds)

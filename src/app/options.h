@@ -15,6 +15,12 @@ namespace runway::app {
 // A headless run with neither a script nor --max-seconds stops after this much game time.
 inline constexpr double kDefaultHeadlessSeconds = 120.0;
 
+// A frame to write as a PNG: the one drawn once the clock reaches `time` seconds.
+struct Screenshot {
+  double time = 0.0;
+  std::string file;
+};
+
 struct Options {
   bool headless = false;
   std::optional<uint64_t> seed;  // absent: taken from the clock at start
@@ -25,8 +31,12 @@ struct Options {
   std::optional<double> max_seconds;
   std::optional<std::string> autoplay;  // the built-in player's policy ("" for the defaults)
   std::optional<int> matches;
-  bool quiet = false;  // no transcript
-  std::string services_file;  // how the simulated outside services behave (JSON)
+  bool quiet = false;          // no transcript
+  std::string services_file;   // how the simulated outside services behave (JSON)
+  bool display_check = false;  // only tell which video driver SDL has
+  int width = 450;             // window size in points (--size)
+  int height = 800;
+  std::vector<Screenshot> screenshots;
 };
 
 struct ParseResult {

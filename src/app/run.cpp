@@ -4,14 +4,15 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string_view>
 
 #include "app/game_drivers.h"
 #include "app/script.h"
-#include "platform/outside_services.h"
+#include "app/window_run.h"
 #include "platform/log.h"
+#include "platform/outside_services.h"
 #include "platform/resources.h"
 
 #ifndef RUNWAY_MEDIATION_SDK_KEY
@@ -90,19 +91,9 @@ RunEnd RunFrames(platform::Runtime& runtime, const std::vector<Driver*>& drivers
   }
 }
 
-namespace {
-// Hands the services' answers over once per frame, after the frame.
-class ServicesDriver : public Driver {
- public:
-  explicit ServicesDriver(platform::OutsideServices& services) : services_(services) {}
-  void AfterFrame(platform::Runtime&) override { services_.Advance(); }
-  bool Busy() const override { return false; }
-  std::string DoneReason() const override { return "idle"; }
-
- private:
-  platform::OutsideServices& services_;
-};
-}  // namespace
+void ServicesDriver::AfterFrame(platform::Runtime&) {
+  services_.Advance();
+}
 
 RunEnd RunHeadless(const Options& options, uint64_t seed, const StartFunction& start,
                    std::vector<Driver*> drivers, const platform::ServicesConfig& services_config) {
@@ -163,9 +154,18 @@ int Main(int argc, char** argv, const StartFunction& start) {
         break;
     }
     const Options& options = parsed.options;
-    if (!options.headless) {
-      PrintLine(stderr,
-                "runway: no display/window front end is available in this build; use --headless");
+    if (options.display_check) {
+      std::string driver, error;
+      if (!DisplayDriver(driver, error)) {
+        PrintLine(stderr, "runway: no display (" + error + ")");
+        return kExitUsage;
+      }
+      PrintLine(stdout, driver);
+      return kExitOk;
+    }
+    if (options.headless && !options.screenshots.empty()) {
+      PrintLine(stderr, "runway: --screenshot needs the window; leave out --headless");
+      PrintLine(stderr, UsageLine());
       return kExitUsage;
     }
 
@@ -227,7 +227,17 @@ int Main(int argc, char** argv, const StartFunction& start) {
     }
     PrintLine(stderr, "seed " + std::to_string(seed));
 
-    RunEnd end = RunHeadless(run_options, seed, start, drivers, services_config);
+    RunEnd end;
+    if (options.headless) {
+      end = RunHeadless(run_options, seed, start, drivers, services_config);
+    } else {
+      bool no_display = false;
+      end = RunWindowed(options, seed, start, drivers, no_display, {}, services_config);
+      if (no_display) {
+        PrintLine(stderr, "runway: no display (" + end.message + "); use --headless");
+        return kExitUsage;
+      }
+    }
     if (!end.message.empty()) PrintLine(stderr, end.message);
     return end.exit_code;
   } catch (const std::exception& e) {

@@ -10,6 +10,10 @@
 #include "app/driver.h"
 #include "app/options.h"
 #include "platform/runtime.h"
+
+namespace platform {
+class OutsideServices;
+}
 #include "platform/services_config.h"
 
 namespace runway::app {
@@ -24,6 +28,18 @@ platform::RuntimeOptions MakeRuntimeOptions(const Options& options, uint64_t see
 // from the frames pass through.
 RunEnd RunFrames(platform::Runtime& runtime, const std::vector<Driver*>& drivers,
                  std::optional<double> max_seconds);
+
+// Hands the simulated outside services' answers over once per frame, after the frame.
+class ServicesDriver : public Driver {
+ public:
+  explicit ServicesDriver(platform::OutsideServices& services) : services_(services) {}
+  void AfterFrame(platform::Runtime&) override;
+  bool Busy() const override { return false; }
+  std::string DoneReason() const override { return "idle"; }
+
+ private:
+  platform::OutsideServices& services_;
+};
 
 // One whole headless run: content and other errors become exit codes, and the trace gets its
 // `end` event. Prints nothing; the caller shows RunEnd::message.

@@ -57,6 +57,8 @@ class Runtime {
   Trace* GetTrace() { return trace_.get(); }
   const RuntimeOptions& Options() const { return options_; }
   glm::vec2 Screen() const { return options_.screen; }
+  // The window's drawable size changed; canvases made from now on fit the new size.
+  void SetScreen(glm::vec2 pixels) { options_.screen = pixels; }
   bool DebugBuild() const { return options_.debug_build; }
   // A configuration value, or empty.
   std::string Config(const std::string& key) const;

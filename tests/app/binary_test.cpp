@@ -85,10 +85,22 @@ TEST_F(Binary, BadCommandLinesExitTwoWithUsage) {
   }
 }
 
-TEST_F(Binary, WithoutHeadlessThereIsNoFrontEnd) {
+TEST_F(Binary, WithoutAVideoDriverTheWindowRunPointsToHeadless) {
+  // A driver name SDL does not know: SDL answers that there is no display.
+  setenv("SDL_VIDEODRIVER", "none-such", 1);
   Outcome outcome = Run("--max-seconds 1");
+  Outcome check = Run("--display-check");
+  unsetenv("SDL_VIDEODRIVER");
   EXPECT_EQ(outcome.code, 2);
   EXPECT_THAT(outcome.err, HasSubstr("--headless"));
+  EXPECT_EQ(check.code, 2);
+  EXPECT_EQ(check.out, "");
+}
+
+TEST_F(Binary, ScreenshotsNeedTheWindow) {
+  Outcome outcome = Run("--headless --screenshot 1:x.png");
+  EXPECT_EQ(outcome.code, 2);
+  EXPECT_THAT(outcome.err, HasSubstr("--screenshot needs the window"));
 }
 
 TEST_F(Binary, BadScriptExitsTwoNamingFileAndLine) {

@@ -1,0 +1,264 @@
+#include "app/window_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/log.h"
+#include "platform/outside_services.h"
+#include "platform/runtime.h"
+#include "platform/ui.h"
+
+#ifdef RUNWAY_HAS_WINDOW
+#include "platform/window/clock.h"
+#include "platform/window/mixer.h"
+#include "platform/window/renderer.h"
+#include "platform/window/window.h"
+#endif
+
+namespace runway::app {
+
+namespace {
+
+// Seconds since this process started (Linux), or a negative number when unknown.
+double ProcessAge() {
+  std::ifstream stat("/proc/self/stat");
+  std::ifstream uptime("/proc/uptime");
+  std::string line;
+  double up = 0.0;
+  if (!std::getline(stat, line) || !(uptime >> up)) return -1.0;
+  // Field 22 (start time in clock ticks) counts from after the command name's closing paren.
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+  }
+  double ticks = std::stod(field);
+  return up - ticks / 100.0;
+}
+
+void FitUnder(platform::SceneObject& object, glm::vec2 pixels) {
+  if (auto* canvas = object.GetComponent<platform::Canvas>()) {
+    canvas->Fit(pixels);
+    return;
+  }
+  for (size_t i = 0; i < object.ChildCount(); ++i) FitUnder(*object.Child(i), pixels);
+}
+
+}  // namespace
+
+void FitCanvases(platform::Scene& scene, glm::vec2 pixels) {
+  for (size_t i = 0; i < scene.RootCount(); ++i) FitUnder(*scene.Root(i), pixels);
+}
+
+#ifndef RUNWAY_HAS_WINDOW
+
+bool WindowBuilt() {
+  return false;
+}
+
+bool DisplayDriver(std::string&, std::string& error) {
+  error = "this build has no window front end";
+  return false;
+}
+
+RunEnd RunWindowed(const Options&, uint64_t, const StartFunction&, std::vector<Driver*>,
+                   bool& no_display, const WindowRunHooks&, const platform::ServicesConfig&) {
+  no_display = true;
+  return RunEnd{"no-display", kExitUsage, "this build has no window front end"};
+}
+
+#else
+
+bool WindowBuilt() {
+  return true;
+}
+
+bool DisplayDriver(std::string& driver, std::string& error) {
+  return platform::window::ProbeVideo(driver, error);
+}
+
+RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& start,
+                   std::vector<Driver*> drivers, bool& no_display, const WindowRunHooks& hooks,
+                   const platform::ServicesConfig& services_config) {
+  namespace pw = platform::window;
+  no_display = false;
+  std::string error;
+  std::unique_ptr<pw::Window> window =
+      pw::Window::Open(pw::WindowConfig{{options.width, options.height}, "Runway"}, error);
+  if (!window) {
+    no_display = true;
+    return RunEnd{"no-display", kExitUsage, error};
+  }
+  std::vector<Screenshot> shots = options.screenshots;
+  std::stable_sort(shots.begin(), shots.end(),
+                   [](const Screenshot& a, const Screenshot& b) { return a.time < b.time; });
+  size_t next_shot = 0;
+
+  std::unique_ptr<platform::Runtime> runtime;
+  // Made after the runtime and gone before it: the game reaches the services while it lives.
+  std::unique_ptr<platform::OutsideServices> services;
+  std::unique_ptr<ServicesDriver> services_driver;
+  std::unique_ptr<pw::GlRenderer> renderer;
+  pw::SdlAudio* audio = nullptr;
+  pw::FrameClock clock;
+  RunEnd end;
+  try {
+    glm::ivec2 drawable = window->DrawableSize();
+    platform::RuntimeOptions runtime_options = MakeRuntimeOptions(options, seed);
+    runtime_options.screen = glm::vec2(drawable);
+    runtime = std::make_unique<platform::Runtime>(runtime_options);
+    services = std::make_unique<platform::OutsideServices>(services_config, seed);
+    services_driver = std::make_unique<ServicesDriver>(*services);
+    drivers.insert(drivers.begin(), services_driver.get());
+    std::string audio_error;
+    if (auto sdl_audio = pw::SdlAudio::Create(audio_error)) {
+      audio = sdl_audio.get();
+      runtime->SetAudioBackend(std::move(sdl_audio));
+    } else {
+      platform::log::Info("no audio device (" + audio_error + "); the game plays silent");
+    }
+    renderer = std::make_unique<pw::GlRenderer>(runtime->GetScene(), drawable);
+
+    platform::Engine& engine = runtime->GetEngine();
+    engine.SetDrawStage(renderer.get());
+    window->OnPause([&](bool paused) {
+      if (paused)
+        clock.Pause();
+      else
+        clock.Resume(window->Now());
+      if (audio) audio->SetAllPaused(paused);
+    });
+    start(*runtime);
+    FitCanvases(runtime->GetScene(), glm::vec2(drawable));
+
+    engine.SetAfterFrame([&runtime, &drivers] {
+      for (Driver* driver : drivers) driver->AfterFrame(*runtime);
+    });
+    std::string done_reason = drivers.empty() ? "idle" : drivers.front()->DoneReason();
+    bool first_frame = true;
+    // What a frame costs, for the closing stats line.
+    struct Stats {
+      uint64_t frames = 0;
+      double step = 0.0, draw = 0.0, swap = 0.0;
+      long draw_calls = 0;
+      int max_draw_calls = 0;
+    } stats;
+    const double run_start = window->Now();
+    for (;;) {
+      bool busy = false;
+      std::optional<RunEnd> failure;
+      for (Driver* driver : drivers) {
+        if ((failure = driver->Failure())) break;
+        if (driver->Busy()) {
+          busy = true;
+          done_reason = driver->DoneReason();
+        }
+      }
+      if (failure) {
+        end = *failure;
+        break;
+      }
+      if (options.max_seconds && engine.RealTime() + 1e-9 >= *options.max_seconds) {
+        end = RunEnd{"max-seconds", kExitOk, {}};
+        break;
+      }
+      if (!shots.empty() && next_shot == shots.size()) {
+        end = RunEnd{"screenshots", kExitOk, {}};
+        break;
+      }
+      if ((options.autoplay || !options.script_file.empty()) && !busy && shots.empty() &&
+          !options.max_seconds) {
+        end = RunEnd{done_reason, kExitOk, {}};
+        break;
+      }
+      pw::Window::Events events = window->Pump(runtime->Input());
+      if (events.closed) {
+        end = RunEnd{"window-closed", kExitOk, {}};
+        break;
+      }
+      if (events.resized) {
+        drawable = window->DrawableSize();
+        renderer->SetDrawableSize(drawable);
+        runtime->SetScreen(glm::vec2(drawable));
+        FitCanvases(runtime->GetScene(), glm::vec2(drawable));
+      }
+      if (window->Paused()) {
+        window->Wait(100);
+        continue;
+      }
+      double dt = hooks.fixed_step ? platform::Engine::kHeadlessFrame : clock.Tick(window->Now());
+      if (audio) audio->Sync();
+      bool shot_due = next_shot < shots.size() &&
+                      engine.Time() + dt * engine.TimeScale() + 1e-9 >= shots[next_shot].time;
+      renderer->SetEnabled(!hooks.draw_frame || shot_due || hooks.draw_frame(*runtime));
+      const double before_step = window->Now();
+      const double draw_before = renderer->DrawSeconds();
+      runtime->Step(dt);
+      const double after_step = window->Now();
+      stats.step += after_step - before_step - (renderer->DrawSeconds() - draw_before);
+      stats.draw += renderer->DrawSeconds() - draw_before;
+      while (next_shot < shots.size() && engine.Time() + 1e-9 >= shots[next_shot].time) {
+        glm::ivec2 size = renderer->DrawableSize();
+        if (!pw::WritePng(shots[next_shot].file, size.x, size.y, renderer->ReadPixels()))
+          platform::log::Error("cannot write the screenshot " + shots[next_shot].file);
+        ++next_shot;
+      }
+      if (hooks.after_frame) hooks.after_frame(*runtime, *renderer, *window);
+      const double before_swap = window->Now();
+      window->Swap();
+      stats.swap += window->Now() - before_swap;
+      ++stats.frames;
+      stats.draw_calls += renderer->DrawCalls();
+      stats.max_draw_calls = std::max(stats.max_draw_calls, renderer->DrawCalls());
+      if (first_frame) {
+        first_frame = false;
+        double age = ProcessAge();
+        if (age >= 0.0)
+          platform::log::Info("first frame drawn " + std::to_string(static_cast<int>(age * 1000)) +
+                              " ms after the process started (" + window->DriverName() + ")");
+      }
+    }
+    if (stats.frames > 0) {
+      const double seconds = window->Now() - run_start;
+      const double n = static_cast<double>(stats.frames);
+      char line[320];
+      std::snprintf(line, sizeof line,
+                    "%llu frames in %.1f s (%.1f fps) at %dx%d: game %.3f ms, drawing %.3f ms, "
+                    "swap %.3f ms a frame; %.0f draw calls a frame, at most %d",
+                    static_cast<unsigned long long>(stats.frames), seconds, n / seconds,
+                    renderer->DrawableSize().x, renderer->DrawableSize().y, 1000.0 * stats.step / n,
+                    1000.0 * stats.draw / n, 1000.0 * stats.swap / n,
+                    static_cast<double>(stats.draw_calls) / n, stats.max_draw_calls);
+      platform::log::Info(line);
+    }
+  } catch (const platform::ContentError& e) {
+    end = RunEnd{"content-error", kExitContent, std::string("content error: ") + e.what()};
+  } catch (const std::exception& e) {
+    end = RunEnd{"error", kExitError, std::string("error: ") + e.what()};
+  }
+  if (runtime) {
+    runtime->GetEngine().SetAfterFrame({});
+    runtime->GetEngine().SetDrawStage(nullptr);
+    try {
+      if (platform::Trace* trace = runtime->GetTrace()) {
+        nlohmann::json fields{{"reason", end.reason}};
+        if (!end.message.empty()) fields["message"] = end.message;
+        trace->Event("end", std::move(fields));
+      }
+      services_driver.reset();
+      services.reset();
+      runtime.reset();
+    } catch (const std::exception& e) {
+      if (end.exit_code == kExitOk)
+        end = RunEnd{"error", kExitError, std::string("error: ") + e.what()};
+    }
+  }
+  renderer.reset();
+  return end;
+}
+
+#endif
+
+}  // namespace runway::app

@@ -1,0 +1,113 @@
+#include "platform/window/meshes.h"
+
+#include <cmath>
+#include <glm/glm.hpp>
+#include <glm/gtc/constants.hpp>
+
+namespace platform::window {
+
+namespace {
+
+constexpr int kSegments = 24;
+
+void Push(std::vector<MeshVertex>& out, glm::vec3 p, glm::vec3 n, glm::vec2 uv) {
+  out.push_back({{p.x, p.y, p.z}, {n.x, n.y, n.z}, {uv.x, uv.y}});
+}
+
+// Two triangles a-b-c, a-c-d with one normal.
+void Quad(std::vector<MeshVertex>& out, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d,
+          glm::vec3 n) {
+  Push(out, a, n, {0, 0});
+  Push(out, b, n, {1, 0});
+  Push(out, c, n, {1, 1});
+  Push(out, a, n, {0, 0});
+  Push(out, c, n, {1, 1});
+  Push(out, d, n, {0, 1});
+}
+
+// A square face of half-size h around c with outward normal n and `up` in its plane: u runs to
+// the right of a viewer looking at the face from outside, v runs up.
+void Face(std::vector<MeshVertex>& out, glm::vec3 c, glm::vec3 n, glm::vec3 up, glm::vec2 h) {
+  glm::vec3 right = glm::cross(up, -n) * h.x;
+  glm::vec3 u = up * h.y;
+  Quad(out, c - right - u, c + right - u, c + right + u, c - right + u, n);
+}
+
+std::vector<MeshVertex> Cube() {
+  std::vector<MeshVertex> v;
+  const glm::vec3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+  for (glm::vec3 n : {x, -x, z, -z}) Face(v, n * 0.5f, n, y, glm::vec2(0.5f));
+  Face(v, y * 0.5f, y, z, glm::vec2(0.5f));
+  Face(v, -y * 0.5f, -y, -z, glm::vec2(0.5f));
+  return v;
+}
+
+// A surface of revolution around y from a profile of (radius, y) points with their normals.
+std::vector<MeshVertex> Lathe(const std::vector<glm::vec2>& profile,
+                              const std::vector<glm::vec2>& normals) {
+  std::vector<MeshVertex> v;
+  for (size_t i = 0; i + 1 < profile.size(); ++i)
+    for (int s = 0; s < kSegments; ++s) {
+      float a0 = glm::two_pi<float>() * s / kSegments;
+      float a1 = glm::two_pi<float>() * (s + 1) / kSegments;
+      auto at = [&](size_t k, float a) {
+        return glm::vec3(profile[k].x * std::cos(a), profile[k].y, profile[k].x * std::sin(a));
+      };
+      auto nat = [&](size_t k, float a) {
+        glm::vec3 n(normals[k].x * std::cos(a), normals[k].y, normals[k].x * std::sin(a));
+        float len = glm::length(n);
+        return len > 0.0f ? n / len : glm::vec3(0, 1, 0);
+      };
+      glm::vec2 uv0(static_cast<float>(s) / kSegments, static_cast<float>(i) / profile.size());
+      glm::vec2 uv1(static_cast<float>(s + 1) / kSegments,
+                    static_cast<float>(i + 1) / profile.size());
+      Push(v, at(i, a0), nat(i, a0), uv0);
+      Push(v, at(i + 1, a0), nat(i + 1, a0), {uv0.x, uv1.y});
+      Push(v, at(i + 1, a1), nat(i + 1, a1), uv1);
+      Push(v, at(i, a0), nat(i, a0), uv0);
+      Push(v, at(i + 1, a1), nat(i + 1, a1), uv1);
+      Push(v, at(i, a1), nat(i, a1), {uv1.x, uv0.y});
+    }
+  return v;
+}
+
+std::vector<MeshVertex> Rounded(float radius, float half_straight) {
+  std::vector<glm::vec2> p, n;
+  const int rings = 8;
+  for (int i = 0; i <= rings; ++i) {  // bottom cap
+    float a = -glm::half_pi<float>() + glm::half_pi<float>() * i / rings;
+    p.push_back({radius * std::cos(a), -half_straight + radius * std::sin(a)});
+    n.push_back({std::cos(a), std::sin(a)});
+  }
+  for (int i = 0; i <= rings; ++i) {  // top cap
+    float a = glm::half_pi<float>() * i / rings;
+    p.push_back({radius * std::cos(a), half_straight + radius * std::sin(a)});
+    n.push_back({std::cos(a), std::sin(a)});
+  }
+  return Lathe(p, n);
+}
+
+}  // namespace
+
+std::vector<MeshVertex> PrimitiveMesh(std::string_view name) {
+  if (name == "sphere") return Rounded(0.5f, 0.0f);
+  if (name == "capsule") return Rounded(0.5f, 0.5f);
+  if (name == "cylinder")
+    return Lathe({{0, -1}, {0.5f, -1}, {0.5f, -1}, {0.5f, 1}, {0.5f, 1}, {0, 1}},
+                 {{0, -1}, {0, -1}, {1, 0}, {1, 0}, {0, 1}, {0, 1}});
+  if (name == "cone")
+    return Lathe({{0, -0.5f}, {0.5f, -0.5f}, {0.5f, -0.5f}, {0, 0.5f}},
+                 {{0, -1}, {0, -1}, {2, 1}, {2, 1}});
+  std::vector<MeshVertex> v;
+  if (name == "plane") {
+    Face(v, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, glm::vec2(5.0f));
+    return v;
+  }
+  if (name == "quad") {
+    Face(v, {0, 0, 0}, {0, 0, -1}, {0, 1, 0}, glm::vec2(0.5f));
+    return v;
+  }
+  return Cube();
+}
+
+}  // namespace platform::window

@@ -1,0 +1,21 @@
+#pragma once
+// The primitive meshes a MeshRenderer names, as triangle lists with normals and texture
+// coordinates. Sizes: unit cube, sphere of diameter 1, cylinder and capsule of diameter 1 and
+// height 2, cone of base diameter 1 and height 1, plane of 10 x 10 on the XZ plane, unit quad on
+// the XY plane facing -z.
+
+#include <string_view>
+#include <vector>
+
+namespace platform::window {
+
+struct MeshVertex {
+  float position[3];
+  float normal[3];
+  float uv[2];
+};
+
+// The vertices of a primitive (three per triangle); an unknown name gives the cube.
+std::vector<MeshVertex> PrimitiveMesh(std::string_view name);
+
+}  // namespace platform::window

@@ -1,0 +1,570 @@
+#include "platform/window/renderer.h"
+
+#include <GLES3/gl3.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/mat3x3.hpp>
+#include <stdexcept>
+
+#include "platform/animation.h"
+#include "platform/log.h"
+#include "platform/render.h"
+#include "platform/resources.h"
+#include "platform/ui.h"
+#include "platform/window/meshes.h"
+#include "platform/window/pose.h"
+#include "platform/window/text.h"
+
+namespace platform::window {
+
+namespace {
+
+constexpr int kMaxDirectional = 4;
+constexpr int kMaxPoint = 8;
+
+const char* kMeshVertex = R"(#version 300 es
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_mvp;
+uniform mat4 u_model;
+uniform mat3 u_normal_matrix;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+void main() {
+  v_world = (u_model * vec4(a_position, 1.0)).xyz;
+  v_normal = u_normal_matrix * a_normal;
+  v_uv = vec2(a_uv.x, 1.0 - a_uv.y);  // picture rows run from the top
+  gl_Position = u_mvp * vec4(a_position, 1.0);
+}
+)";
+
+const char* kMeshFragment = R"(#version 300 es
+precision mediump float;
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+uniform vec4 u_color;
+uniform sampler2D u_texture;
+uniform bool u_unlit;
+uniform vec3 u_eye;
+uniform vec3 u_ambient;
+uniform int u_dir_count;
+uniform vec3 u_dir[4];
+uniform vec3 u_dir_color[4];
+uniform int u_point_count;
+uniform vec3 u_point_pos[8];
+uniform vec3 u_point_color[8];
+uniform float u_point_range[8];
+uniform vec3 u_point_axis[8];
+uniform float u_point_cos[8];
+out vec4 frag;
+void main() {
+  vec4 base = u_color * texture(u_texture, v_uv);
+  if (u_unlit) { frag = base; return; }
+  vec3 n = normalize(v_normal);
+  // Lit from the side the eye sees: meshes may be mirrored by negative scales.
+  if (dot(n, u_eye - v_world) < 0.0) n = -n;
+  vec3 light = u_ambient;
+  for (int i = 0; i < u_dir_count; ++i) light += u_dir_color[i] * max(dot(n, -u_dir[i]), 0.0);
+  for (int i = 0; i < u_point_count; ++i) {
+    vec3 to = u_point_pos[i] - v_world;
+    float d = max(length(to), 1e-4);
+    float fall = clamp(1.0 - d / u_point_range[i], 0.0, 1.0);
+    float cone = dot(-to / d, u_point_axis[i]) >= u_point_cos[i] ? 1.0 : 0.0;
+    light += u_point_color[i] * fall * fall * cone * max(dot(n, to / d), 0.0);
+  }
+  frag = vec4(base.rgb * light, base.a);
+}
+)";
+
+const char* kUiVertex = R"(#version 300 es
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+  v_uv = a_uv;
+  v_color = a_color;
+  gl_Position = vec4(a_position / u_screen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kUiFragment = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+out vec4 frag;
+void main() { frag = v_color * texture(u_texture, v_uv); }
+)";
+
+unsigned Compile(GLenum kind, const char* source) {
+  unsigned shader = glCreateShader(kind);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    throw std::runtime_error(std::string("GL shader does not compile: ") + log);
+  }
+  return shader;
+}
+
+unsigned Link(const char* vertex, const char* fragment) {
+  unsigned program = glCreateProgram();
+  unsigned vs = Compile(GL_VERTEX_SHADER, vertex);
+  unsigned fs = Compile(GL_FRAGMENT_SHADER, fragment);
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    throw std::runtime_error(std::string("GL program does not link: ") + log);
+  }
+  return program;
+}
+
+int U(unsigned program, const char* name) {
+  return glGetUniformLocation(program, name);
+}
+
+unsigned MakeTexture(int w, int h, const void* rgba) {
+  unsigned texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return texture;
+}
+
+struct Lights {
+  int dirs = 0;
+  glm::vec3 dir[kMaxDirectional];
+  glm::vec3 dir_color[kMaxDirectional];
+  int points = 0;
+  glm::vec3 pos[kMaxPoint];
+  glm::vec3 color[kMaxPoint];
+  float range[kMaxPoint];
+  glm::vec3 axis[kMaxPoint];
+  float cosine[kMaxPoint];
+};
+
+struct Draw3d {
+  const MeshRenderer* renderer;
+  glm::mat4 model;
+};
+
+// The animated figure a piece belongs to: its space and its current pose.
+struct Figure {
+  glm::mat4 to_world;
+  glm::mat4 to_local;
+  Pose pose;
+};
+
+void Collect(SceneObject& object, std::vector<Draw3d>& meshes, Lights& lights,
+             std::vector<const ParticleSystem*>& effects, const Figure* figure) {
+  if (!object.ActiveSelf() || object.GetComponent<Canvas>()) return;
+  Figure own;
+  if (auto* animator = object.GetComponent<Animator>()) {
+    own.to_world = object.LocalToWorld();
+    own.to_local = glm::inverse(own.to_world);
+    own.pose = PoseOf(*animator);
+    figure = &own;
+  }
+  for (auto& c : object.Components()) {
+    if (auto* mesh = dynamic_cast<const MeshRenderer*>(c.get())) {
+      glm::mat4 model = object.LocalToWorld();
+      if (figure) {
+        glm::mat4 local = figure->to_local * model;
+        model = figure->to_world * figure->pose.For(LimbAt(glm::vec3(local[3]))) * local;
+      }
+      meshes.push_back({mesh, model});
+    } else if (auto* light = dynamic_cast<const Light*>(c.get())) {
+      glm::vec3 color = light->color * light->intensity;
+      if (light->kind == Light::Kind::Directional) {
+        if (lights.dirs < kMaxDirectional) {
+          lights.dir[lights.dirs] = object.Forward();
+          lights.dir_color[lights.dirs++] = color;
+        }
+      } else if (lights.points < kMaxPoint) {
+        int i = lights.points++;
+        lights.pos[i] = object.Position();
+        lights.color[i] = color;
+        lights.range[i] = std::max(light->range, 0.01f);
+        lights.axis[i] = object.Forward();
+        lights.cosine[i] =
+            light->kind == Light::Kind::Spot ? std::cos(glm::radians(light->angle * 0.5f)) : -2.0f;
+      }
+    } else if (auto* effect = dynamic_cast<const ParticleSystem*>(c.get())) {
+      if (effect->IsPlaying()) effects.push_back(effect);
+    }
+  }
+  for (size_t i = 0; i < object.ChildCount(); ++i)
+    Collect(*object.Child(i), meshes, lights, effects, figure);
+}
+
+}  // namespace
+
+GlRenderer::GlRenderer(Scene& scene, glm::ivec2 drawable) : scene_(scene), drawable_(drawable) {
+  mesh_program_ = Link(kMeshVertex, kMeshFragment);
+  ui_program_ = Link(kUiVertex, kUiFragment);
+  glGenVertexArrays(1, &mesh_vao_);
+  glGenVertexArrays(1, &ui_vao_);
+  glGenBuffers(1, &ui_vbo_);
+  glBindVertexArray(ui_vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, ui_vbo_);
+  glEnableVertexAttribArray(0);
+  glEnableVertexAttribArray(1);
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), nullptr);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                        reinterpret_cast<void*>(offsetof(UiVertex, u)));
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                        reinterpret_cast<void*>(offsetof(UiVertex, r)));
+  glBindVertexArray(0);
+  const unsigned char white[4] = {255, 255, 255, 255};
+  white_ = MakeTexture(1, 1, white);
+
+  std::string error;
+  font_ = FontAtlas::Load({"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                           "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                           "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+                           "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+                           "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"},
+                          error);
+  if (!font_) {
+    log::Warning("text is not drawn: " + error);
+  } else {
+    glGenTextures(1, &font_texture_);
+    glBindTexture(GL_TEXTURE_2D, font_texture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, FontAtlas::kSize, 0, GL_RED,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // White glyphs whose coverage is the alpha: the same shader tints them.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+  }
+}
+
+GlRenderer::~GlRenderer() {
+  if (fence_) glDeleteSync(static_cast<GLsync>(fence_));
+  for (auto& [name, mesh] : meshes_) glDeleteBuffers(1, &mesh.vbo);
+  for (auto& [sprite, texture] : textures_) glDeleteTextures(1, &texture);
+  glDeleteTextures(1, &white_);
+  if (font_texture_) glDeleteTextures(1, &font_texture_);
+  glDeleteBuffers(1, &ui_vbo_);
+  glDeleteVertexArrays(1, &mesh_vao_);
+  glDeleteVertexArrays(1, &ui_vao_);
+  glDeleteProgram(mesh_program_);
+  glDeleteProgram(ui_program_);
+}
+
+const GlRenderer::MeshBuffer& GlRenderer::Mesh(const std::string& name) {
+  auto it = meshes_.find(name);
+  if (it != meshes_.end()) return it->second;
+  std::vector<MeshVertex> vertices = PrimitiveMesh(name);
+  MeshBuffer buffer;
+  glGenBuffers(1, &buffer.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)),
+               vertices.data(), GL_STATIC_DRAW);
+  buffer.count = static_cast<int>(vertices.size());
+  return meshes_.emplace(name, buffer).first->second;
+}
+
+unsigned GlRenderer::Texture(const Sprite* sprite) {
+  if (!sprite) return white_;
+  auto it = textures_.find(sprite);
+  if (it != textures_.end()) return it->second;
+  int w = 0, h = 0, channels = 0;
+  unsigned texture = white_;
+  if (unsigned char* pixels = stbi_load(sprite->file.string().c_str(), &w, &h, &channels, 4)) {
+    texture = MakeTexture(w, h, pixels);
+    stbi_image_free(pixels);
+  } else {
+    log::Warning(sprite->file.string() + ": cannot decode the picture (" + stbi_failure_reason() +
+                 "); drawn plain");
+  }
+  textures_.emplace(sprite, texture);
+  return texture;
+}
+
+void GlRenderer::Draw() {
+  const auto start = std::chrono::steady_clock::now();
+  draw_calls_ = 0;
+  glViewport(0, 0, drawable_.x, drawable_.y);
+  Camera* camera = scene_.MainCamera();
+  glm::vec4 clear = camera ? camera->clear_color : glm::vec4(0, 0, 0, 1);
+  glClearColor(clear.r, clear.g, clear.b, 1.0f);
+  glClearDepthf(1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (camera && !camera->ui) DrawScene();
+  DrawCanvases();
+  // At most one frame in flight: without a presenting surface (offscreen) nothing else holds the
+  // game back, and a software driver would queue frame after frame, each with its own memory.
+  if (fence_) {
+    glClientWaitSync(static_cast<GLsync>(fence_), GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
+    glDeleteSync(static_cast<GLsync>(fence_));
+  }
+  fence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();
+  ++frames_;
+  draw_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void GlRenderer::DrawScene() {
+  Camera* camera = scene_.MainCamera();
+  SceneObject& eye = camera->Object();
+  glm::mat4 view = glm::inverse(glm::translate(glm::mat4(1.0f), eye.Position()) *
+                                glm::mat4_cast(eye.Rotation()));
+  float aspect = drawable_.y > 0 ? static_cast<float>(drawable_.x) / drawable_.y : 1.0f;
+  glm::mat4 projection = glm::perspectiveLH_NO(glm::radians(camera->fov), aspect,
+                                               camera->near_plane, camera->far_plane);
+  glm::mat4 view_projection = projection * view;
+
+  std::vector<Draw3d> meshes;
+  Lights lights;
+  std::vector<const ParticleSystem*> effects;
+  for (size_t i = 0; i < scene_.RootCount(); ++i)
+    Collect(*scene_.Root(i), meshes, lights, effects, nullptr);
+  if (lights.dirs == 0 && lights.points == 0) {  // an unlit stage still shows its shapes
+    lights.dir[0] = glm::normalize(glm::vec3(0.3f, -1.0f, 0.5f));
+    lights.dir_color[0] = glm::vec3(0.8f);
+    lights.dirs = 1;
+  }
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(mesh_program_);
+  glBindVertexArray(mesh_vao_);
+  glActiveTexture(GL_TEXTURE0);
+  glUniform1i(U(mesh_program_, "u_texture"), 0);
+  glUniform1i(U(mesh_program_, "u_unlit"), 0);
+  glUniform3fv(U(mesh_program_, "u_eye"), 1, glm::value_ptr(eye.Position()));
+  glUniform3f(U(mesh_program_, "u_ambient"), 0.38f, 0.38f, 0.42f);
+  glUniform1i(U(mesh_program_, "u_dir_count"), lights.dirs);
+  glUniform3fv(U(mesh_program_, "u_dir"), lights.dirs, glm::value_ptr(lights.dir[0]));
+  glUniform3fv(U(mesh_program_, "u_dir_color"), lights.dirs, glm::value_ptr(lights.dir_color[0]));
+  glUniform1i(U(mesh_program_, "u_point_count"), lights.points);
+  if (lights.points > 0) {
+    glUniform3fv(U(mesh_program_, "u_point_pos"), lights.points, glm::value_ptr(lights.pos[0]));
+    glUniform3fv(U(mesh_program_, "u_point_color"), lights.points, glm::value_ptr(lights.color[0]));
+    glUniform1fv(U(mesh_program_, "u_point_range"), lights.points, lights.range);
+    glUniform3fv(U(mesh_program_, "u_point_axis"), lights.points, glm::value_ptr(lights.axis[0]));
+    glUniform1fv(U(mesh_program_, "u_point_cos"), lights.points, lights.cosine);
+  }
+  const int u_mvp = U(mesh_program_, "u_mvp");
+  const int u_model = U(mesh_program_, "u_model");
+  const int u_normal = U(mesh_program_, "u_normal_matrix");
+  const int u_color = U(mesh_program_, "u_color");
+
+  std::string bound;
+  auto bind_mesh = [&](const std::string& name) {
+    const MeshBuffer& mesh = Mesh(name);
+    if (bound != name) {
+      glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
+      glEnableVertexAttribArray(0);
+      glEnableVertexAttribArray(1);
+      glEnableVertexAttribArray(2);
+      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                            reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+      glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                            reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+      bound = name;
+    }
+    return mesh.count;
+  };
+  auto draw = [&](const std::string& mesh_name, const glm::mat4& model, glm::vec4 color,
+                  unsigned texture) {
+    int count = bind_mesh(mesh_name);
+    glm::mat4 mvp = view_projection * model;
+    glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
+    glUniformMatrix4fv(u_mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+    glUniformMatrix4fv(u_model, 1, GL_FALSE, glm::value_ptr(model));
+    glUniformMatrix3fv(u_normal, 1, GL_FALSE, glm::value_ptr(normal));
+    glUniform4fv(u_color, 1, glm::value_ptr(color));
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glDrawArrays(GL_TRIANGLES, 0, count);
+    ++draw_calls_;
+  };
+  for (const Draw3d& d : meshes) {
+    const Material* material = d.renderer->GetMaterial();
+    glm::vec4 color = material ? material->color : glm::vec4(0.8f, 0.8f, 0.8f, 1.0f);
+    draw(d.renderer->mesh, d.model, color, Texture(material ? material->texture : nullptr));
+  }
+  // Particle effects: a burst of small unlit cubes flying out and fading over the duration.
+  glUniform1i(U(mesh_program_, "u_unlit"), 1);
+  glDepthMask(GL_FALSE);
+  for (const ParticleSystem* effect : effects) {
+    float t = effect->duration > 0.0f ? std::min(effect->Elapsed() / effect->duration, 1.0f) : 1.0f;
+    glm::vec3 origin = effect->Object().Position();
+    for (int i = 0; i < 14; ++i) {
+      float a = 2.399963f * static_cast<float>(i);  // golden angle: an even spread
+      float up = 0.4f + 0.6f * std::fmod(0.37f * static_cast<float>(i), 1.0f);
+      glm::vec3 dir(std::cos(a), up, std::sin(a));
+      glm::vec3 p = origin + dir * (0.3f + 1.6f * t) + glm::vec3(0, -1.2f * t * t, 0);
+      float size = 0.14f * (1.0f - 0.6f * t);
+      glm::mat4 model = glm::scale(glm::translate(glm::mat4(1.0f), p), glm::vec3(size));
+      glm::vec4 color = effect->color;
+      color.a *= 1.0f - t;
+      draw("cube", model, color, white_);
+    }
+  }
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
+}
+
+void GlRenderer::AddQuad(unsigned texture, const glm::vec2 c[4], glm::vec2 uv0, glm::vec2 uv1,
+                         const float color[4]) {
+  int first = static_cast<int>(ui_vertices_.size());
+  // Corners: bottom-left, top-left, top-right, bottom-right.
+  const glm::vec2 uv[4] = {{uv0.x, uv0.y}, {uv0.x, uv1.y}, {uv1.x, uv1.y}, {uv1.x, uv0.y}};
+  for (int k : {0, 1, 2, 0, 2, 3})
+    ui_vertices_.push_back(
+        {c[k].x, c[k].y, uv[k].x, uv[k].y, color[0], color[1], color[2], color[3]});
+  if (!batches_.empty() && batches_.back().texture == texture)
+    batches_.back().count += 6;
+  else
+    batches_.push_back({texture, first, 6});
+}
+
+void GlRenderer::WalkUi(SceneObject& object, float alpha) {
+  if (!object.ActiveSelf() || object.DestroyRequested()) return;
+  if (auto* group = object.GetComponent<CanvasGroup>()) alpha *= group->Alpha();
+  if (alpha <= 0.0f) return;
+  if (object.IsRect()) {
+    glm::vec3 w[4];
+    bool have_corners = false;
+    for (auto& c : object.Components()) {
+      auto* graphic = dynamic_cast<Graphic*>(c.get());
+      if (!graphic) continue;
+      float color[4] = {graphic->color.r, graphic->color.g, graphic->color.b,
+                        graphic->color.a * alpha};
+      if (color[3] <= 0.0f) continue;
+      if (!have_corners) {
+        object.WorldCorners(w);
+        have_corners = true;
+      }
+      if (auto* image = dynamic_cast<Image*>(graphic)) {
+        float fill = std::clamp(image->fill, 0.0f, 1.0f);
+        if (fill <= 0.0f) continue;
+        // Sprite rows come from the top, so v runs from 1 at the bottom to 0 at the top.
+        glm::vec2 c[4] = {w[0], w[1], glm::mix(glm::vec2(w[1]), glm::vec2(w[2]), fill),
+                          glm::mix(glm::vec2(w[0]), glm::vec2(w[3]), fill)};
+        AddQuad(Texture(image->GetSprite()), c, {0.0f, 1.0f}, {fill, 0.0f}, color);
+      } else if (auto* text = dynamic_cast<Text*>(graphic); text && font_) {
+        glm::vec2 size = object.RectSize();
+        float scale = size.x > 0.0f ? glm::length(glm::vec2(w[3] - w[0])) / size.x : 1.0f;
+        float x0 = std::min(w[0].x, w[2].x), x1 = std::max(w[0].x, w[2].x);
+        float y0 = std::min(w[0].y, w[2].y), y1 = std::max(w[0].y, w[2].y);
+        std::vector<GlyphQuad> glyphs;
+        font_->Layout(text->Value(), text->font_size * scale, text->alignment, x0, y0, x1, y1,
+                      glyphs);
+        for (const GlyphQuad& g : glyphs) {
+          glm::vec2 c[4] = {{g.x0, g.y0}, {g.x0, g.y1}, {g.x1, g.y1}, {g.x1, g.y0}};
+          AddQuad(font_texture_, c, {g.u0, g.v0}, {g.u1, g.v1}, color);
+        }
+      }
+    }
+  }
+  for (size_t i = 0; i < object.ChildCount(); ++i) WalkUi(*object.Child(i), alpha);
+}
+
+void GlRenderer::DrawCanvases() {
+  ui_vertices_.clear();
+  batches_.clear();
+  std::vector<SceneObject*> stack;
+  // Canvases in scene order; a canvas is a root canvas when no ancestor has one.
+  auto find = [&](auto&& self, SceneObject& object) -> void {
+    if (!object.ActiveSelf()) return;
+    if (object.GetComponent<Canvas>()) {
+      float alpha = 1.0f;
+      for (SceneObject* p = object.Parent(); p; p = p->Parent())
+        if (auto* group = p->GetComponent<CanvasGroup>()) alpha *= group->Alpha();
+      WalkUi(object, alpha);
+      return;
+    }
+    for (size_t i = 0; i < object.ChildCount(); ++i) self(self, *object.Child(i));
+  };
+  for (size_t i = 0; i < scene_.RootCount(); ++i) find(find, *scene_.Root(i));
+  if (batches_.empty()) return;
+  if (font_ && font_->TakeDirty()) {
+    glBindTexture(GL_TEXTURE_2D, font_texture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, FontAtlas::kSize, FontAtlas::kSize, GL_RED,
+                    GL_UNSIGNED_BYTE, font_->Pixels());
+  }
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(ui_program_);
+  glUniform2f(U(ui_program_, "u_screen"), static_cast<float>(drawable_.x),
+              static_cast<float>(drawable_.y));
+  glUniform1i(U(ui_program_, "u_texture"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(ui_vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, ui_vbo_);
+  size_t bytes = ui_vertices_.size() * sizeof(UiVertex);
+  if (bytes > ui_capacity_) {
+    ui_capacity_ = std::max(bytes, ui_capacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui_capacity_), nullptr, GL_DYNAMIC_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), ui_vertices_.data());
+  for (const Batch& batch : batches_) {
+    glBindTexture(GL_TEXTURE_2D, batch.texture);
+    glDrawArrays(GL_TRIANGLES, batch.first, batch.count);
+    ++draw_calls_;
+  }
+  glBindVertexArray(0);
+}
+
+std::vector<unsigned char> GlRenderer::ReadPixels() const {
+  const int w = drawable_.x, h = drawable_.y;
+  std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  std::vector<unsigned char> rows(pixels.size());
+  const size_t stride = static_cast<size_t>(w) * 4;
+  for (int y = 0; y < h; ++y)
+    std::copy_n(pixels.data() + static_cast<size_t>(h - 1 - y) * stride, stride,
+                rows.data() + static_cast<size_t>(y) * stride);
+  for (size_t i = 3; i < rows.size(); i += 4) rows[i] = 255;  // the screen is opaque
+  return rows;
+}
+
+bool WritePng(const std::string& file, int width, int height,
+              const std::vector<unsigned char>& rgba) {
+  return stbi_write_png(file.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+}
+
+}  // namespace platform::window

@@ -1,0 +1,96 @@
+#pragma once
+// Draws a frame on OpenGL ES 3.0: the 3D scene from the main camera (primitive meshes with their
+// materials' colour and texture, directional, point and spot lights, particle effects), then every
+// screen canvas over it in draw order, batched into a few draw calls per texture. Needs a current
+// GL context for its whole life.
+
+#include <glm/vec2.hpp>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/scene.h"
+
+namespace platform {
+struct Sprite;
+class Image;
+}  // namespace platform
+
+namespace platform::window {
+
+class FontAtlas;
+
+class GlRenderer : public FrameStage {
+ public:
+  // Throws std::runtime_error when the shaders do not build.
+  GlRenderer(Scene& scene, glm::ivec2 drawable);
+  ~GlRenderer() override;
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  void SetDrawableSize(glm::ivec2 size) { drawable_ = size; }
+  glm::ivec2 DrawableSize() const { return drawable_; }
+  // Skips drawing while off (a test that only wants some frames).
+  void SetEnabled(bool on) { enabled_ = on; }
+  void RunStage() override {
+    if (enabled_) Draw();
+  }
+  void Draw();
+  int DrawCalls() const { return draw_calls_; }
+  // Wall-clock seconds spent in Draw() so far (GL calls, the driver's share included).
+  double DrawSeconds() const { return draw_seconds_; }
+  uint64_t FramesDrawn() const { return frames_; }
+  // The pixels of the frame just drawn, RGBA rows from the top.
+  std::vector<unsigned char> ReadPixels() const;
+
+ private:
+  struct MeshBuffer {
+    unsigned vbo = 0;
+    int count = 0;
+  };
+  struct UiVertex {
+    float x, y, u, v;
+    float r, g, b, a;
+  };
+  struct Batch {
+    unsigned texture;
+    int first;
+    int count;
+  };
+  const MeshBuffer& Mesh(const std::string& name);
+  unsigned Texture(const Sprite* sprite);
+  void DrawScene();
+  void DrawCanvases();
+  void WalkUi(SceneObject& object, float alpha);
+  void AddQuad(unsigned texture, const glm::vec2 corners[4], glm::vec2 uv0, glm::vec2 uv1,
+               const float color[4]);
+
+  Scene& scene_;
+  glm::ivec2 drawable_;
+  bool enabled_ = true;
+  int draw_calls_ = 0;
+  uint64_t frames_ = 0;
+  double draw_seconds_ = 0.0;
+  void* fence_ = nullptr;  // the previous frame's GLsync
+  unsigned mesh_program_ = 0;
+  unsigned ui_program_ = 0;
+  unsigned mesh_vao_ = 0;
+  unsigned ui_vao_ = 0;
+  unsigned ui_vbo_ = 0;
+  size_t ui_capacity_ = 0;
+  unsigned white_ = 0;
+  unsigned font_texture_ = 0;
+  std::unique_ptr<FontAtlas> font_;
+  std::map<std::string, MeshBuffer> meshes_;
+  std::map<const Sprite*, unsigned> textures_;
+  std::vector<UiVertex> ui_vertices_;
+  std::vector<Batch> batches_;
+};
+
+// Writes RGBA rows from the top as a PNG; false when the file cannot be written.
+bool WritePng(const std::string& file, int width, int height,
+              const std::vector<unsigned char>& rgba);
+
+}  // namespace platform::window

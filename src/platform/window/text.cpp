@@ -1,0 +1,212 @@
+#include "platform/window/text.h"
+
+#include <fcntl.h>
+#include <stb_truetype.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::window {
+
+// A font file mapped into memory: only the pages of the glyphs used become resident.
+struct FontAtlas::Mapped {
+  void* data = MAP_FAILED;
+  size_t size = 0;
+  ~Mapped() {
+    if (data != MAP_FAILED) munmap(data, size);
+  }
+};
+
+struct FontAtlas::Face {
+  stbtt_fontinfo info;
+  float scale;  // to kBakePx
+};
+
+std::vector<uint32_t> DecodeUtf8(std::string_view text) {
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < text.size();) {
+    auto c = static_cast<unsigned char>(text[i]);
+    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (extra < 0 || i + extra >= text.size()) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+    bool ok = true;
+    for (int k = 1; k <= extra; ++k) {
+      auto n = static_cast<unsigned char>(text[i + k]);
+      if ((n & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      cp = (cp << 6) | (n & 0x3F);
+    }
+    if (!ok) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    out.push_back(cp);
+    i += extra + 1;
+  }
+  return out;
+}
+
+bool FontAtlas::AddFace(const std::filesystem::path& file) {
+  auto mapped = std::make_unique<Mapped>();
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && st.st_size > 0) {
+    mapped->size = static_cast<size_t>(st.st_size);
+    mapped->data = mmap(nullptr, mapped->size, PROT_READ, MAP_PRIVATE, fd, 0);
+  }
+  ::close(fd);
+  if (mapped->data == MAP_FAILED) return false;
+  auto face = std::make_unique<Face>();
+  const auto* data = static_cast<const unsigned char*>(mapped->data);
+  int offset = stbtt_GetFontOffsetForIndex(data, 0);
+  if (offset < 0 || !stbtt_InitFont(&face->info, data, offset)) return false;
+  face->scale = stbtt_ScaleForPixelHeight(&face->info, kBakePx);
+  if (faces_.empty()) {
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&face->info, &ascent, &descent, &gap);
+    ascent_ = ascent * face->scale;
+    descent_ = descent * face->scale;
+  }
+  files_.push_back(std::move(mapped));
+  faces_.push_back(std::move(face));
+  return true;
+}
+
+std::unique_ptr<FontAtlas> FontAtlas::Load(const std::vector<std::filesystem::path>& files,
+                                           std::string& error) {
+  std::unique_ptr<FontAtlas> atlas(new FontAtlas());
+  size_t i = 0;
+  while (i < files.size() && !atlas->AddFace(files[i])) ++i;
+  if (atlas->faces_.empty()) {
+    error = "no font could be read (looked for " +
+            (files.empty() ? std::string("nothing") : files.front().string()) + ")";
+    return nullptr;
+  }
+  atlas->fallbacks_.assign(files.begin() + static_cast<std::ptrdiff_t>(i) + 1, files.end());
+  atlas->pixels_.assign(static_cast<size_t>(kSize) * kSize, 0);
+  atlas->pixels_[0] = 255;  // a solid texel: the box drawn for missing glyphs
+  return atlas;
+}
+
+FontAtlas::~FontAtlas() = default;
+
+bool FontAtlas::TakeDirty() {
+  bool was = dirty_;
+  dirty_ = false;
+  return was;
+}
+
+bool FontAtlas::Place(int w, int h, int& x, int& y) {
+  if (shelf_x_ + w + 1 > kSize) {
+    shelf_x_ = 1;
+    shelf_y_ += shelf_h_ + 1;
+    shelf_h_ = 0;
+  }
+  if (shelf_y_ + h + 1 > kSize) return false;
+  x = shelf_x_;
+  y = shelf_y_;
+  shelf_x_ += w + 1;
+  shelf_h_ = std::max(shelf_h_, h);
+  return true;
+}
+
+const FontAtlas::Glyph& FontAtlas::GetGlyph(uint32_t cp) {
+  if (auto it = glyphs_.find(cp); it != glyphs_.end()) return it->second;
+  Glyph g{};
+  Face* face = nullptr;
+  int index = 0;
+  for (size_t k = 0;; ++k) {
+    if (k == faces_.size()) {
+      // Open the next fallback font, if any, and look there.
+      while (!fallbacks_.empty() && faces_.size() == k) {
+        AddFace(fallbacks_.front());
+        fallbacks_.erase(fallbacks_.begin());
+      }
+      if (k == faces_.size()) break;
+    }
+    index = stbtt_FindGlyphIndex(&faces_[k]->info, static_cast<int>(cp));
+    if (index) {
+      face = faces_[k].get();
+      break;
+    }
+  }
+  if (!face) {
+    // A box: an outline-free filled rectangle from the solid texel.
+    g.advance = kBakePx * 0.6f;
+    g.x_off = kBakePx * 0.08f;
+    g.y_off = -ascent_ * 0.7f;
+    g.w = static_cast<int>(kBakePx * 0.44f);
+    g.h = static_cast<int>(ascent_ * 0.7f);
+    float t = 0.5f / kSize;
+    g.u0 = g.u1 = t;
+    g.v0 = g.v1 = t;
+    return glyphs_.emplace(cp, g).first->second;
+  }
+  int advance = 0, lsb = 0;
+  stbtt_GetGlyphHMetrics(&face->info, index, &advance, &lsb);
+  g.advance = advance * face->scale;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  stbtt_GetGlyphBitmapBox(&face->info, index, face->scale, face->scale, &x0, &y0, &x1, &y1);
+  g.w = x1 - x0;
+  g.h = y1 - y0;
+  g.x_off = static_cast<float>(x0);
+  g.y_off = static_cast<float>(y0);
+  int px = 0, py = 0;
+  if (g.w > 0 && g.h > 0 && Place(g.w, g.h, px, py)) {
+    stbtt_MakeGlyphBitmap(&face->info, pixels_.data() + py * kSize + px, g.w, g.h, kSize,
+                          face->scale, face->scale, index);
+    g.u0 = static_cast<float>(px) / kSize;
+    g.v0 = static_cast<float>(py) / kSize;
+    g.u1 = static_cast<float>(px + g.w) / kSize;
+    g.v1 = static_cast<float>(py + g.h) / kSize;
+    dirty_ = true;
+  } else {
+    g.w = g.h = 0;  // blank (space) or the atlas is full
+  }
+  return glyphs_.emplace(cp, g).first->second;
+}
+
+void FontAtlas::Layout(std::string_view text, float pixel_size, int alignment, float x0, float y0,
+                       float x1, float y1, std::vector<GlyphQuad>& out) {
+  if (text.empty() || pixel_size <= 0.0f) return;
+  const float k = pixel_size / kBakePx;
+  std::vector<std::vector<uint32_t>> lines(1);
+  for (uint32_t cp : DecodeUtf8(text)) {
+    if (cp == '\n')
+      lines.emplace_back();
+    else if (cp != '\r')
+      lines.back().push_back(cp);
+  }
+  const float line_height = (ascent_ - descent_) * k * 1.1f;
+  const float block = line_height * static_cast<float>(lines.size());
+  // Baseline of the first line, lines centred vertically in the box.
+  float top = (y0 + y1) * 0.5f + block * 0.5f;
+  for (size_t li = 0; li < lines.size(); ++li) {
+    float width = 0.0f;
+    for (uint32_t cp : lines[li]) width += GetGlyph(cp).advance * k;
+    float pen = alignment == 0 ? x0 : alignment == 2 ? x1 - width : (x0 + x1 - width) * 0.5f;
+    float baseline = top - line_height * static_cast<float>(li) - ascent_ * k * 1.05f;
+    for (uint32_t cp : lines[li]) {
+      const Glyph& g = GetGlyph(cp);
+      if (g.w > 0 && g.h > 0) {
+        float gx0 = pen + g.x_off * k;
+        float gy1 = baseline - g.y_off * k;  // bitmap top
+        out.push_back({gx0, gy1 - g.h * k, gx0 + g.w * k, gy1, g.u0, g.v1, g.u1, g.v0});
+      }
+      pen += g.advance * k;
+    }
+  }
+}
+
+}  // namespace platform::window

@@ -1,0 +1,69 @@
+#pragma once
+// Text for the UI: TrueType fonts through stb_truetype, glyphs rasterised on first use into one
+// grey-scale atlas, and the layout of a label's lines inside its rectangle. A code point that no
+// font has draws as a box.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::window {
+
+// A glyph quad in pixels (origin bottom-left, y up) with its atlas coordinates.
+struct GlyphQuad {
+  float x0, y0, x1, y1;
+  float u0, v0, u1, v1;
+};
+
+class FontAtlas {
+ public:
+  static constexpr int kSize = 1024;    // atlas width and height in texels
+  static constexpr float kBakePx = 40;  // glyph height the atlas is rasterised at
+
+  // Loads the first font that exists of `files` as the main font; the others are fallbacks,
+  // opened only when a glyph is missing. Returns null (with a message) when none can be read.
+  static std::unique_ptr<FontAtlas> Load(const std::vector<std::filesystem::path>& files,
+                                         std::string& error);
+  ~FontAtlas();
+
+  // Lays out UTF-8 text ("\n" breaks lines) at `pixel_size` in the box [x0,x1] x [y0,y1],
+  // centred vertically, aligned 0 left, 1 centre, 2 right. Appends one quad per visible glyph.
+  void Layout(std::string_view text, float pixel_size, int alignment, float x0, float y0, float x1,
+              float y1, std::vector<GlyphQuad>& out);
+
+  const uint8_t* Pixels() const { return pixels_.data(); }
+  // Whether glyphs were added since the last call (the texture needs an upload).
+  bool TakeDirty();
+
+ private:
+  struct Face;
+  struct Mapped;
+  bool AddFace(const std::filesystem::path& file);
+  struct Glyph {
+    float advance;       // at kBakePx
+    float x_off, y_off;  // of the bitmap's top-left from the pen, at kBakePx (y down)
+    int w, h;
+    float u0, v0, u1, v1;
+  };
+  FontAtlas() = default;
+  const Glyph& GetGlyph(uint32_t code_point);
+  bool Place(int w, int h, int& x, int& y);
+
+  std::vector<std::unique_ptr<Face>> faces_;
+  std::vector<std::unique_ptr<Mapped>> files_;
+  std::vector<std::filesystem::path> fallbacks_;  // not opened yet
+  std::unordered_map<uint32_t, Glyph> glyphs_;
+  std::vector<uint8_t> pixels_;
+  int shelf_x_ = 1, shelf_y_ = 1, shelf_h_ = 0;
+  float ascent_ = 0, descent_ = 0;  // of the main face at kBakePx
+  bool dirty_ = true;
+};
+
+// The UTF-8 decoding the layout uses; malformed bytes become U+FFFD.
+std::vector<uint32_t> DecodeUtf8(std::string_view text);
+
+}  // namespace platform::window

@@ -1,0 +1,85 @@
+// Text layout: UTF-8 decoding, alignment in the label's box, and boxes for missing glyphs.
+
+#include "platform/window/text.h"
+
+#include <gtest/gtest.h>
+
+namespace platform::window {
+namespace {
+
+const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+TEST(Utf8, DecodesAndReplacesMalformedBytes) {
+  struct Case {
+    std::string text;
+    std::vector<uint32_t> code_points;
+  };
+  const Case cases[] = {
+      {"Ab", {'A', 'b'}},
+      {"Zoë", {'Z', 'o', 0xEB}},
+      {"\xE5\xB0\x8F", {0x5C0F}},
+      {"\xF0\x9F\x98\x80", {0x1F600}},
+      {"a\xFF"
+       "b",
+       {'a', 0xFFFD, 'b'}},
+      {"\xE5\xB0", {0xFFFD, 0xFFFD}},  // cut short
+      {"\xC3(", {0xFFFD, '('}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeUtf8(c.text), c.code_points) << c.text;
+}
+
+class Layout : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    atlas_ = FontAtlas::Load({"/nonexistent/font.ttf", kFont}, error);
+    if (!atlas_) GTEST_SKIP() << "DejaVu is not installed: " << error;
+  }
+  std::vector<GlyphQuad> Run(const std::string& text, int alignment) {
+    std::vector<GlyphQuad> quads;
+    atlas_->Layout(text, 32.0f, alignment, 100.0f, 0.0f, 500.0f, 100.0f, quads);
+    return quads;
+  }
+  std::unique_ptr<FontAtlas> atlas_;
+};
+
+TEST_F(Layout, AlignsInsideTheBoxAndCentresVertically) {
+  auto left = Run("Hello", 0);
+  auto centre = Run("Hello", 1);
+  auto right = Run("Hello", 2);
+  ASSERT_EQ(left.size(), 5u);
+  ASSERT_EQ(centre.size(), 5u);
+  ASSERT_EQ(right.size(), 5u);
+  EXPECT_NEAR(left.front().x0, 100.0f, 4.0f);
+  EXPECT_NEAR(right.back().x1, 500.0f, 4.0f);
+  float mid = (centre.front().x0 + centre.back().x1) * 0.5f;
+  EXPECT_NEAR(mid, 300.0f, 4.0f);
+  float top = 0, bottom = 1000;
+  for (const GlyphQuad& q : centre) {
+    top = std::max(top, q.y1);
+    bottom = std::min(bottom, q.y0);
+    EXPECT_LT(q.x0, q.x1);
+  }
+  EXPECT_NEAR((top + bottom) * 0.5f, 50.0f, 6.0f);
+  EXPECT_NEAR(top - bottom, 32.0f * 0.75f, 6.0f) << "capital height follows the font size";
+  EXPECT_TRUE(atlas_->TakeDirty());
+  EXPECT_FALSE(atlas_->TakeDirty()) << "no new glyphs, no upload";
+}
+
+TEST_F(Layout, LinesStackDownAndSpacesDrawNothing) {
+  auto quads = Run("A B\nC", 1);
+  ASSERT_EQ(quads.size(), 3u);
+  EXPECT_GT(quads[0].y0, quads[2].y1) << "the second line is below the first";
+}
+
+TEST_F(Layout, AGlyphNoFontHasDrawsAsABox) {
+  // A code point from a private use area: no font here covers it.
+  auto quads = Run("\xEE\x80\x80", 1);
+  ASSERT_EQ(quads.size(), 1u);
+  EXPECT_GT(quads[0].x1 - quads[0].x0, 5.0f);
+  EXPECT_GT(quads[0].y1 - quads[0].y0, 5.0f);
+  EXPECT_EQ(quads[0].u0, quads[0].u1) << "drawn from the solid texel";
+}
+
+}  // namespace
+}  // namespace platform::window
