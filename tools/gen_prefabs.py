@@ -339,10 +339,10 @@ def end_ui():
                                  GOLD),
                            node("Coin", rect=rect((0, 0.5), pivot=(0, 0.5), pos=(12, 0), size=(44, 44)),
                                 comps=[image("UI/Coin")])])
-    # Buttons sit between the leaderboard and the 150-unit banner strip at the bottom.
-    back = button("BackBut", rect((0.5, 0), pos=(-165, 216), size=(300, 108)),
+    # Buttons sit between the leaderboard and the banner frame, which is up to 202 units tall.
+    back = button("BackBut", rect((0.5, 0), pos=(-165, 272), size=(300, 108)),
                   (0.36, 0.42, 0.62, 1), "Continue", 40)
-    ads = button("AdsBut", rect((0.5, 0), pos=(165, 216), size=(300, 108)), (0.98, 0.62, 0.16, 1),
+    ads = button("AdsBut", rect((0.5, 0), pos=(165, 272), size=(300, 108)), (0.98, 0.62, 0.16, 1),
                  "x3 Bonus", 40, [badge(size=(76, 44), pos=(14, 12), color=PINK, ink=WHITE)])
     dim = node("Dim", rect=stretch(), comps=[image("UI/White", (0, 0, 0, 0.55))])
     return panel_root("EndUI", [dim, header, level, score, scroll, back, ads])
