@@ -132,4 +132,39 @@ FileOps& RealFileOps() {
   return ops;
 }
 
+FileStatus ReplaceFileAtomically(FileOps& ops, const std::filesystem::path& file,
+                                 const std::filesystem::path& dir, std::string_view data,
+                                 bool* replaced) {
+  *replaced = false;
+  std::filesystem::path temp = file;
+  temp += ".tmp";
+  auto undo = [&](FileStatus status) {
+    (void)ops.Remove(temp);
+    return status;
+  };
+  if (FileStatus status = ops.WriteFile(temp, data); !status) return undo(status);
+  if (FileStatus status = ops.SyncFile(temp); !status) return undo(status);
+  if (FileStatus status = ops.Rename(temp, file); !status) return undo(status);
+  *replaced = true;
+  return ops.SyncDir(dir);
+}
+
+FileStatus KeepFileAside(FileOps& ops, const std::filesystem::path& file,
+                         const std::filesystem::path& dir, std::filesystem::path* kept) {
+  constexpr int kMaxKeptFiles = 1000;
+  for (int n = 1; n <= kMaxKeptFiles; ++n) {
+    std::filesystem::path candidate = file;
+    candidate += n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n);
+    bool taken = false;
+    if (FileStatus status = ops.Exists(candidate, &taken); !status) return status;
+    if (taken) continue;
+    if (FileStatus status = ops.Rename(file, candidate); !status) return status;
+    // Not fatal if this fails: the damaged file would simply be found again next launch.
+    (void)ops.SyncDir(dir);
+    *kept = candidate;
+    return FileStatus::Ok();
+  }
+  return FileStatus::Fail("too many kept files beside " + file.string());
+}
+
 }  // namespace platform

@@ -1,5 +1,5 @@
 #pragma once
-// The file operations that durable writers (the settings store) go through, so tests can put a
+// The file operations that durable writers (settings, remote values) go through, so tests can put a
 // disk underneath that fails or loses power at any step.
 
 #include <filesystem>
@@ -41,5 +41,18 @@ class FileOps {
 
 // POSIX implementation: open/read/write/fsync/rename, fsync of the folder.
 FileOps& RealFileOps();
+
+// Replaces `file` in folder `dir` with `data` so that at every moment the disk holds the whole old
+// file or the whole new one: a temporary file beside it, flushed, renamed over, then the folder
+// flushed. A failure before the rename removes the temporary and leaves the old file;
+// `*replaced` tells whether the new file is in place (the folder flush may still have failed).
+FileStatus ReplaceFileAtomically(FileOps& ops, const std::filesystem::path& file,
+                                 const std::filesystem::path& dir, std::string_view data,
+                                 bool* replaced);
+
+// Renames a file that cannot be used to file.damaged (then .damaged-2, ...), never over an
+// earlier kept one, so the user's data survives for inspection; `*kept` names where it went.
+FileStatus KeepFileAside(FileOps& ops, const std::filesystem::path& file,
+                         const std::filesystem::path& dir, std::filesystem::path* kept);
 
 }  // namespace platform

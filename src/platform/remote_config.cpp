@@ -14,17 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr int kMaxKeptFiles = 1000;
-
 void TraceRemote(json fields) {
   if (!Runtime::Exists()) return;
   if (Trace* trace = Runtime::Get().GetTrace()) trace->Event("remote", std::move(fields));
-}
-
-fs::path WithSuffix(const fs::path& path, const std::string& suffix) {
-  fs::path result = path;
-  result += suffix;
-  return result;
 }
 
 class NullRemoteConfig final : public RemoteConfigService {
@@ -318,27 +310,12 @@ void SimulatedRemoteConfig::Load() {
 
 // Moves a file we cannot use out of the way, never over an earlier kept one.
 void SimulatedRemoteConfig::KeepAside(const std::string& problem) {
-  std::string failure;
   fs::path kept;
-  for (int n = 1; n <= kMaxKeptFiles && kept.empty() && failure.empty(); ++n) {
-    fs::path candidate =
-        WithSuffix(file_path_, n == 1 ? ".damaged" : ".damaged-" + std::to_string(n));
-    bool taken = false;
-    if (FileStatus status = ops_->Exists(candidate, &taken); !status)
-      failure = status.error;
-    else if (!taken)
-      kept = candidate;
-  }
-  if (kept.empty() && failure.empty()) failure = "too many kept files";
-  if (failure.empty()) {
-    if (FileStatus status = ops_->Rename(file_path_, kept); !status) failure = status.error;
-  }
-  if (!failure.empty()) {
+  if (FileStatus status = KeepFileAside(*ops_, file_path_, data_dir_, &kept); !status) {
     log::Warning("remote config: " + file_path_.string() + " is damaged (" + problem +
-                 ") and could not be set aside (" + failure + "); starting from the defaults");
+                 ") and could not be set aside (" + status.error + "); starting from the defaults");
     return;
   }
-  (void)ops_->SyncDir(data_dir_);
   log::Warning("remote config: " + file_path_.string() + " is damaged (" + problem +
                "); kept it as " + kept.string() + " and starting from the defaults");
 }
@@ -350,17 +327,15 @@ void SimulatedRemoteConfig::Save(const RemoteValues& values) {
   json doc = json::object();
   for (const auto& [key, value] : values) doc[key] = value;
   const std::string text = doc.dump(2) + "\n";
-  const fs::path temp = WithSuffix(file_path_, ".tmp");
-  auto fail = [&](const std::string& cause, bool remove_temp) {
-    if (remove_temp) (void)ops_->Remove(temp);
+  auto fail = [&](const std::string& cause) {
     log::Error("remote config: could not save " + file_path_.string() + " (" + cause +
                "); the activated values are kept for this run only");
   };
-  if (FileStatus status = ops_->CreateDirs(data_dir_); !status) return fail(status.error, false);
-  if (FileStatus status = ops_->WriteFile(temp, text); !status) return fail(status.error, true);
-  if (FileStatus status = ops_->SyncFile(temp); !status) return fail(status.error, true);
-  if (FileStatus status = ops_->Rename(temp, file_path_); !status) return fail(status.error, true);
-  if (FileStatus status = ops_->SyncDir(data_dir_); !status) {
+  if (FileStatus status = ops_->CreateDirs(data_dir_); !status) return fail(status.error);
+  bool replaced = false;
+  FileStatus status = ReplaceFileAtomically(*ops_, file_path_, data_dir_, text, &replaced);
+  if (!replaced) return fail(status.error);
+  if (!status) {
     log::Warning("remote config: saved " + file_path_.string() +
                  " but could not flush its folder (" + status.error + ")");
   }

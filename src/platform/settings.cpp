@@ -15,14 +15,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 constexpr const char* kFileName = "settings.json";
-constexpr int kMaxKeptFiles = 1000;
-
-fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
-  fs::path result = path;
-  result += std::string(suffix);
-  return result;
-}
-
 fs::path FolderOf(const fs::path& path) {
   fs::path parent = path.parent_path();
   return parent.empty() ? fs::path(".") : parent;
@@ -131,31 +123,14 @@ void Settings::Load() {
 // Moves a file we cannot use out of the way, never over an earlier kept one, so the user's data
 // survives for inspection and the next save does not overwrite it.
 void Settings::KeepAside(const std::string& problem) {
-  std::string failure;
   fs::path kept;
-  for (int n = 1; n <= kMaxKeptFiles && kept.empty() && failure.empty(); ++n) {
-    fs::path candidate =
-        WithSuffix(file_path_, n == 1 ? ".damaged" : ".damaged-" + std::to_string(n));
-    bool taken = false;
-    if (FileStatus status = ops_->Exists(candidate, &taken); !status) {
-      failure = status.error;
-    } else if (!taken) {
-      kept = candidate;
-    }
-  }
-  if (kept.empty() && failure.empty()) failure = "too many kept files";
-  if (failure.empty()) {
-    if (FileStatus status = ops_->Rename(file_path_, kept); !status) failure = status.error;
-  }
-  if (!failure.empty()) {
+  if (FileStatus status = KeepFileAside(*ops_, file_path_, data_dir_, &kept); !status) {
     save_blocked_ = "the damaged file " + file_path_.string() + " could not be kept aside";
     log::Error("settings: " + file_path_.string() + " is damaged (" + problem +
-               ") and could not be kept aside (" + failure +
+               ") and could not be kept aside (" + status.error +
                "); starting from defaults and not saving changes this run");
     return;
   }
-  // Not fatal if this fails: the damaged file would simply be found again next launch.
-  (void)ops_->SyncDir(data_dir_);
   log::Warning("settings: " + file_path_.string() + " is damaged (" + problem + "); kept it as " +
                kept.string() + " and starting from defaults");
 }
@@ -197,21 +172,15 @@ void Settings::Save() {
                "; the new value is kept for this run only");
     return;
   }
-  const fs::path temp = WithSuffix(file_path_, ".tmp");
-  auto fail = [&](const std::string& cause, bool remove_temp) {
-    if (remove_temp) (void)ops_->Remove(temp);
+  auto fail = [&](const std::string& cause) {
     log::Error("settings: could not save " + file_path_.string() + " (" + cause +
                "); the new value is kept for this run only");
   };
-  if (FileStatus status = EnsureDataDir(); !status) return fail(status.error, false);
-  if (FileStatus status = ops_->WriteFile(temp, Serialize()); !status) {
-    return fail(status.error, true);
-  }
-  if (FileStatus status = ops_->SyncFile(temp); !status) return fail(status.error, true);
-  if (FileStatus status = ops_->Rename(temp, file_path_); !status) {
-    return fail(status.error, true);
-  }
-  if (FileStatus status = ops_->SyncDir(data_dir_); !status) {
+  if (FileStatus status = EnsureDataDir(); !status) return fail(status.error);
+  bool replaced = false;
+  FileStatus status = ReplaceFileAtomically(*ops_, file_path_, data_dir_, Serialize(), &replaced);
+  if (!replaced) return fail(status.error);
+  if (!status) {
     log::Error("settings: saved " + file_path_.string() + " but could not flush its folder (" +
                status.error + "); the change may be lost on a power cut");
   }
