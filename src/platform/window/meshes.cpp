@@ -14,15 +14,16 @@ void Push(std::vector<MeshVertex>& out, glm::vec3 p, glm::vec3 n, glm::vec2 uv) 
   out.push_back({{p.x, p.y, p.z}, {n.x, n.y, n.z}, {uv.x, uv.y}});
 }
 
-// Two triangles a-b-c, a-c-d with one normal.
+// Two triangles a-c-b, a-d-c with one normal: counter-clockwise seen from outside when a, b, c, d
+// run clockwise (as Face lays them out).
 void Quad(std::vector<MeshVertex>& out, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d,
           glm::vec3 n) {
   Push(out, a, n, {0, 0});
+  Push(out, c, n, {1, 1});
   Push(out, b, n, {1, 0});
-  Push(out, c, n, {1, 1});
   Push(out, a, n, {0, 0});
-  Push(out, c, n, {1, 1});
   Push(out, d, n, {0, 1});
+  Push(out, c, n, {1, 1});
 }
 
 // A square face of half-size h around c with outward normal n and `up` in its plane: u runs to
@@ -61,12 +62,17 @@ std::vector<MeshVertex> Lathe(const std::vector<glm::vec2>& profile,
       glm::vec2 uv0(static_cast<float>(s) / kSegments, static_cast<float>(i) / profile.size());
       glm::vec2 uv1(static_cast<float>(s + 1) / kSegments,
                     static_cast<float>(i + 1) / profile.size());
-      Push(v, at(i, a0), nat(i, a0), uv0);
-      Push(v, at(i + 1, a0), nat(i + 1, a0), {uv0.x, uv1.y});
-      Push(v, at(i + 1, a1), nat(i + 1, a1), uv1);
-      Push(v, at(i, a0), nat(i, a0), uv0);
-      Push(v, at(i + 1, a1), nat(i + 1, a1), uv1);
-      Push(v, at(i, a1), nat(i, a1), {uv1.x, uv0.y});
+      // The rings at a pole or a hard edge repeat points: their zero-area triangles are left out.
+      auto triangle = [&](size_t ka, float aa, glm::vec2 ua, size_t kb, float ab, glm::vec2 ub,
+                          size_t kc, float ac, glm::vec2 uc) {
+        glm::vec3 a = at(ka, aa), b = at(kb, ab), c = at(kc, ac);
+        if (glm::length(glm::cross(b - a, c - a)) < 1e-7f) return;
+        Push(v, a, nat(ka, aa), ua);
+        Push(v, b, nat(kb, ab), ub);
+        Push(v, c, nat(kc, ac), uc);
+      };
+      triangle(i, a0, uv0, i + 1, a0, {uv0.x, uv1.y}, i + 1, a1, uv1);
+      triangle(i, a0, uv0, i + 1, a1, uv1, i, a1, {uv1.x, uv0.y});
     }
   return v;
 }
@@ -88,6 +94,10 @@ std::vector<MeshVertex> Rounded(float radius, float half_straight) {
 }
 
 }  // namespace
+
+bool IsClosedMesh(std::string_view name) {
+  return name != "plane" && name != "quad";
+}
 
 std::vector<MeshVertex> PrimitiveMesh(std::string_view name) {
   if (name == "sphere") return Rounded(0.5f, 0.0f);

@@ -18,4 +18,8 @@ struct MeshVertex {
 // The vertices of a primitive (three per triangle); an unknown name gives the cube.
 std::vector<MeshVertex> PrimitiveMesh(std::string_view name);
 
+// Whether the primitive is a closed solid whose triangles all wind counter-clockwise seen from
+// outside, so that its back faces can be culled (the plane and the quad are open).
+bool IsClosedMesh(std::string_view name);
+
 }  // namespace platform::window

@@ -294,6 +294,7 @@ const GlRenderer::MeshBuffer& GlRenderer::Mesh(const std::string& name) {
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)),
                vertices.data(), GL_STATIC_DRAW);
   buffer.count = static_cast<int>(vertices.size());
+  buffer.closed = IsClosedMesh(name);
   return meshes_.emplace(name, buffer).first->second;
 }
 
@@ -387,7 +388,7 @@ void GlRenderer::DrawScene() {
   const int u_color = U(mesh_program_, "u_color");
 
   std::string bound;
-  auto bind_mesh = [&](const std::string& name) {
+  auto bind_mesh = [&](const std::string& name) -> const MeshBuffer& {
     const MeshBuffer& mesh = Mesh(name);
     if (bound != name) {
       glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
@@ -401,11 +402,30 @@ void GlRenderer::DrawScene() {
                             reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
       bound = name;
     }
-    return mesh.count;
+    return mesh;
   };
+  // The back faces of a closed opaque solid are hidden behind its front: culled, they never reach
+  // the driver's binning, which on a software rasteriser holds every triangle of the frame in
+  // memory. A mirroring model matrix turns the winding over.
+  bool culling = false;
+  GLenum front = GL_CCW;
+  glFrontFace(front);
   auto draw = [&](const std::string& mesh_name, const glm::mat4& model, glm::vec4 color,
                   unsigned texture) {
-    int count = bind_mesh(mesh_name);
+    const MeshBuffer& mesh = bind_mesh(mesh_name);
+    const bool cull = mesh.closed && color.a >= 1.0f;
+    if (cull != culling) {
+      if (cull)
+        glEnable(GL_CULL_FACE);
+      else
+        glDisable(GL_CULL_FACE);
+      culling = cull;
+    }
+    const GLenum want = glm::determinant(glm::mat3(model)) < 0.0f ? GL_CCW : GL_CW;
+    if (cull && want != front) {
+      glFrontFace(want);
+      front = want;
+    }
     glm::mat4 mvp = view_projection * model;
     glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
     glUniformMatrix4fv(u_mvp, 1, GL_FALSE, glm::value_ptr(mvp));
@@ -413,7 +433,7 @@ void GlRenderer::DrawScene() {
     glUniformMatrix3fv(u_normal, 1, GL_FALSE, glm::value_ptr(normal));
     glUniform4fv(u_color, 1, glm::value_ptr(color));
     glBindTexture(GL_TEXTURE_2D, texture);
-    glDrawArrays(GL_TRIANGLES, 0, count);
+    glDrawArrays(GL_TRIANGLES, 0, mesh.count);
     ++draw_calls_;
   };
   for (const Draw3d& d : meshes) {
@@ -440,6 +460,8 @@ void GlRenderer::DrawScene() {
     }
   }
   glDepthMask(GL_TRUE);
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
   glBindVertexArray(0);
 }
 

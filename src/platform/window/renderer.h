@@ -49,6 +49,7 @@ class GlRenderer : public FrameStage {
   struct MeshBuffer {
     unsigned vbo = 0;
     int count = 0;
+    bool closed = false;
   };
   struct UiVertex {
     float x, y, u, v;
