@@ -2,11 +2,11 @@
 
 #include <glm/common.hpp>
 
-#include "platform/log.h"
-#include "platform/runtime.h"
 #include "ads/AdsController.h"
 #include "ads/AdsData.h"
 #include "match/ZelSceneManager.h"
+#include "platform/log.h"
+#include "platform/runtime.h"
 #include "services/AnalyticsProvider.h"
 #include "services/AudioManager.h"
 #include "services/RemoteConfigData.h"
@@ -55,8 +55,10 @@ void ZelGameManager::AdsInit() {
   auto& runtime = platform::Runtime::Get();
   float h = static_cast<float>(static_cast<int>(runtime.Screen().y));
   float v = 0.15f * h;
-  if (v >= 90.0f) v = 90.0f;
-  else if (v < 50.0f) v = 50.0f;
+  if (v >= 90.0f)
+    v = 90.0f;
+  else if (v < 50.0f)
+    v = 50.0f;
   const platform::Template* prefab = runtime.GetResources().LoadTemplate("Prefabs/UI/BannerImage");
   if (!prefab)
     throw platform::ContentError("Prefabs/UI/BannerImage", "the banner frame template is missing");

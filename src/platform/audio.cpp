@@ -9,10 +9,18 @@ AudioObserver* g_observer = nullptr;
 AudioBackend* g_backend = nullptr;
 }  // namespace
 
-AudioObserver* GetAudioObserver() { return g_observer; }
-void SetAudioObserver(AudioObserver* observer) { g_observer = observer; }
-AudioBackend* GetAudioBackend() { return g_backend; }
-void SetAudioBackend(AudioBackend* backend) { g_backend = backend; }
+AudioObserver* GetAudioObserver() {
+  return g_observer;
+}
+void SetAudioObserver(AudioObserver* observer) {
+  g_observer = observer;
+}
+AudioBackend* GetAudioBackend() {
+  return g_backend;
+}
+void SetAudioBackend(AudioBackend* backend) {
+  g_backend = backend;
+}
 
 void AudioSource::OnDestroy() {
   if (g_backend) g_backend->Forget(*this);
@@ -37,13 +45,21 @@ void AudioSource::Stop() {
   if (g_observer) g_observer->OnStop(*this);
 }
 
-bool AudioSource::IsPlaying() const { return !paused_ && g_backend && g_backend->IsPlaying(*this); }
+bool AudioSource::IsPlaying() const {
+  return !paused_ && g_backend && g_backend->IsPlaying(*this);
+}
 
-void SilentAudio::Play(AudioSource& source) { source.started = engine_.RealTime(); }
+void SilentAudio::Play(AudioSource& source) {
+  source.started = engine_.RealTime();
+}
 
-void SilentAudio::Pause(AudioSource& source) { source.paused_at = engine_.RealTime(); }
+void SilentAudio::Pause(AudioSource& source) {
+  source.paused_at = engine_.RealTime();
+}
 
-void SilentAudio::Stop(AudioSource& source) { source.started = -1.0; }
+void SilentAudio::Stop(AudioSource& source) {
+  source.started = -1.0;
+}
 
 bool SilentAudio::IsPlaying(const AudioSource& source) const {
   if (source.started < 0.0 || !source.clip) return false;

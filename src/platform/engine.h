@@ -54,7 +54,7 @@ class Engine {
   float FixedDeltaTime() const { return 0.02f; }
   float TimeScale() const { return time_scale_; }
   void SetTimeScale(float scale);
-  double Time() const { return time_; }          // scaled seconds since start
+  double Time() const { return time_; }           // scaled seconds since start
   double RealTime() const { return real_time_; }  // unscaled seconds since start
   uint64_t FrameCount() const { return frame_; }
   bool InFixedStep() const { return in_fixed_; }

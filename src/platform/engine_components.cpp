@@ -44,10 +44,14 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
     c->SetText(l.String(f, "text", ""));
     c->font_size = l.Float(f, "fontSize", 32.0f);
     std::string align = l.String(f, "alignment", "center");
-    if (align == "left") c->alignment = 0;
-    else if (align == "center") c->alignment = 1;
-    else if (align == "right") c->alignment = 2;
-    else l.Fail("alignment", "must be left, center or right, not '" + align + "'");
+    if (align == "left")
+      c->alignment = 0;
+    else if (align == "center")
+      c->alignment = 1;
+    else if (align == "right")
+      c->alignment = 2;
+    else
+      l.Fail("alignment", "must be left, center or right, not '" + align + "'");
     return c;
   });
   registry.Register("Button", [](const Json& f, TemplateLoader& l) {
@@ -92,7 +96,8 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
   registry.Register("MeshRenderer", [](const Json& f, TemplateLoader& l) {
     auto c = std::make_unique<MeshRenderer>();
     c->mesh = l.String(f, "mesh", "cube");
-    static const char* kMeshes[] = {"cube", "sphere", "cylinder", "capsule", "plane", "quad", "cone"};
+    static const char* kMeshes[] = {"cube",  "sphere", "cylinder", "capsule",
+                                    "plane", "quad",   "cone"};
     if (std::find(std::begin(kMeshes), std::end(kMeshes), c->mesh) == std::end(kMeshes))
       l.Fail("mesh", "names no primitive mesh: '" + c->mesh + "'");
     if (f.contains("material")) c->SetMaterial(l.MaterialRef(f, "material"));
@@ -101,10 +106,14 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
   registry.Register("Light", [](const Json& f, TemplateLoader& l) {
     auto c = std::make_unique<Light>();
     std::string kind = l.String(f, "kind", "directional");
-    if (kind == "directional") c->kind = Light::Kind::Directional;
-    else if (kind == "point") c->kind = Light::Kind::Point;
-    else if (kind == "spot") c->kind = Light::Kind::Spot;
-    else l.Fail("kind", "must be directional, point or spot, not '" + kind + "'");
+    if (kind == "directional")
+      c->kind = Light::Kind::Directional;
+    else if (kind == "point")
+      c->kind = Light::Kind::Point;
+    else if (kind == "spot")
+      c->kind = Light::Kind::Spot;
+    else
+      l.Fail("kind", "must be directional, point or spot, not '" + kind + "'");
     c->color = glm::vec3(l.Vec(f, "color", 3, glm::vec4(1.0f)));
     c->intensity = l.Float(f, "intensity", 1.0f);
     c->range = l.Float(f, "range", 10.0f);
@@ -114,7 +123,8 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
   registry.Register("Animator", [](const Json& f, TemplateLoader& l) {
     std::string path = l.String(f, "controller");
     const AnimatorController* controller = l.Res().LoadController(path);
-    if (!controller) l.Fail("controller", "names the controller '" + path + "', which does not exist");
+    if (!controller)
+      l.Fail("controller", "names the controller '" + path + "', which does not exist");
     return std::make_unique<Animator>(controller);
   });
   registry.Register("ParticleSystem", [](const Json& f, TemplateLoader& l) {

@@ -9,8 +9,10 @@ void Camera::Awake() {
 void Camera::SetMain(bool on) {
   main = on;
   Scene& scene = Object().GetScene();
-  if (on) scene.SetMainCamera(this);
-  else if (scene.MainCamera() == this) scene.SetMainCamera(nullptr);
+  if (on)
+    scene.SetMainCamera(this);
+  else if (scene.MainCamera() == this)
+    scene.SetMainCamera(nullptr);
 }
 
 void Camera::OnDestroy() {

@@ -10,7 +10,9 @@
 
 namespace platform {
 
-Engine& Component::GetEngine() const { return object_->GetScene().GetEngine(); }
+Engine& Component::GetEngine() const {
+  return object_->GetScene().GetEngine();
+}
 
 void Component::WantUpdates(unsigned phases) {
   unsigned added = phases & ~phases_;
@@ -98,7 +100,9 @@ void SceneObject::SetSiblingIndex(int index) {
   if (parent_) parent_->ChildrenChanged();
 }
 
-void SceneObject::SetAsLastSibling() { SetSiblingIndex(static_cast<int>(SiblingList().size())); }
+void SceneObject::SetAsLastSibling() {
+  SetSiblingIndex(static_cast<int>(SiblingList().size()));
+}
 
 void SceneObject::SetParent(SceneObject* parent, bool keep_world_pose) {
   if (parent == parent_) {
@@ -161,8 +165,12 @@ void SceneObject::SetLocalPosition(glm::vec3 position) {
   }
 }
 
-void SceneObject::SetLocalRotation(glm::quat rotation) { local_rotation_ = glm::normalize(rotation); }
-void SceneObject::SetLocalScale(glm::vec3 scale) { local_scale_ = scale; }
+void SceneObject::SetLocalRotation(glm::quat rotation) {
+  local_rotation_ = glm::normalize(rotation);
+}
+void SceneObject::SetLocalScale(glm::vec3 scale) {
+  local_scale_ = scale;
+}
 
 glm::mat4 SceneObject::LocalMatrix() const {
   glm::mat4 m = glm::translate(glm::mat4(1.0f), LocalPosition());
@@ -201,9 +209,15 @@ void SceneObject::SetRotation(glm::quat rotation) {
   SetLocalRotation(glm::inverse(parent_rotation) * rotation);
 }
 
-glm::vec3 SceneObject::Forward() const { return math::Forward(Rotation()); }
-glm::vec3 SceneObject::Right() const { return math::Right(Rotation()); }
-glm::vec3 SceneObject::Up() const { return math::Up(Rotation()); }
+glm::vec3 SceneObject::Forward() const {
+  return math::Forward(Rotation());
+}
+glm::vec3 SceneObject::Right() const {
+  return math::Right(Rotation());
+}
+glm::vec3 SceneObject::Up() const {
+  return math::Up(Rotation());
+}
 
 void SceneObject::SetForward(glm::vec3 direction) {
   SetRotation(math::LookRotation(direction, glm::vec3(0, 1, 0)));
@@ -282,7 +296,9 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
 
 Scene::Scene(Engine& engine) : engine_(engine) {}
 
-Scene::~Scene() { Clear(); }
+Scene::~Scene() {
+  Clear();
+}
 
 SceneObject& Scene::Create(std::string name, SceneObject* parent) {
   auto object = std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name)));
@@ -313,7 +329,9 @@ SceneObject* Scene::Find(std::string_view path) const {
   return nullptr;
 }
 
-Camera* Scene::MainCamera() const { return main_camera_; }
+Camera* Scene::MainCamera() const {
+  return main_camera_;
+}
 
 void Scene::Destroy(SceneObject& object) {
   if (object.destroy_requested_) return;
@@ -368,9 +386,13 @@ void Scene::Clear() {
   pending_destroy_.clear();
 }
 
-void Scene::AddObserver(SceneObserver* observer) { observers_.push_back(observer); }
+void Scene::AddObserver(SceneObserver* observer) {
+  observers_.push_back(observer);
+}
 
-void Scene::RemoveObserver(SceneObserver* observer) { std::erase(observers_, observer); }
+void Scene::RemoveObserver(SceneObserver* observer) {
+  std::erase(observers_, observer);
+}
 
 void Scene::NotifyActive(SceneObject& object, bool value) {
   for (auto* observer : observers_) observer->OnActiveSet(object, value);

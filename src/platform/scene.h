@@ -150,7 +150,7 @@ class SceneObject {
   void SetRect(const RectData& rect);
   glm::vec2 AnchoredPosition() const { return Rect().anchored_position; }
   void SetAnchoredPosition(glm::vec2 position);
-  glm::vec2 RectSize() const;  // size of the rectangle in local units; (0,0) for a 3D node
+  glm::vec2 RectSize() const;        // size of the rectangle in local units; (0,0) for a 3D node
   void SetRectSize(glm::vec2 size);  // keeps the anchors
   // Corners of the rectangle in world space: bottom-left, top-left, top-right, bottom-right.
   void WorldCorners(glm::vec3 out[4]) const;

@@ -10,8 +10,12 @@ namespace {
 UiObserver* g_observer = nullptr;
 }
 
-UiObserver* GetUiObserver() { return g_observer; }
-void SetUiObserver(UiObserver* observer) { g_observer = observer; }
+UiObserver* GetUiObserver() {
+  return g_observer;
+}
+void SetUiObserver(UiObserver* observer) {
+  g_observer = observer;
+}
 
 // --- canvas ---
 
@@ -32,7 +36,9 @@ void Canvas::Fit(glm::vec2 screen_pixels) {
   Object().SetLocalScale(glm::vec3(scale_, scale_, 1.0f));
 }
 
-void CanvasGroup::SetAlpha(float alpha) { alpha_ = std::clamp(alpha, 0.0f, 1.0f); }
+void CanvasGroup::SetAlpha(float alpha) {
+  alpha_ = std::clamp(alpha, 0.0f, 1.0f);
+}
 
 // --- graphics ---
 

@@ -82,13 +82,12 @@ json UIRootTemplate() {
   for (const char* layer : {"Down", "Middle", "MiddleTop", "Top"})
     layers.push_back(Node(layer, stretch));
   layers.push_back(Node("UIMask", stretch, {{{"type", "CanvasGroup"}}, {{"type", "Image"}}}));
-  return {
-      {"name", "GlobalCanvasGroup"},
-      {"children",
-       json::array(
-           {Node("GlobalCanvas", stretch, {{{"type", "Canvas"}}, {{"type", "CanvasGroup"}}}, layers),
-            {{"name", "UICamera"},
-             {"components", json::array({{{"type", "Camera"}, {"ui", true}}})}}})}};
+  return {{"name", "GlobalCanvasGroup"},
+          {"children",
+           json::array({Node("GlobalCanvas", stretch,
+                             {{{"type", "Canvas"}}, {{"type", "CanvasGroup"}}}, layers),
+                        {{"name", "UICamera"},
+                         {"components", json::array({{{"type", "Camera"}, {"ui", true}}})}}})}};
 }
 
 void Write(const fs::path& file, const json& value) {
