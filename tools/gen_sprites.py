@@ -741,10 +741,10 @@ FLAGS = [
 ]
 
 
-def draw_flag(spec):
+def draw_flag(design):
     w, h = 48, 32
     cv = Canvas(w, h)
-    kind, cols = spec[0], [P[n] for n in spec[1:]]
+    kind, cols = design[0], [P[n] for n in design[1:]]
     if kind == "h3":
         for i in range(3):
             cv.rect(0, i * h / 3, w, (i + 1) * h / 3, cols[i])
@@ -923,8 +923,8 @@ def textures():
 def main():
     with open(os.path.join(ROOT, "Data", "ExcelLoadData.asset.json"), encoding="utf-8") as f:
         rows = json.load(f)["keyValueObjs"]
-    for i, spec in enumerate(FLAGS, 1):
-        write_png(f"Flags/Flag{i:02d}.png", 48, 32, draw_flag(spec))
+    for i, design in enumerate(FLAGS, 1):
+        write_png(f"Flags/Flag{i:02d}.png", 48, 32, draw_flag(design))
     out_dir = os.path.join(ROOT, "ObjSprite")
     expected = set()
     for row in rows:

@@ -155,13 +155,13 @@ void SdlAudio::Callback(void* self, unsigned char* stream, int bytes) {
 std::shared_ptr<const PcmClip> SdlAudio::Load(const AudioClip& clip) {
   if (auto it = clips_.find(&clip); it != clips_.end()) return it->second;
   auto pcm = std::make_shared<PcmClip>();
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec wav_format{};
   Uint8* data = nullptr;
   Uint32 length = 0;
-  if (SDL_LoadWAV(clip.file.string().c_str(), &spec, &data, &length)) {
+  if (SDL_LoadWAV(clip.file.string().c_str(), &wav_format, &data, &length)) {
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 2,
-                          spec.freq) >= 0) {
+    if (SDL_BuildAudioCVT(&cvt, wav_format.format, wav_format.channels, wav_format.freq, AUDIO_F32SYS, 2,
+                          wav_format.freq) >= 0) {
       std::vector<Uint8> buffer(static_cast<size_t>(length) * std::max(cvt.len_mult, 1));
       std::memcpy(buffer.data(), data, length);
       cvt.buf = buffer.data();
@@ -169,7 +169,7 @@ std::shared_ptr<const PcmClip> SdlAudio::Load(const AudioClip& clip) {
       if (SDL_ConvertAudio(&cvt) == 0) {
         pcm->samples.resize(static_cast<size_t>(cvt.len_cvt) / sizeof(float));
         std::memcpy(pcm->samples.data(), buffer.data(), pcm->samples.size() * sizeof(float));
-        pcm->rate = spec.freq;
+        pcm->rate = wav_format.freq;
       }
     }
     SDL_FreeWAV(data);
