@@ -120,6 +120,7 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
       platform::log::Info("no audio device (" + audio_error + "); the game plays silent");
     }
     renderer = std::make_unique<pw::GlRenderer>(runtime->GetScene(), drawable);
+    renderer->SetAdOverlay(&services->GetMediation());
 
     platform::Engine& engine = runtime->GetEngine();
     engine.SetDrawStage(renderer.get());
@@ -247,6 +248,7 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
         if (!end.message.empty()) fields["message"] = end.message;
         trace->Event("end", std::move(fields));
       }
+      if (renderer) renderer->SetAdOverlay(nullptr);
       services_driver.reset();
       services.reset();
       runtime.reset();

@@ -2,7 +2,7 @@
 // Draws a frame on OpenGL ES 3.0: the 3D scene from the main camera (primitive meshes with their
 // materials' colour and texture, directional, point and spot lights, particle effects), then every
 // screen canvas over it in draw order, batched into a few draw calls per texture. Needs a current
-// GL context for its whole life.
+// GL context for its whole life. A shown ad's full-screen overlay goes over everything.
 
 #include <glm/vec2.hpp>
 #include <map>
@@ -16,6 +16,7 @@
 namespace platform {
 struct Sprite;
 class Image;
+class SimulatedMediation;
 }  // namespace platform
 
 namespace platform::window {
@@ -38,6 +39,9 @@ class GlRenderer : public FrameStage {
     if (enabled_) Draw();
   }
   void Draw();
+  // The ad service whose shown ad is drawn last, above the UI: a dim backdrop, the seconds left
+  // and a close button. Null: none. The service must outlive the renderer or be unset first.
+  void SetAdOverlay(const SimulatedMediation* ads) { ads_ = ads; }
   int DrawCalls() const { return draw_calls_; }
   // Wall-clock seconds spent in Draw() so far (GL calls, the driver's share included).
   double DrawSeconds() const { return draw_seconds_; }
@@ -65,10 +69,12 @@ class GlRenderer : public FrameStage {
   void DrawScene();
   void DrawCanvases();
   void WalkUi(SceneObject& object, float alpha);
+  void AddAdOverlay();
   void AddQuad(unsigned texture, const glm::vec2 corners[4], glm::vec2 uv0, glm::vec2 uv1,
                const float color[4]);
 
   Scene& scene_;
+  const SimulatedMediation* ads_ = nullptr;
   glm::ivec2 drawable_;
   bool enabled_ = true;
   int draw_calls_ = 0;
