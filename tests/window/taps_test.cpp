@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "app/test_dir.h"
@@ -88,7 +90,7 @@ TEST_P(PanelTaps, EveryControlIsReachedWhereItShows) {
   SceneObject& panel = MakePanel();
   std::vector<Selectable*> controls;
   Collect(panel, controls);
-  if (controls.empty()) GTEST_SKIP() << GetParam() << " has no buttons or toggles";
+  ASSERT_FALSE(controls.empty()) << GetParam() << " has no buttons or toggles";
   for (Selectable* control : controls) {
     SCOPED_TRACE(control->Object().Path());
     ShowPath(control->Object(), panel);
@@ -107,7 +109,7 @@ TEST_P(PanelTaps, WithTheInputOffNothingIsReached) {
   if (!group) group = &panel.AddComponent<CanvasGroup>();
   std::vector<Selectable*> controls;
   Collect(panel, controls);
-  if (controls.empty()) GTEST_SKIP() << GetParam() << " has no buttons or toggles";
+  ASSERT_FALSE(controls.empty()) << GetParam() << " has no buttons or toggles";
   group->SetInput(false);
   for (Selectable* control : controls) {
     SCOPED_TRACE(control->Object().Path());
@@ -124,8 +126,14 @@ std::vector<std::string> Panels() {
        fs::directory_iterator(fs::path(RUNWAY_SOURCE_CONTENT_DIR) / "Prefabs" / "UI")) {
     std::string name = entry.path().filename().string();
     const std::string suffix = ".prefab.json";
-    if (name.size() > suffix.size() && name.ends_with(suffix))
-      found.push_back(name.substr(0, name.size() - suffix.size()));
+    if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
+    // Only templates that hold controls: the coin, the banner frame and the like take no taps.
+    std::ifstream in(entry.path());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.find("\"Button\"") == std::string::npos &&
+        text.find("\"Toggle\"") == std::string::npos)
+      continue;
+    found.push_back(name.substr(0, name.size() - suffix.size()));
   }
   std::sort(found.begin(), found.end());
   std::erase(found, "GlobalCanvasGroup");  // the UI root, no panel
