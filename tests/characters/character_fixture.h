@@ -32,6 +32,17 @@ inline void MakeContent(const std::filesystem::path& content, const nlohmann::js
   Write(content / "Prefabs/Model/Player.prefab.json", model);
 }
 
+// The parameters of the game's model controller, for fixture controllers.
+inline nlohmann::json ModelParameters() {
+  auto param = [](const char* name, const char* type) {
+    return nlohmann::json{{"name", name}, {"type", type}};
+  };
+  return nlohmann::json::array({param("Walk", "bool"), param("Walks", "float"),
+                                param("Kick", "trigger"), param("Kicks", "float"),
+                                param("dance", "bool"), param("pose", "trigger"),
+                                param("Hit", "trigger")});
+}
+
 class CountPlays : public platform::AudioObserver {
  public:
   void OnPlay(const platform::AudioSource& source) override { played.push_back(&source); }

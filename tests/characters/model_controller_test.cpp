@@ -72,13 +72,7 @@ json FixtureModel() {
 }
 
 json FixtureController() {
-  auto param = [](const char* name, const char* type) {
-    return json{{"name", name}, {"type", type}};
-  };
-  return {{"parameters",
-           {param("Walk", "bool"), param("Walks", "float"), param("Kick", "trigger"),
-            param("Kicks", "float"), param("dance", "bool"), param("pose", "trigger"),
-            param("Hit", "trigger")}},
+  return {{"parameters", character_fixture::ModelParameters()},
           {"clips", {{{"name", "Idle"}, {"length", 1.0f}, {"loop", true}}}},
           {"states", {{{"name", "Idle"}, {"clip", "Idle"}}}},
           {"entry", "Idle"},

@@ -61,13 +61,7 @@ constexpr float kContact = 0.5f;  // seconds into the kick clip
 
 // Idle until "Kick" fires; the kick clip raises KickEvents at the contact and returns to Idle.
 json FixtureController() {
-  auto param = [](const char* name, const char* type) {
-    return json{{"name", name}, {"type", type}};
-  };
-  return {{"parameters",
-           {param("Walk", "bool"), param("Walks", "float"), param("Kick", "trigger"),
-            param("Kicks", "float"), param("dance", "bool"), param("pose", "trigger"),
-            param("Hit", "trigger")}},
+  return {{"parameters", character_fixture::ModelParameters()},
           {"clips",
            {{{"name", "Idle"}, {"length", 1.0f}, {"loop", true}},
             {{"name", "Kick"},
