@@ -145,6 +145,8 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
       double step = 0.0, draw = 0.0, swap = 0.0;
       long draw_calls = 0;
       int max_draw_calls = 0;
+      long triangles = 0;
+      int max_triangles = 0;
     } stats;
     const double run_start = window->Now();
     for (;;) {
@@ -213,6 +215,8 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
       ++stats.frames;
       stats.draw_calls += renderer->DrawCalls();
       stats.max_draw_calls = std::max(stats.max_draw_calls, renderer->DrawCalls());
+      stats.triangles += renderer->Triangles();
+      stats.max_triangles = std::max(stats.max_triangles, renderer->Triangles());
       if (first_frame) {
         first_frame = false;
         double age = ProcessAge();
@@ -227,11 +231,13 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
       char line[320];
       std::snprintf(line, sizeof line,
                     "%llu frames in %.1f s (%.1f fps) at %dx%d: game %.3f ms, drawing %.3f ms, "
-                    "swap %.3f ms a frame; %.0f draw calls a frame, at most %d",
+                    "swap %.3f ms a frame; %.0f draw calls a frame, at most %d; %.0f triangles a "
+                    "frame, at most %d",
                     static_cast<unsigned long long>(stats.frames), seconds, n / seconds,
                     renderer->DrawableSize().x, renderer->DrawableSize().y, 1000.0 * stats.step / n,
                     1000.0 * stats.draw / n, 1000.0 * stats.swap / n,
-                    static_cast<double>(stats.draw_calls) / n, stats.max_draw_calls);
+                    static_cast<double>(stats.draw_calls) / n, stats.max_draw_calls,
+                    static_cast<double>(stats.triangles) / n, stats.max_triangles);
       platform::log::Info(line);
     }
   } catch (const platform::ContentError& e) {

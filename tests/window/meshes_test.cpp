@@ -20,19 +20,55 @@ glm::vec3 N(const MeshVertex& v) {
 
 class ClosedMesh : public testing::TestWithParam<std::string> {};
 
-TEST_P(ClosedMesh, EveryTriangleHasAreaAndWindsCounterClockwiseFromOutside) {
+TEST_P(ClosedMesh, EveryTriangleHasAreaAndWindsCounterClockwiseFromOutsideAtEveryDetail) {
   ASSERT_TRUE(IsClosedMesh(GetParam()));
-  const std::vector<MeshVertex> v = PrimitiveMesh(GetParam());
-  ASSERT_FALSE(v.empty());
-  ASSERT_EQ(v.size() % 3, 0u);
-  for (size_t i = 0; i < v.size(); i += 3) {
-    glm::vec3 face = glm::cross(P(v[i + 1]) - P(v[i]), P(v[i + 2]) - P(v[i]));
-    ASSERT_GT(glm::length(face), 1e-7f) << GetParam() << " triangle " << i / 3 << " is flat";
-    // Counter-clockwise seen from outside: the right-hand normal points the way the surface faces.
-    for (int k = 0; k < 3; ++k)
-      ASSERT_GT(glm::dot(face, N(v[i + k])), 0.0f)
-          << GetParam() << " triangle " << i / 3 << " winds inward";
+  for (int detail = 0; detail < kMeshDetails; ++detail) {
+    SCOPED_TRACE("detail " + std::to_string(detail));
+    const std::vector<MeshVertex> v = PrimitiveMesh(GetParam(), detail);
+    ASSERT_FALSE(v.empty());
+    ASSERT_EQ(v.size() % 3, 0u);
+    glm::vec3 low(1e9f), high(-1e9f);
+    for (size_t i = 0; i < v.size(); i += 3) {
+      glm::vec3 face = glm::cross(P(v[i + 1]) - P(v[i]), P(v[i + 2]) - P(v[i]));
+      ASSERT_GT(glm::length(face), 1e-7f) << GetParam() << " triangle " << i / 3 << " is flat";
+      // Counter-clockwise seen from outside: the right-hand normal points the way the surface
+      // faces.
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_GT(glm::dot(face, N(v[i + k])), 0.0f)
+            << GetParam() << " triangle " << i / 3 << " winds inward";
+        low = glm::min(low, P(v[i + k]));
+        high = glm::max(high, P(v[i + k]));
+      }
+    }
+    // A coarser cut keeps the primitive's size: the outline stays where the object is.
+    EXPECT_NEAR(high.x - low.x, 1.0f, 0.02f) << GetParam();
+    EXPECT_NEAR(high.y - low.y, GetParam() == "capsule" || GetParam() == "cylinder" ? 2.0f : 1.0f,
+                0.02f)
+        << GetParam();
   }
+}
+
+TEST(MeshDetail, RoundShapesGetCheaperWithEachLevelFlatOnesStayTheSame) {
+  for (std::string name : {"sphere", "capsule", "cylinder", "cone"}) {
+    ASSERT_TRUE(IsRoundMesh(name));
+    for (int detail = 1; detail < kMeshDetails; ++detail)
+      EXPECT_LT(PrimitiveMesh(name, detail).size(), PrimitiveMesh(name, detail - 1).size())
+          << name << " at detail " << detail;
+  }
+  for (std::string name : {"cube", "plane", "quad"}) {
+    EXPECT_FALSE(IsRoundMesh(name));
+    EXPECT_EQ(PrimitiveMesh(name, 2).size(), PrimitiveMesh(name, 0).size()) << name;
+  }
+}
+
+TEST(MeshDetail, SmallerOnScreenMeansCoarserAndOutOfRangeLevelsClamp) {
+  const struct {
+    float radius_px;
+    int detail;
+  } cases[] = {{0.0f, 2}, {6.9f, 2}, {7.0f, 1}, {29.9f, 1}, {30.0f, 0}, {2000.0f, 0}};
+  for (const auto& c : cases) EXPECT_EQ(DetailForRadius(c.radius_px), c.detail) << c.radius_px;
+  EXPECT_EQ(PrimitiveMesh("sphere", 99).size(), PrimitiveMesh("sphere", kMeshDetails - 1).size());
+  EXPECT_EQ(PrimitiveMesh("sphere", -3).size(), PrimitiveMesh("sphere", 0).size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Primitives, ClosedMesh,

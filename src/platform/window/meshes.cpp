@@ -1,5 +1,6 @@
 #include "platform/window/meshes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/glm.hpp>
 #include <glm/gtc/constants.hpp>
@@ -7,8 +8,6 @@
 namespace platform::window {
 
 namespace {
-
-constexpr int kSegments = 24;
 
 void Push(std::vector<MeshVertex>& out, glm::vec3 p, glm::vec3 n, glm::vec2 uv) {
   out.push_back({{p.x, p.y, p.z}, {n.x, n.y, n.z}, {uv.x, uv.y}});
@@ -45,12 +44,12 @@ std::vector<MeshVertex> Cube() {
 
 // A surface of revolution around y from a profile of (radius, y) points with their normals.
 std::vector<MeshVertex> Lathe(const std::vector<glm::vec2>& profile,
-                              const std::vector<glm::vec2>& normals) {
+                              const std::vector<glm::vec2>& normals, int segments) {
   std::vector<MeshVertex> v;
   for (size_t i = 0; i + 1 < profile.size(); ++i)
-    for (int s = 0; s < kSegments; ++s) {
-      float a0 = glm::two_pi<float>() * s / kSegments;
-      float a1 = glm::two_pi<float>() * (s + 1) / kSegments;
+    for (int s = 0; s < segments; ++s) {
+      float a0 = glm::two_pi<float>() * s / segments;
+      float a1 = glm::two_pi<float>() * (s + 1) / segments;
       auto at = [&](size_t k, float a) {
         return glm::vec3(profile[k].x * std::cos(a), profile[k].y, profile[k].x * std::sin(a));
       };
@@ -59,8 +58,8 @@ std::vector<MeshVertex> Lathe(const std::vector<glm::vec2>& profile,
         float len = glm::length(n);
         return len > 0.0f ? n / len : glm::vec3(0, 1, 0);
       };
-      glm::vec2 uv0(static_cast<float>(s) / kSegments, static_cast<float>(i) / profile.size());
-      glm::vec2 uv1(static_cast<float>(s + 1) / kSegments,
+      glm::vec2 uv0(static_cast<float>(s) / segments, static_cast<float>(i) / profile.size());
+      glm::vec2 uv1(static_cast<float>(s + 1) / segments,
                     static_cast<float>(i + 1) / profile.size());
       // The rings at a pole or a hard edge repeat points: their zero-area triangles are left out.
       auto triangle = [&](size_t ka, float aa, glm::vec2 ua, size_t kb, float ab, glm::vec2 ub,
@@ -77,9 +76,8 @@ std::vector<MeshVertex> Lathe(const std::vector<glm::vec2>& profile,
   return v;
 }
 
-std::vector<MeshVertex> Rounded(float radius, float half_straight) {
+std::vector<MeshVertex> Rounded(float radius, float half_straight, int segments, int rings) {
   std::vector<glm::vec2> p, n;
-  const int rings = 8;
   for (int i = 0; i <= rings; ++i) {  // bottom cap
     float a = -glm::half_pi<float>() + glm::half_pi<float>() * i / rings;
     p.push_back({radius * std::cos(a), -half_straight + radius * std::sin(a)});
@@ -90,7 +88,7 @@ std::vector<MeshVertex> Rounded(float radius, float half_straight) {
     p.push_back({radius * std::cos(a), half_straight + radius * std::sin(a)});
     n.push_back({std::cos(a), std::sin(a)});
   }
-  return Lathe(p, n);
+  return Lathe(p, n, segments);
 }
 
 }  // namespace
@@ -99,15 +97,30 @@ bool IsClosedMesh(std::string_view name) {
   return name != "plane" && name != "quad";
 }
 
-std::vector<MeshVertex> PrimitiveMesh(std::string_view name) {
-  if (name == "sphere") return Rounded(0.5f, 0.0f);
-  if (name == "capsule") return Rounded(0.5f, 0.5f);
+bool IsRoundMesh(std::string_view name) {
+  return name == "sphere" || name == "capsule" || name == "cylinder" || name == "cone";
+}
+
+int DetailForRadius(float radius_px) {
+  // A circle cut into n segments strays r * (1 - cos(pi / n)) from the curve: about a pixel at
+  // 115 px for 24 segments, 30 px for 12 and 7 px for 6. The finest level takes everything above.
+  if (radius_px < 7.0f) return 2;
+  if (radius_px < 30.0f) return 1;
+  return 0;
+}
+
+std::vector<MeshVertex> PrimitiveMesh(std::string_view name, int detail) {
+  detail = std::clamp(detail, 0, kMeshDetails - 1);
+  const int segments = 24 >> detail;
+  const int rings = 8 >> detail;
+  if (name == "sphere") return Rounded(0.5f, 0.0f, segments, rings);
+  if (name == "capsule") return Rounded(0.5f, 0.5f, segments, rings);
   if (name == "cylinder")
     return Lathe({{0, -1}, {0.5f, -1}, {0.5f, -1}, {0.5f, 1}, {0.5f, 1}, {0, 1}},
-                 {{0, -1}, {0, -1}, {1, 0}, {1, 0}, {0, 1}, {0, 1}});
+                 {{0, -1}, {0, -1}, {1, 0}, {1, 0}, {0, 1}, {0, 1}}, segments);
   if (name == "cone")
     return Lathe({{0, -0.5f}, {0.5f, -0.5f}, {0.5f, -0.5f}, {0, 0.5f}},
-                 {{0, -1}, {0, -1}, {2, 1}, {2, 1}});
+                 {{0, -1}, {0, -1}, {2, 1}, {2, 1}}, segments);
   std::vector<MeshVertex> v;
   if (name == "plane") {
     Face(v, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, glm::vec2(5.0f));

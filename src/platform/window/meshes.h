@@ -15,8 +15,20 @@ struct MeshVertex {
   float uv[2];
 };
 
-// The vertices of a primitive (three per triangle); an unknown name gives the cube.
-std::vector<MeshVertex> PrimitiveMesh(std::string_view name);
+// How finely the round primitives are cut: detail 0 is the finest (24 segments around, 8 rings
+// to a hemisphere), each further level halves both; flat-sided ones are the same at every level.
+constexpr int kMeshDetails = 3;
+
+// The vertices of a primitive (three per triangle) at a detail level; an unknown name gives the
+// cube.
+std::vector<MeshVertex> PrimitiveMesh(std::string_view name, int detail = 0);
+
+// Whether the primitive's shape depends on the detail level.
+bool IsRoundMesh(std::string_view name);
+
+// The detail level that keeps a round primitive's outline within about a pixel of the true
+// curve, for an object whose round cross-section spans `radius_px` pixels on screen.
+int DetailForRadius(float radius_px);
 
 // Whether the primitive is a closed solid whose triangles all wind counter-clockwise seen from
 // outside, so that its back faces can be culled (the plane and the quad are open).

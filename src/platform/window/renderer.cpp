@@ -12,6 +12,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat3x3.hpp>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/animation.h"
 #include "platform/log.h"
@@ -30,6 +31,9 @@ namespace {
 constexpr int kMaxDirectional = 4;
 constexpr int kMaxPoint = 8;
 
+// The colour is a vertex-stage uniform handed on flat: a fragment-stage uniform that changes with
+// every draw makes a software driver keep a copy of the whole fragment state per draw call. The
+// texture coordinates ride in the fourth components so that three varyings carry everything.
 const char* kMeshVertex = R"(#version 300 es
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -37,23 +41,23 @@ layout(location = 2) in vec2 a_uv;
 uniform mat4 u_mvp;
 uniform mat4 u_model;
 uniform mat3 u_normal_matrix;
-out vec3 v_world;
-out vec3 v_normal;
-out vec2 v_uv;
+uniform vec4 u_color;
+out vec4 v_world_u;
+out vec4 v_normal_v;
+flat out vec4 v_color;
 void main() {
-  v_world = (u_model * vec4(a_position, 1.0)).xyz;
-  v_normal = u_normal_matrix * a_normal;
-  v_uv = vec2(a_uv.x, 1.0 - a_uv.y);  // picture rows run from the top
+  v_world_u = vec4((u_model * vec4(a_position, 1.0)).xyz, a_uv.x);
+  v_normal_v = vec4(u_normal_matrix * a_normal, 1.0 - a_uv.y);  // picture rows run from the top
+  v_color = u_color;
   gl_Position = u_mvp * vec4(a_position, 1.0);
 }
 )";
 
 const char* kMeshFragment = R"(#version 300 es
 precision mediump float;
-in vec3 v_world;
-in vec3 v_normal;
-in vec2 v_uv;
-uniform vec4 u_color;
+in vec4 v_world_u;
+in vec4 v_normal_v;
+flat in vec4 v_color;
 uniform sampler2D u_texture;
 uniform bool u_unlit;
 uniform vec3 u_eye;
@@ -69,9 +73,10 @@ uniform vec3 u_point_axis[8];
 uniform float u_point_cos[8];
 out vec4 frag;
 void main() {
-  vec4 base = u_color * texture(u_texture, v_uv);
+  vec4 base = v_color * texture(u_texture, vec2(v_world_u.w, v_normal_v.w));
   if (u_unlit) { frag = base; return; }
-  vec3 n = normalize(v_normal);
+  vec3 v_world = v_world_u.xyz;
+  vec3 n = normalize(v_normal_v.xyz);
   // Lit from the side the eye sees: meshes may be mirrored by negative scales.
   if (dot(n, u_eye - v_world) < 0.0) n = -n;
   vec3 light = u_ambient;
@@ -141,6 +146,14 @@ unsigned Link(const char* vertex, const char* fragment) {
     throw std::runtime_error(std::string("GL program does not link: ") + log);
   }
   return program;
+}
+
+bool IsSoftwareRenderer(const char* name) {
+  if (!name) return false;
+  const std::string_view renderer(name);
+  for (std::string_view rasteriser : {"llvmpipe", "softpipe", "SwiftShader", "Software"})
+    if (renderer.find(rasteriser) != std::string_view::npos) return true;
+  return false;
 }
 
 int U(unsigned program, const char* name) {
@@ -228,6 +241,7 @@ void Collect(SceneObject& object, std::vector<Draw3d>& meshes, Lights& lights,
 }  // namespace
 
 GlRenderer::GlRenderer(Scene& scene, glm::ivec2 drawable) : scene_(scene), drawable_(drawable) {
+  software_ = IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   mesh_program_ = Link(kMeshVertex, kMeshFragment);
   ui_program_ = Link(kUiVertex, kUiFragment);
   glGenVertexArrays(1, &mesh_vao_);
@@ -275,7 +289,7 @@ GlRenderer::GlRenderer(Scene& scene, glm::ivec2 drawable) : scene_(scene), drawa
 
 GlRenderer::~GlRenderer() {
   if (fence_) glDeleteSync(static_cast<GLsync>(fence_));
-  for (auto& [name, mesh] : meshes_) glDeleteBuffers(1, &mesh.vbo);
+  for (auto& [name, mesh] : meshes_) glDeleteBuffers(mesh.details, mesh.vbo);
   for (auto& [sprite, texture] : textures_) glDeleteTextures(1, &texture);
   glDeleteTextures(1, &white_);
   if (font_texture_) glDeleteTextures(1, &font_texture_);
@@ -289,14 +303,17 @@ GlRenderer::~GlRenderer() {
 const GlRenderer::MeshBuffer& GlRenderer::Mesh(const std::string& name) {
   auto it = meshes_.find(name);
   if (it != meshes_.end()) return it->second;
-  std::vector<MeshVertex> vertices = PrimitiveMesh(name);
   MeshBuffer buffer;
-  glGenBuffers(1, &buffer.vbo);
-  glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)),
-               vertices.data(), GL_STATIC_DRAW);
-  buffer.count = static_cast<int>(vertices.size());
+  buffer.details = IsRoundMesh(name) ? kMeshDetails : 1;
   buffer.closed = IsClosedMesh(name);
+  glGenBuffers(buffer.details, buffer.vbo);
+  for (int detail = 0; detail < buffer.details; ++detail) {
+    std::vector<MeshVertex> vertices = PrimitiveMesh(name, detail);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo[detail]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)),
+                 vertices.data(), GL_STATIC_DRAW);
+    buffer.count[detail] = static_cast<int>(vertices.size());
+  }
   return meshes_.emplace(name, buffer).first->second;
 }
 
@@ -319,7 +336,14 @@ unsigned GlRenderer::Texture(const Sprite* sprite) {
 
 void GlRenderer::Draw() {
   const auto start = std::chrono::steady_clock::now();
+  // Without a presenting surface (offscreen) nothing else holds the game back, and the driver
+  // would queue frame after frame, each with its own memory. A GPU may work on the previous frame
+  // while this one is recorded; a software rasteriser keeps every triangle and state change of a
+  // frame until it draws them, so there the previous frame is finished before this one starts
+  // and only one frame's worth is ever held.
+  if (software_) WaitForPreviousFrame();
   draw_calls_ = 0;
+  triangles_ = 0;
   glViewport(0, 0, drawable_.x, drawable_.y);
   Camera* camera = scene_.MainCamera();
   glm::vec4 clear = camera ? camera->clear_color : glm::vec4(0, 0, 0, 1);
@@ -328,16 +352,18 @@ void GlRenderer::Draw() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (camera && !camera->ui) DrawScene();
   DrawCanvases();
-  // At most one frame in flight: without a presenting surface (offscreen) nothing else holds the
-  // game back, and a software driver would queue frame after frame, each with its own memory.
-  if (fence_) {
-    glClientWaitSync(static_cast<GLsync>(fence_), GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
-    glDeleteSync(static_cast<GLsync>(fence_));
-  }
+  WaitForPreviousFrame();
   fence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   glFlush();
   ++frames_;
   draw_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void GlRenderer::WaitForPreviousFrame() {
+  if (!fence_) return;
+  glClientWaitSync(static_cast<GLsync>(fence_), GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
+  glDeleteSync(static_cast<GLsync>(fence_));
+  fence_ = nullptr;
 }
 
 void GlRenderer::DrawScene() {
@@ -389,11 +415,25 @@ void GlRenderer::DrawScene() {
   const int u_normal = U(mesh_program_, "u_normal_matrix");
   const int u_color = U(mesh_program_, "u_color");
 
-  std::string bound;
-  auto bind_mesh = [&](const std::string& name) -> const MeshBuffer& {
-    const MeshBuffer& mesh = Mesh(name);
-    if (bound != name) {
-      glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
+  // Round primitives are drawn at the detail their size on screen needs: a far audience costs a
+  // few dozen triangles a figure instead of hundreds, which matters most on a software rasteriser
+  // that holds all of a frame's triangles until it draws them.
+  const float pixels_per_unit =
+      0.5f * static_cast<float>(drawable_.y) / std::tan(glm::radians(camera->fov) * 0.5f);
+  const MeshBuffer* bound = nullptr;
+  int bound_detail = -1;
+  auto bind_mesh = [&](const MeshBuffer& mesh, const glm::mat4& model) -> int {
+    int detail = 0;
+    if (mesh.details > 1) {
+      const float radius =
+          0.5f * std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                           glm::length(glm::vec3(model[2]))});
+      const float depth = (view_projection * model[3]).w;  // distance along the view axis
+      if (depth > radius)
+        detail = std::min(DetailForRadius(radius * pixels_per_unit / depth), mesh.details - 1);
+    }
+    if (&mesh != bound || detail != bound_detail) {
+      glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo[detail]);
       glEnableVertexAttribArray(0);
       glEnableVertexAttribArray(1);
       glEnableVertexAttribArray(2);
@@ -402,9 +442,10 @@ void GlRenderer::DrawScene() {
                             reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
       glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                             reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
-      bound = name;
+      bound = &mesh;
+      bound_detail = detail;
     }
-    return mesh;
+    return mesh.count[detail];
   };
   // The back faces of a closed opaque solid are hidden behind its front: culled, they never reach
   // the driver's binning, which on a software rasteriser holds every triangle of the frame in
@@ -414,7 +455,8 @@ void GlRenderer::DrawScene() {
   glFrontFace(front);
   auto draw = [&](const std::string& mesh_name, const glm::mat4& model, glm::vec4 color,
                   unsigned texture) {
-    const MeshBuffer& mesh = bind_mesh(mesh_name);
+    const MeshBuffer& mesh = Mesh(mesh_name);
+    const int count = bind_mesh(mesh, model);
     const bool cull = mesh.closed && color.a >= 1.0f;
     if (cull != culling) {
       if (cull)
@@ -435,8 +477,9 @@ void GlRenderer::DrawScene() {
     glUniformMatrix3fv(u_normal, 1, GL_FALSE, glm::value_ptr(normal));
     glUniform4fv(u_color, 1, glm::value_ptr(color));
     glBindTexture(GL_TEXTURE_2D, texture);
-    glDrawArrays(GL_TRIANGLES, 0, mesh.count);
+    glDrawArrays(GL_TRIANGLES, 0, count);
     ++draw_calls_;
+    triangles_ += count / 3;
   };
   for (const Draw3d& d : meshes) {
     const Material* material = d.renderer->GetMaterial();
@@ -604,6 +647,7 @@ void GlRenderer::DrawCanvases() {
     glBindTexture(GL_TEXTURE_2D, batch.texture);
     glDrawArrays(GL_TRIANGLES, batch.first, batch.count);
     ++draw_calls_;
+    triangles_ += batch.count / 3;
   }
   glBindVertexArray(0);
 }

@@ -12,6 +12,7 @@
 
 #include "platform/engine.h"
 #include "platform/scene.h"
+#include "platform/window/meshes.h"
 
 namespace platform {
 struct Sprite;
@@ -43,6 +44,8 @@ class GlRenderer : public FrameStage {
   // and a close button. Null: none. The service must outlive the renderer or be unset first.
   void SetAdOverlay(const SimulatedMediation* ads) { ads_ = ads; }
   int DrawCalls() const { return draw_calls_; }
+  // Triangles handed to the driver by the last frame (culled ones included).
+  int Triangles() const { return triangles_; }
   // Wall-clock seconds spent in Draw() so far (GL calls, the driver's share included).
   double DrawSeconds() const { return draw_seconds_; }
   uint64_t FramesDrawn() const { return frames_; }
@@ -50,9 +53,11 @@ class GlRenderer : public FrameStage {
   std::vector<unsigned char> ReadPixels() const;
 
  private:
+  // A primitive's vertex buffers, one per detail level (a flat-sided one has only the first).
   struct MeshBuffer {
-    unsigned vbo = 0;
-    int count = 0;
+    unsigned vbo[kMeshDetails] = {};
+    int count[kMeshDetails] = {};
+    int details = 1;
     bool closed = false;
   };
   struct UiVertex {
@@ -66,6 +71,7 @@ class GlRenderer : public FrameStage {
   };
   const MeshBuffer& Mesh(const std::string& name);
   unsigned Texture(const Sprite* sprite);
+  void WaitForPreviousFrame();
   void DrawScene();
   void DrawCanvases();
   void WalkUi(SceneObject& object, float alpha);
@@ -78,9 +84,11 @@ class GlRenderer : public FrameStage {
   glm::ivec2 drawable_;
   bool enabled_ = true;
   int draw_calls_ = 0;
+  int triangles_ = 0;
   uint64_t frames_ = 0;
   double draw_seconds_ = 0.0;
   void* fence_ = nullptr;  // the previous frame's GLsync
+  bool software_ = false;  // a rasteriser on the CPU (llvmpipe, SwiftShader)
   unsigned mesh_program_ = 0;
   unsigned ui_program_ = 0;
   unsigned mesh_vao_ = 0;
