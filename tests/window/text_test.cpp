@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace platform::window {
 namespace {
 
@@ -62,8 +64,20 @@ TEST_F(Layout, AlignsInsideTheBoxAndCentresVertically) {
   }
   EXPECT_NEAR((top + bottom) * 0.5f, 50.0f, 6.0f);
   EXPECT_NEAR(top - bottom, 32.0f * 0.75f, 6.0f) << "capital height follows the font size";
-  EXPECT_TRUE(atlas_->TakeDirty());
-  EXPECT_FALSE(atlas_->TakeDirty()) << "no new glyphs, no upload";
+  // The solid texel, then one bitmap a letter ("l" twice), each inside the atlas.
+  std::vector<FontAtlas::Upload> uploads = atlas_->TakeUploads();
+  ASSERT_EQ(uploads.size(), 1u + 4u);
+  for (const FontAtlas::Upload& u : uploads) {
+    EXPECT_GE(u.x, 0);
+    EXPECT_GE(u.y, 0);
+    EXPECT_LE(u.x + u.w, FontAtlas::kSize);
+    EXPECT_LE(u.y + u.h, FontAtlas::kSize);
+    EXPECT_EQ(u.pixels.size(), static_cast<size_t>(u.w) * u.h);
+  }
+  EXPECT_GT(*std::max_element(uploads[1].pixels.begin(), uploads[1].pixels.end()), 200)
+      << "the glyph is drawn";
+  Run("Hello", 1);
+  EXPECT_TRUE(atlas_->TakeUploads().empty()) << "no new glyphs, no upload";
 }
 
 TEST_F(Layout, LinesStackDownAndSpacesDrawNothing) {

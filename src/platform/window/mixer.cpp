@@ -160,8 +160,8 @@ std::shared_ptr<const PcmClip> SdlAudio::Load(const AudioClip& clip) {
   Uint32 length = 0;
   if (SDL_LoadWAV(clip.file.string().c_str(), &wav_format, &data, &length)) {
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, wav_format.format, wav_format.channels, wav_format.freq, AUDIO_F32SYS, 2,
-                          wav_format.freq) >= 0) {
+    if (SDL_BuildAudioCVT(&cvt, wav_format.format, wav_format.channels, wav_format.freq,
+                          AUDIO_F32SYS, 2, wav_format.freq) >= 0) {
       std::vector<Uint8> buffer(static_cast<size_t>(length) * std::max(cvt.len_mult, 1));
       std::memcpy(buffer.data(), data, length);
       cvt.buf = buffer.data();

@@ -284,6 +284,17 @@ GlRenderer::GlRenderer(Scene& scene, glm::ivec2 drawable) : scene_(scene), drawa
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+    // Cleared on the GPU side: the gaps between glyphs must read as empty when filtered.
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    unsigned clear = 0;
+    glGenFramebuffers(1, &clear);
+    glBindFramebuffer(GL_FRAMEBUFFER, clear);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, font_texture_, 0);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(framebuffer));
+    glDeleteFramebuffers(1, &clear);
   }
 }
 
@@ -512,16 +523,38 @@ void GlRenderer::DrawScene() {
 
 void GlRenderer::AddQuad(unsigned texture, const glm::vec2 c[4], glm::vec2 uv0, glm::vec2 uv1,
                          const float color[4]) {
-  int first = static_cast<int>(ui_vertices_.size());
+  glm::vec2 low = glm::min(glm::min(c[0], c[1]), glm::min(c[2], c[3]));
+  glm::vec2 high = glm::max(glm::max(c[0], c[1]), glm::max(c[2], c[3]));
+  // Each texture change costs a draw call and, on a software rasteriser, a copy of the whole
+  // fragment state. So a quad joins the latest batch of its texture when nothing drawn after that
+  // batch lies under it (the batches' bounds stand in for their quads); a button's picture and the
+  // next button's picture then share a batch, and so do their labels.
+  int target = -1;
+  const int oldest = std::max(0, static_cast<int>(batches_.size()) - kUiLookBack);
+  for (int b = static_cast<int>(batches_.size()) - 1; b >= oldest; --b) {
+    const Batch& batch = batches_[b];
+    if (batch.texture == texture) {
+      target = b;
+      break;
+    }
+    if (low.x < batch.high.x && batch.low.x < high.x && low.y < batch.high.y &&
+        batch.low.y < high.y)
+      break;
+  }
+  if (target < 0) {
+    target = static_cast<int>(batches_.size());
+    batches_.push_back({texture, 0, 0, low, high});
+  } else {
+    batches_[target].low = glm::min(batches_[target].low, low);
+    batches_[target].high = glm::max(batches_[target].high, high);
+  }
+  batches_[target].count += 6;
+  quad_batches_.push_back(target);
   // Corners: bottom-left, top-left, top-right, bottom-right.
   const glm::vec2 uv[4] = {{uv0.x, uv0.y}, {uv0.x, uv1.y}, {uv1.x, uv1.y}, {uv1.x, uv0.y}};
   for (int k : {0, 1, 2, 0, 2, 3})
-    ui_vertices_.push_back(
+    quad_vertices_.push_back(
         {c[k].x, c[k].y, uv[k].x, uv[k].y, color[0], color[1], color[2], color[3]});
-  if (!batches_.empty() && batches_.back().texture == texture)
-    batches_.back().count += 6;
-  else
-    batches_.push_back({texture, first, 6});
 }
 
 void GlRenderer::WalkUi(SceneObject& object, float alpha) {
@@ -602,7 +635,8 @@ void GlRenderer::AddAdOverlay() {
 }
 
 void GlRenderer::DrawCanvases() {
-  ui_vertices_.clear();
+  quad_vertices_.clear();
+  quad_batches_.clear();
   batches_.clear();
   std::vector<SceneObject*> stack;
   // Canvases in scene order; a canvas is a root canvas when no ancestor has one.
@@ -620,11 +654,26 @@ void GlRenderer::DrawCanvases() {
   for (size_t i = 0; i < scene_.RootCount(); ++i) find(find, *scene_.Root(i));
   if (ads_ && ads_->Showing()) AddAdOverlay();
   if (batches_.empty()) return;
-  if (font_ && font_->TakeDirty()) {
+  // The quads in batch order, each batch's in the order they were added.
+  int first = 0;
+  for (Batch& batch : batches_) {
+    batch.first = first;
+    first += batch.count;
+    batch.count = 0;
+  }
+  ui_vertices_.resize(quad_vertices_.size());
+  for (size_t q = 0; q < quad_batches_.size(); ++q) {
+    Batch& batch = batches_[quad_batches_[q]];
+    std::copy_n(quad_vertices_.begin() + static_cast<std::ptrdiff_t>(q * 6), 6,
+                ui_vertices_.begin() + batch.first + batch.count);
+    batch.count += 6;
+  }
+  if (font_) {
     glBindTexture(GL_TEXTURE_2D, font_texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, FontAtlas::kSize, FontAtlas::kSize, GL_RED,
-                    GL_UNSIGNED_BYTE, font_->Pixels());
+    for (const FontAtlas::Upload& glyph : font_->TakeUploads())
+      glTexSubImage2D(GL_TEXTURE_2D, 0, glyph.x, glyph.y, glyph.w, glyph.h, GL_RED,
+                      GL_UNSIGNED_BYTE, glyph.pixels.data());
   }
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);

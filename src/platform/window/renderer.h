@@ -64,11 +64,14 @@ class GlRenderer : public FrameStage {
     float x, y, u, v;
     float r, g, b, a;
   };
+  // UI quads drawn in one call, and the screen box they cover.
   struct Batch {
     unsigned texture;
     int first;
     int count;
+    glm::vec2 low, high;
   };
+  static constexpr int kUiLookBack = 32;  // batches a quad may move back over
   const MeshBuffer& Mesh(const std::string& name);
   unsigned Texture(const Sprite* sprite);
   void WaitForPreviousFrame();
@@ -100,7 +103,9 @@ class GlRenderer : public FrameStage {
   std::unique_ptr<FontAtlas> font_;
   std::map<std::string, MeshBuffer> meshes_;
   std::map<const Sprite*, unsigned> textures_;
-  std::vector<UiVertex> ui_vertices_;
+  std::vector<UiVertex> quad_vertices_;  // six a quad, in the order added
+  std::vector<int> quad_batches_;        // each quad's batch
+  std::vector<UiVertex> ui_vertices_;    // in batch order, as uploaded
   std::vector<Batch> batches_;
 };
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform::window {
 
@@ -94,17 +95,14 @@ std::unique_ptr<FontAtlas> FontAtlas::Load(const std::vector<std::filesystem::pa
     return nullptr;
   }
   atlas->fallbacks_.assign(files.begin() + static_cast<std::ptrdiff_t>(i) + 1, files.end());
-  atlas->pixels_.assign(static_cast<size_t>(kSize) * kSize, 0);
-  atlas->pixels_[0] = 255;  // a solid texel: the box drawn for missing glyphs
+  atlas->uploads_.push_back({0, 0, 1, 1, {255}});  // a solid texel: the box for missing glyphs
   return atlas;
 }
 
 FontAtlas::~FontAtlas() = default;
 
-bool FontAtlas::TakeDirty() {
-  bool was = dirty_;
-  dirty_ = false;
-  return was;
+std::vector<FontAtlas::Upload> FontAtlas::TakeUploads() {
+  return std::exchange(uploads_, {});
 }
 
 bool FontAtlas::Place(int w, int h, int& x, int& y) {
@@ -164,13 +162,14 @@ const FontAtlas::Glyph& FontAtlas::GetGlyph(uint32_t cp) {
   g.y_off = static_cast<float>(y0);
   int px = 0, py = 0;
   if (g.w > 0 && g.h > 0 && Place(g.w, g.h, px, py)) {
-    stbtt_MakeGlyphBitmap(&face->info, pixels_.data() + py * kSize + px, g.w, g.h, kSize,
-                          face->scale, face->scale, index);
+    Upload& upload = uploads_.emplace_back(
+        Upload{px, py, g.w, g.h, std::vector<uint8_t>(static_cast<size_t>(g.w) * g.h)});
+    stbtt_MakeGlyphBitmap(&face->info, upload.pixels.data(), g.w, g.h, g.w, face->scale,
+                          face->scale, index);
     g.u0 = static_cast<float>(px) / kSize;
     g.v0 = static_cast<float>(py) / kSize;
     g.u1 = static_cast<float>(px + g.w) / kSize;
     g.v1 = static_cast<float>(py + g.h) / kSize;
-    dirty_ = true;
   } else {
     g.w = g.h = 0;  // blank (space) or the atlas is full
   }

@@ -35,9 +35,14 @@ class FontAtlas {
   void Layout(std::string_view text, float pixel_size, int alignment, float x0, float y0, float x1,
               float y1, std::vector<GlyphQuad>& out);
 
-  const uint8_t* Pixels() const { return pixels_.data(); }
-  // Whether glyphs were added since the last call (the texture needs an upload).
-  bool TakeDirty();
+  // A glyph bitmap rasterised since the last upload, for its place in the atlas texture. The
+  // atlas keeps no picture of its own: the texture is the only copy.
+  struct Upload {
+    int x, y, w, h;
+    std::vector<uint8_t> pixels;  // w * h grey levels, rows from the top
+  };
+  // Hands over the bitmaps waiting for the texture, oldest first; the texture starts all clear.
+  std::vector<Upload> TakeUploads();
 
  private:
   struct Face;
@@ -57,10 +62,9 @@ class FontAtlas {
   std::vector<std::unique_ptr<Mapped>> files_;
   std::vector<std::filesystem::path> fallbacks_;  // not opened yet
   std::unordered_map<uint32_t, Glyph> glyphs_;
-  std::vector<uint8_t> pixels_;
+  std::vector<Upload> uploads_;
   int shelf_x_ = 1, shelf_y_ = 1, shelf_h_ = 0;
   float ascent_ = 0, descent_ = 0;  // of the main face at kBakePx
-  bool dirty_ = true;
 };
 
 // The UTF-8 decoding the layout uses; malformed bytes become U+FFFD.
