@@ -65,7 +65,7 @@ TEST(MeshDetail, SmallerOnScreenMeansCoarserAndOutOfRangeLevelsClamp) {
   const struct {
     float radius_px;
     int detail;
-  } cases[] = {{0.0f, 2}, {6.9f, 2}, {7.0f, 1}, {29.9f, 1}, {30.0f, 0}, {2000.0f, 0}};
+  } cases[] = {{0.0f, 2}, {10.9f, 2}, {11.0f, 1}, {43.9f, 1}, {44.0f, 0}, {2000.0f, 0}};
   for (const auto& c : cases) EXPECT_EQ(DetailForRadius(c.radius_px), c.detail) << c.radius_px;
   EXPECT_EQ(PrimitiveMesh("sphere", 99).size(), PrimitiveMesh("sphere", kMeshDetails - 1).size());
   EXPECT_EQ(PrimitiveMesh("sphere", -3).size(), PrimitiveMesh("sphere", 0).size());

@@ -102,10 +102,11 @@ bool IsRoundMesh(std::string_view name) {
 }
 
 int DetailForRadius(float radius_px) {
-  // A circle cut into n segments strays r * (1 - cos(pi / n)) from the curve: about a pixel at
-  // 115 px for 24 segments, 30 px for 12 and 7 px for 6. The finest level takes everything above.
-  if (radius_px < 7.0f) return 2;
-  if (radius_px < 30.0f) return 1;
+  // A circle cut into n segments strays r * (1 - cos(pi / n)) from the curve: a pixel and a half
+  // at 11 px for 6 segments and at 44 px for 12; smooth shading hides the rest. The finest level
+  // (24 segments) takes everything above.
+  if (radius_px < 11.0f) return 2;
+  if (radius_px < 44.0f) return 1;
   return 0;
 }
 

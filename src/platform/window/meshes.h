@@ -26,8 +26,8 @@ std::vector<MeshVertex> PrimitiveMesh(std::string_view name, int detail = 0);
 // Whether the primitive's shape depends on the detail level.
 bool IsRoundMesh(std::string_view name);
 
-// The detail level that keeps a round primitive's outline within about a pixel of the true
-// curve, for an object whose round cross-section spans `radius_px` pixels on screen.
+// The detail level that keeps a round primitive's outline within about a pixel and a half of the
+// true curve, for an object whose round cross-section spans `radius_px` pixels on screen.
 int DetailForRadius(float radius_px);
 
 // Whether the primitive is a closed solid whose triangles all wind counter-clockwise seen from

@@ -497,9 +497,10 @@ void GlRenderer::DrawScene() {
     glm::vec4 color = material ? material->color : glm::vec4(0.8f, 0.8f, 0.8f, 1.0f);
     draw(d.renderer->mesh, d.model, color, Texture(material ? material->texture : nullptr));
   }
-  // Particle effects: a burst of small unlit cubes flying out and fading over the duration.
+  // Particle effects: a burst of small unlit cubes flying out and fading over the duration. They
+  // keep the scene's depth state, like its other see-through meshes: another pipeline state would
+  // cost a shader build on a software rasteriser for no visible difference at their size.
   glUniform1i(U(mesh_program_, "u_unlit"), 1);
-  glDepthMask(GL_FALSE);
   for (const ParticleSystem* effect : effects) {
     float t = effect->duration > 0.0f ? std::min(effect->Elapsed() / effect->duration, 1.0f) : 1.0f;
     glm::vec3 origin = effect->Object().Position();
@@ -515,7 +516,6 @@ void GlRenderer::DrawScene() {
       draw("cube", model, color, white_);
     }
   }
-  glDepthMask(GL_TRUE);
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CCW);
   glBindVertexArray(0);
