@@ -65,7 +65,8 @@ TEST(MeshDetail, SmallerOnScreenMeansCoarserAndOutOfRangeLevelsClamp) {
   const struct {
     float radius_px;
     int detail;
-  } cases[] = {{0.0f, 2}, {10.9f, 2}, {11.0f, 1}, {43.9f, 1}, {44.0f, 0}, {2000.0f, 0}};
+  } cases[] = {{0.0f, 3},  {11.0f, 3}, {11.3f, 2}, {30.0f, 2},
+               {31.5f, 1}, {77.0f, 1}, {79.0f, 0}, {2000.0f, 0}};
   for (const auto& c : cases) EXPECT_EQ(DetailForRadius(c.radius_px), c.detail) << c.radius_px;
   EXPECT_EQ(PrimitiveMesh("sphere", 99).size(), PrimitiveMesh("sphere", kMeshDetails - 1).size());
   EXPECT_EQ(PrimitiveMesh("sphere", -3).size(), PrimitiveMesh("sphere", 0).size());

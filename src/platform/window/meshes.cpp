@@ -102,18 +102,19 @@ bool IsRoundMesh(std::string_view name) {
 }
 
 int DetailForRadius(float radius_px) {
-  // A circle cut into n segments strays r * (1 - cos(pi / n)) from the curve: a pixel and a half
-  // at 11 px for 6 segments and at 44 px for 12; smooth shading hides the rest. The finest level
-  // (24 segments) takes everything above.
-  if (radius_px < 11.0f) return 2;
-  if (radius_px < 44.0f) return 1;
+  // A circle cut into n segments strays r * (1 - cos(pi / n)) from the curve. The coarsest level
+  // within a pixel and a half wins (smooth shading hides the rest); the finest takes what is left.
+  // The rings to a hemisphere are always finer than the segments around.
+  for (int detail = kMeshDetails - 1; detail > 0; --detail)
+    if (radius_px * (1.0f - std::cos(glm::pi<float>() / kDetailCuts[detail].segments)) <= 1.5f)
+      return detail;
   return 0;
 }
 
 std::vector<MeshVertex> PrimitiveMesh(std::string_view name, int detail) {
   detail = std::clamp(detail, 0, kMeshDetails - 1);
-  const int segments = 24 >> detail;
-  const int rings = 8 >> detail;
+  const int segments = kDetailCuts[detail].segments;
+  const int rings = kDetailCuts[detail].rings;
   if (name == "sphere") return Rounded(0.5f, 0.0f, segments, rings);
   if (name == "capsule") return Rounded(0.5f, 0.5f, segments, rings);
   if (name == "cylinder")

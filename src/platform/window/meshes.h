@@ -4,6 +4,7 @@
 // height 2, cone of base diameter 1 and height 1, plane of 10 x 10 on the XZ plane, unit quad on
 // the XY plane facing -z.
 
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -15,9 +16,14 @@ struct MeshVertex {
   float uv[2];
 };
 
-// How finely the round primitives are cut: detail 0 is the finest (24 segments around, 8 rings
-// to a hemisphere), each further level halves both; flat-sided ones are the same at every level.
-constexpr int kMeshDetails = 3;
+// How finely the round primitives are cut at each detail level, finest first; flat-sided ones are
+// the same at every level.
+struct DetailCut {
+  int segments;  // around the axis
+  int rings;     // from a pole to the equator of a sphere or a capsule's end
+};
+constexpr DetailCut kDetailCuts[] = {{24, 8}, {16, 6}, {10, 4}, {6, 2}};
+constexpr int kMeshDetails = static_cast<int>(std::size(kDetailCuts));
 
 // The vertices of a primitive (three per triangle) at a detail level; an unknown name gives the
 // cube.
