@@ -1,7 +1,8 @@
 // The baseline for the window's measurements: a bare SDL2 window with the same OpenGL ES 3
 // context as the game's, which only clears the screen, for a number of frames (default 300).
 // With "draw" it also draws one small textured triangle a frame through a minimal shader: the
-// driver's fixed cost of drawing anything at all (building shaders, on llvmpipe through LLVM).
+// driver's fixed cost of drawing anything at all (building shaders, on llvmpipe through LLVM),
+// one frame at a time.
 // Usage: runway_bare_window [frames] [WxH] [draw]
 
 #include <GLES3/gl3.h>
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (draw) glDrawArrays(GL_TRIANGLES, 0, 3);
     glFlush();
+    if (draw) glFinish();  // one frame at a time, as the game holds on a software rasteriser
     SDL_GL_SwapWindow(window);
   }
   double seconds = static_cast<double>(SDL_GetPerformanceCounter() - start) /

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <string>
 
 namespace platform::window {
@@ -78,6 +80,36 @@ INSTANTIATE_TEST_SUITE_P(Primitives, ClosedMesh,
 TEST(OpenMesh, PlaneAndQuadAreNotCulled) {
   EXPECT_FALSE(IsClosedMesh("plane"));
   EXPECT_FALSE(IsClosedMesh("quad"));
+}
+
+TEST(MeshBounds, TheBoundingSphereHoldsThePrimitive) {
+  EXPECT_NEAR(BoundingRadius(PrimitiveMesh("cube")), std::sqrt(0.75f), 1e-4f);
+  EXPECT_NEAR(BoundingRadius(PrimitiveMesh("sphere")), 0.5f, 1e-4f);
+  EXPECT_NEAR(BoundingRadius(PrimitiveMesh("capsule")), 1.0f, 1e-4f);
+  EXPECT_EQ(BoundingRadius({}), 0.0f);
+}
+
+TEST(MeshBounds, OnlySpheresWhollyOutsideTheViewAreLeftOut) {
+  // The eye at the origin looking down +z, 60 degrees high, square, seeing from 0.3 to 100.
+  const glm::mat4 view_projection = glm::perspectiveLH_NO(glm::radians(60.0f), 1.0f, 0.3f, 100.0f);
+  const struct {
+    glm::vec3 centre;
+    float radius;
+    bool seen;
+  } cases[] = {
+      {{0, 0, 10}, 1.0f, true},      // straight ahead
+      {{0, 0, -10}, 1.0f, false},    // behind the eye
+      {{0, 0, -0.5f}, 1.0f, true},   // the eye inside it
+      {{100, 0, 10}, 1.0f, false},   // far off to the right
+      {{100, 0, 10}, 200.0f, true},  // off to the right but big enough to reach in
+      {{0, -30, 10}, 1.0f, false},   // below
+      {{0, 0, 150}, 1.0f, false},    // beyond the far plane
+      {{0, 0, 100.5f}, 1.0f, true},  // across the far plane
+      {{6.2f, 0, 10}, 1.0f, true},   // just across the right edge (tan 30 * 10 = 5.77)
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SphereInView(view_projection, c.centre, c.radius), c.seen)
+        << c.centre.x << "," << c.centre.y << "," << c.centre.z << " r " << c.radius;
 }
 
 }  // namespace

@@ -97,6 +97,29 @@ bool IsClosedMesh(std::string_view name) {
   return name != "plane" && name != "quad";
 }
 
+float BoundingRadius(const std::vector<MeshVertex>& vertices) {
+  float r2 = 0.0f;
+  for (const MeshVertex& v : vertices)
+    r2 = std::max(r2, v.position[0] * v.position[0] + v.position[1] * v.position[1] +
+                          v.position[2] * v.position[2]);
+  return std::sqrt(r2);
+}
+
+bool SphereInView(const glm::mat4& m, glm::vec3 centre, float radius) {
+  // The planes are sums and differences of the matrix's rows: w +- x, w +- y, w +- z >= 0.
+  const glm::vec4 row_x(m[0][0], m[1][0], m[2][0], m[3][0]);
+  const glm::vec4 row_y(m[0][1], m[1][1], m[2][1], m[3][1]);
+  const glm::vec4 row_z(m[0][2], m[1][2], m[2][2], m[3][2]);
+  const glm::vec4 row_w(m[0][3], m[1][3], m[2][3], m[3][3]);
+  const glm::vec4 planes[6] = {row_w + row_x, row_w - row_x, row_w + row_y,
+                               row_w - row_y, row_w + row_z, row_w - row_z};
+  for (const glm::vec4& p : planes) {
+    const float length = glm::length(glm::vec3(p));
+    if (length > 0.0f && glm::dot(glm::vec3(p), centre) + p.w < -radius * length) return false;
+  }
+  return true;
+}
+
 bool IsRoundMesh(std::string_view name) {
   return name == "sphere" || name == "capsule" || name == "cylinder" || name == "cone";
 }

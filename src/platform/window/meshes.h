@@ -4,6 +4,8 @@
 // height 2, cone of base diameter 1 and height 1, plane of 10 x 10 on the XZ plane, unit quad on
 // the XY plane facing -z.
 
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 #include <iterator>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,13 @@ constexpr int kMeshDetails = static_cast<int>(std::size(kDetailCuts));
 // The vertices of a primitive (three per triangle) at a detail level; an unknown name gives the
 // cube.
 std::vector<MeshVertex> PrimitiveMesh(std::string_view name, int detail = 0);
+
+// The radius of the sphere around the origin that holds every vertex.
+float BoundingRadius(const std::vector<MeshVertex>& vertices);
+
+// Whether a sphere (world centre and radius) reaches into the view volume of `view_projection`;
+// false only when it lies wholly outside one of the six planes.
+bool SphereInView(const glm::mat4& view_projection, glm::vec3 centre, float radius);
 
 // Whether the primitive's shape depends on the detail level.
 bool IsRoundMesh(std::string_view name);

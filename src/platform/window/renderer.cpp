@@ -324,6 +324,7 @@ const GlRenderer::MeshBuffer& GlRenderer::Mesh(const std::string& name) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)),
                  vertices.data(), GL_STATIC_DRAW);
     buffer.count[detail] = static_cast<int>(vertices.size());
+    if (detail == 0) buffer.radius = BoundingRadius(vertices);
   }
   return meshes_.emplace(name, buffer).first->second;
 }
@@ -433,12 +434,10 @@ void GlRenderer::DrawScene() {
       0.5f * static_cast<float>(drawable_.y) / std::tan(glm::radians(camera->fov) * 0.5f);
   const MeshBuffer* bound = nullptr;
   int bound_detail = -1;
-  auto bind_mesh = [&](const MeshBuffer& mesh, const glm::mat4& model) -> int {
+  auto bind_mesh = [&](const MeshBuffer& mesh, const glm::mat4& model, float scale) -> int {
     int detail = 0;
     if (mesh.details > 1) {
-      const float radius =
-          0.5f * std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
-                           glm::length(glm::vec3(model[2]))});
+      const float radius = 0.5f * scale;                   // of the round cross-section
       const float depth = (view_projection * model[3]).w;  // distance along the view axis
       if (depth > radius)
         detail = std::min(DetailForRadius(radius * pixels_per_unit / depth), mesh.details - 1);
@@ -467,7 +466,12 @@ void GlRenderer::DrawScene() {
   auto draw = [&](const std::string& mesh_name, const glm::mat4& model, glm::vec4 color,
                   unsigned texture) {
     const MeshBuffer& mesh = Mesh(mesh_name);
-    const int count = bind_mesh(mesh, model);
+    // An object wholly outside the view costs no draw call (and no state change in the driver).
+    const float scale =
+        std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                  glm::length(glm::vec3(model[2]))});
+    if (!SphereInView(view_projection, glm::vec3(model[3]), mesh.radius * scale)) return;
+    const int count = bind_mesh(mesh, model, scale);
     const bool cull = mesh.closed && color.a >= 1.0f;
     if (cull != culling) {
       if (cull)

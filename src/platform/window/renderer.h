@@ -59,6 +59,7 @@ class GlRenderer : public FrameStage {
     int count[kMeshDetails] = {};
     int details = 1;
     bool closed = false;
+    float radius = 0.0f;  // of the sphere around the origin that holds it
   };
   struct UiVertex {
     float x, y, u, v;
