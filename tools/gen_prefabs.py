@@ -320,13 +320,19 @@ def end_ui():
                   rect((0, 0.5), pivot=(0, 0.5), pos=(204, 0), size=(250, 60)), WHITE, "left"),
             label("ScoreText", "0", 32, rect((1, 0.5), pivot=(1, 0.5), pos=(-24, 0), size=(160, 60)),
                   WHITE, "right")]))
-    content = node("Content", rect=rect((0, 1), (1, 1), pivot=(0.5, 1), size=(0, ROW_H * len(rows))),
+    # The viewport shows the final window, the player's row and the two rows on either side of
+    # it: the content is pushed up by the rows above them, and the mask hides those and every row
+    # scrolling past during the climb.
+    shown = len(rows) - ROW_NAMES.index("Player") + 2
+    content = node("Content", rect=rect((0, 1), (1, 1), pivot=(0.5, 1),
+                                        pos=(0, ROW_H * (len(rows) - shown)),
+                                        size=(0, ROW_H * len(rows))),
                    comps=[{"type": "VerticalLayout", "enabled": True, "spacing": 0, "paddingTop": 0}],
                    children=rows)
-    # The viewport is exactly as tall as the rows, so the whole window shows at once.
-    viewport = node("Viewport", rect=stretch(20, 20), children=[content])
+    viewport = node("Viewport", rect=stretch(20, 20), comps=[{"type": "RectMask"}],
+                    children=[content])
     scroll = node("ScrollView", rect=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -168),
-                                          size=(660, ROW_H * len(rows) + 20)),
+                                          size=(660, ROW_H * shown + 20)),
                   comps=[image("UI/Panel", with_alpha(NIGHT, 0.9))], children=[viewport])
     header = node("Header", rect=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -20), size=(440, 72)),
                   comps=[image("UI/Banner")],
@@ -340,9 +346,9 @@ def end_ui():
                            node("Coin", rect=rect((0, 0.5), pivot=(0, 0.5), pos=(12, 0), size=(44, 44)),
                                 comps=[image("UI/Coin")])])
     # Buttons sit between the leaderboard and the banner frame, which is up to 202 units tall.
-    back = button("BackBut", rect((0.5, 0), pos=(-165, 272), size=(300, 108)),
+    back = button("BackBut", rect((0.5, 0), pos=(-165, 560), size=(300, 108)),
                   (0.36, 0.42, 0.62, 1), "Continue", 40)
-    ads = button("AdsBut", rect((0.5, 0), pos=(165, 272), size=(300, 108)), (0.98, 0.62, 0.16, 1),
+    ads = button("AdsBut", rect((0.5, 0), pos=(165, 560), size=(300, 108)), (0.98, 0.62, 0.16, 1),
                  "x3 Bonus", 40, [badge(size=(76, 44), pos=(14, 12), color=PINK, ink=WHITE)])
     dim = node("Dim", rect=stretch(), comps=[image("UI/White", (0, 0, 0, 0.55))])
     return panel_root("EndUI", [dim, header, level, score, scroll, back, ads])

@@ -25,6 +25,7 @@ void ReadGraphic(Graphic& g, const Json& f, TemplateLoader& l, bool raycast_defa
 void RegisterEngineComponents(ComponentRegistry& registry) {
   registry.Register("Canvas", Plain<Canvas>);
   registry.Register("AudioListener", Plain<AudioListener>);
+  registry.Register("RectMask", Plain<RectMask>);
   registry.Register("CanvasGroup", [](const Json& f, TemplateLoader& l) {
     auto c = std::make_unique<CanvasGroup>();
     c->SetAlpha(l.Float(f, "alpha", 1.0f));

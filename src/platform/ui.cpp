@@ -142,27 +142,30 @@ bool Contains(const SceneObject& object, glm::vec2 point) {
   return point.x >= x0 && point.x <= x1 && point.y >= y0 && point.y <= y1;
 }
 
-void Walk(SceneObject& object, bool in_canvas, glm::vec2 point, SceneObject*& top) {
+// `masked`: an ancestor's mask leaves the point outside, so nothing below takes it.
+void Walk(SceneObject& object, bool in_canvas, bool masked, glm::vec2 point, SceneObject*& top) {
   if (!object.ActiveInHierarchy() || object.DestroyRequested()) return;
   if (auto* group = object.GetComponent<CanvasGroup>(); group && !group->Input()) return;
   in_canvas = in_canvas || object.GetComponent<Canvas>() != nullptr;
   if (in_canvas && object.IsRect()) {
+    masked = masked || (object.GetComponent<RectMask>() && !Contains(object, point));
     for (auto& c : object.Components()) {
       auto* graphic = dynamic_cast<Graphic*>(c.get());
-      if (graphic && graphic->raycast_target && Contains(object, point)) {
+      if (!masked && graphic && graphic->raycast_target && Contains(object, point)) {
         top = &object;
         break;
       }
     }
   }
-  for (size_t i = 0; i < object.ChildCount(); ++i) Walk(*object.Child(i), in_canvas, point, top);
+  for (size_t i = 0; i < object.ChildCount(); ++i)
+    Walk(*object.Child(i), in_canvas, masked, point, top);
 }
 
 }  // namespace
 
 Selectable* UiInput::HitTest(glm::vec2 point, SceneObject** target) const {
   SceneObject* top = nullptr;
-  for (size_t i = 0; i < scene_.RootCount(); ++i) Walk(*scene_.Root(i), false, point, top);
+  for (size_t i = 0; i < scene_.RootCount(); ++i) Walk(*scene_.Root(i), false, false, point, top);
   if (target) *target = top;
   if (!top) return nullptr;
   for (SceneObject* o = top; o; o = o->Parent()) {

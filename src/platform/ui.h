@@ -61,6 +61,10 @@ class CanvasGroup : public Component {
   bool input_ = true;
 };
 
+// Clips what its descendants draw, and where they take taps, to its own rectangle (a scrolled
+// list's viewport).
+class RectMask : public Component {};
+
 // Something drawn on the canvas that may take taps.
 class Graphic : public Component {
  public:

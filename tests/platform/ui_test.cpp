@@ -66,6 +66,21 @@ TEST_F(UiTest, GroupWithInputOffLetsTheTapPassToWhatLiesBehind) {
   EXPECT_THAT(clicks, ElementsAre("InPanel", "Behind"));
 }
 
+TEST_F(UiTest, AMaskKeepsTapsOutsideItFromItsChildren) {
+  std::vector<std::string> clicks;
+  ButtonNode("Behind", &clicks);
+  // A mask over the top half of the screen, with a full-screen button under it.
+  SceneObject& mask = Node("Mask");
+  mask.SetRect(RectData{{0, 0.5f}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, 0});
+  mask.AddComponent<RectMask>();
+  ButtonNode("Masked", &clicks, &mask)
+      .Object()
+      .SetRect(RectData{{0, -1}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, 0});
+  Tap({360, 1000});  // in the mask
+  Tap({360, 300});   // below it: the masked button's rectangle, but cut off
+  EXPECT_THAT(clicks, ElementsAre("Masked", "Behind"));
+}
+
 TEST_F(UiTest, SwallowingTargetsStopTheTap) {
   struct Case {
     const char* name;

@@ -1,6 +1,6 @@
 // The GL renderer on a small scene built here: meshes and pictures upright and unmirrored, canvas
 // group alpha multiplied down the tree, inactive nodes (a toggle's checkmark) not drawn, fills,
-// and the UI batched into few draw calls.
+// masks, and the UI batched into few draw calls.
 
 #include "platform/window/renderer.h"
 
@@ -184,6 +184,24 @@ TEST_F(Renderer, ManyImagesOfOnePictureAndTextBatchIntoFewDrawCalls) {
   int bright = 0;
   for (int x = 0; x < kSize; ++x) bright += At(x / static_cast<float>(kSize), 0.5f).r > 200;
   EXPECT_GT(bright, 3);
+}
+
+TEST_F(Renderer, AMaskCutsItsChildrenToItsRectangleKeepingTheirPictureInPlace) {
+  // The mask covers the top half of the canvas; the picture under it covers all of it.
+  SceneObject& mask = CanvasChild("Mask");
+  RectData rect = mask.Rect();
+  rect.anchor_min = {0.0f, 0.5f};
+  mask.SetRect(rect);
+  mask.AddComponent<RectMask>();
+  SceneObject& picture = Stretched("Picture", mask);
+  rect = picture.Rect();
+  rect.anchor_min = {0.0f, -1.0f};  // as tall again below the mask
+  picture.SetRect(rect);
+  picture.AddComponent<Image>().SetSprite(Quadrants());
+  Draw();
+  ExpectColour(At(0.45f, 0.3f), {255, 0, 0}, "the picture's top-left, inside the mask");
+  ExpectColour(At(0.55f, 0.3f), {0, 255, 0}, "the picture's top-right, inside the mask");
+  ExpectColour(At(0.5f, 0.7f), {0, 0, 0}, "its blue half, outside the mask: not drawn");
 }
 
 }  // namespace

@@ -525,10 +525,40 @@ void GlRenderer::DrawScene() {
   glBindVertexArray(0);
 }
 
-void GlRenderer::AddQuad(unsigned texture, const glm::vec2 c[4], glm::vec2 uv0, glm::vec2 uv1,
+void GlRenderer::AddQuad(unsigned texture, const glm::vec2 corners[4], glm::vec2 uv0, glm::vec2 uv1,
                          const float color[4]) {
+  glm::vec2 c[4] = {corners[0], corners[1], corners[2], corners[3]};
   glm::vec2 low = glm::min(glm::min(c[0], c[1]), glm::min(c[2], c[3]));
   glm::vec2 high = glm::max(glm::max(c[0], c[1]), glm::max(c[2], c[3]));
+  // Inside a mask: a quad wholly outside is left out, an upright one is cut to the mask with its
+  // texture coordinates, a turned one is drawn whole.
+  if (low.x >= clip_high_.x || high.x <= clip_low_.x || low.y >= clip_high_.y ||
+      high.y <= clip_low_.y)
+    return;
+  const bool upright = c[0].x == c[1].x && c[2].x == c[3].x && c[0].y == c[3].y && c[1].y == c[2].y;
+  if (upright &&
+      (glm::any(glm::lessThan(low, clip_low_)) || glm::any(glm::greaterThan(high, clip_high_)))) {
+    const glm::vec2 cut_low = glm::max(low, clip_low_), cut_high = glm::min(high, clip_high_);
+    // c[0] is the bottom-left corner, c[2] the top-right (either way round after a mirroring).
+    const glm::vec2 span = c[2] - c[0];
+    auto uv_at = [&](glm::vec2 p) {
+      glm::vec2 t((p.x - c[0].x) / span.x, (p.y - c[0].y) / span.y);
+      return uv0 + t * (uv1 - uv0);
+    };
+    const glm::vec2 from(c[0].x < c[2].x ? cut_low.x : cut_high.x,
+                         c[0].y < c[2].y ? cut_low.y : cut_high.y);
+    const glm::vec2 to(c[0].x < c[2].x ? cut_high.x : cut_low.x,
+                       c[0].y < c[2].y ? cut_high.y : cut_low.y);
+    const glm::vec2 new_uv0 = uv_at(from), new_uv1 = uv_at(to);
+    c[0] = from;
+    c[1] = {from.x, to.y};
+    c[2] = to;
+    c[3] = {to.x, from.y};
+    uv0 = new_uv0;
+    uv1 = new_uv1;
+    low = cut_low;
+    high = cut_high;
+  }
   // Each texture change costs a draw call and, on a software rasteriser, a copy of the whole
   // fragment state. So a quad joins the latest batch of its texture when nothing drawn after that
   // batch lies under it (the batches' bounds stand in for their quads); a button's picture and the
@@ -565,6 +595,15 @@ void GlRenderer::WalkUi(SceneObject& object, float alpha) {
   if (!object.ActiveSelf() || object.DestroyRequested()) return;
   if (auto* group = object.GetComponent<CanvasGroup>()) alpha *= group->Alpha();
   if (alpha <= 0.0f) return;
+  const glm::vec2 outer_low = clip_low_, outer_high = clip_high_;
+  if (object.IsRect() && object.GetComponent<RectMask>()) {
+    glm::vec3 m[4];
+    object.WorldCorners(m);
+    clip_low_ =
+        glm::max(clip_low_, glm::vec2(glm::min(glm::min(m[0], m[1]), glm::min(m[2], m[3]))));
+    clip_high_ =
+        glm::min(clip_high_, glm::vec2(glm::max(glm::max(m[0], m[1]), glm::max(m[2], m[3]))));
+  }
   if (object.IsRect()) {
     glm::vec3 w[4];
     bool have_corners = false;
@@ -601,6 +640,8 @@ void GlRenderer::WalkUi(SceneObject& object, float alpha) {
     }
   }
   for (size_t i = 0; i < object.ChildCount(); ++i) WalkUi(*object.Child(i), alpha);
+  clip_low_ = outer_low;
+  clip_high_ = outer_high;
 }
 
 // Sizes are for a 720-pixel-wide portrait screen, scaled to the drawable's shorter side.
@@ -642,6 +683,8 @@ void GlRenderer::DrawCanvases() {
   quad_vertices_.clear();
   quad_batches_.clear();
   batches_.clear();
+  clip_low_ = glm::vec2(-1e30f);
+  clip_high_ = glm::vec2(1e30f);
   std::vector<SceneObject*> stack;
   // Canvases in scene order; a canvas is a root canvas when no ancestor has one.
   auto find = [&](auto&& self, SceneObject& object) -> void {

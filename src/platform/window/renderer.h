@@ -108,6 +108,7 @@ class GlRenderer : public FrameStage {
   std::vector<int> quad_batches_;        // each quad's batch
   std::vector<UiVertex> ui_vertices_;    // in batch order, as uploaded
   std::vector<Batch> batches_;
+  glm::vec2 clip_low_{-1e30f}, clip_high_{1e30f};  // the masks' rectangle around the UI walk
 };
 
 // Writes RGBA rows from the top as a PNG; false when the file cannot be written.
