@@ -629,10 +629,10 @@ void GlRenderer::WalkUi(SceneObject& object, float alpha) {
         float scale = size.x > 0.0f ? glm::length(glm::vec2(w[3] - w[0])) / size.x : 1.0f;
         float x0 = std::min(w[0].x, w[2].x), x1 = std::max(w[0].x, w[2].x);
         float y0 = std::min(w[0].y, w[2].y), y1 = std::max(w[0].y, w[2].y);
-        std::vector<GlyphQuad> glyphs;
+        glyphs_.clear();
         font_->Layout(text->Value(), text->font_size * scale, text->alignment, x0, y0, x1, y1,
-                      glyphs);
-        for (const GlyphQuad& g : glyphs) {
+                      glyphs_);
+        for (const GlyphQuad& g : glyphs_) {
           glm::vec2 c[4] = {{g.x0, g.y0}, {g.x0, g.y1}, {g.x1, g.y1}, {g.x1, g.y0}};
           AddQuad(font_texture_, c, {g.u0, g.v0}, {g.u1, g.v1}, color);
         }

@@ -13,6 +13,7 @@
 #include "platform/engine.h"
 #include "platform/scene.h"
 #include "platform/window/meshes.h"
+#include "platform/window/text.h"
 
 namespace platform {
 struct Sprite;
@@ -21,8 +22,6 @@ class SimulatedMediation;
 }  // namespace platform
 
 namespace platform::window {
-
-class FontAtlas;
 
 class GlRenderer : public FrameStage {
  public:
@@ -108,6 +107,7 @@ class GlRenderer : public FrameStage {
   std::vector<int> quad_batches_;        // each quad's batch
   std::vector<UiVertex> ui_vertices_;    // in batch order, as uploaded
   std::vector<Batch> batches_;
+  std::vector<GlyphQuad> glyphs_;                  // of the label being laid out
   glm::vec2 clip_low_{-1e30f}, clip_high_{1e30f};  // the masks' rectangle around the UI walk
 };
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 
 namespace platform::window {
@@ -28,6 +29,11 @@ struct FontAtlas::Face {
 
 std::vector<uint32_t> DecodeUtf8(std::string_view text) {
   std::vector<uint32_t> out;
+  DecodeUtf8(text, out);
+  return out;
+}
+
+void DecodeUtf8(std::string_view text, std::vector<uint32_t>& out) {
   for (size_t i = 0; i < text.size();) {
     auto c = static_cast<unsigned char>(text[i]);
     int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
@@ -54,7 +60,6 @@ std::vector<uint32_t> DecodeUtf8(std::string_view text) {
     out.push_back(cp);
     i += extra + 1;
   }
-  return out;
 }
 
 bool FontAtlas::AddFace(const std::filesystem::path& file) {
@@ -180,23 +185,26 @@ void FontAtlas::Layout(std::string_view text, float pixel_size, int alignment, f
                        float x1, float y1, std::vector<GlyphQuad>& out) {
   if (text.empty() || pixel_size <= 0.0f) return;
   const float k = pixel_size / kBakePx;
-  std::vector<std::vector<uint32_t>> lines(1);
-  for (uint32_t cp : DecodeUtf8(text)) {
-    if (cp == '\n')
-      lines.emplace_back();
-    else if (cp != '\r')
-      lines.back().push_back(cp);
-  }
+  // The code points, "\n" ending each line, in a buffer kept from call to call.
+  codes_.clear();
+  DecodeUtf8(text, codes_);
+  std::erase(codes_, static_cast<uint32_t>('\r'));
+  const size_t line_count = 1 + static_cast<size_t>(std::count(codes_.begin(), codes_.end(), '\n'));
   const float line_height = (ascent_ - descent_) * k * 1.1f;
-  const float block = line_height * static_cast<float>(lines.size());
+  const float block = line_height * static_cast<float>(line_count);
   // Baseline of the first line, lines centred vertically in the box.
   float top = (y0 + y1) * 0.5f + block * 0.5f;
-  for (size_t li = 0; li < lines.size(); ++li) {
+  auto begin = codes_.begin();
+  for (size_t li = 0; li < line_count; ++li) {
+    const auto end = std::find(begin, codes_.end(), static_cast<uint32_t>('\n'));
+    const std::span<const uint32_t> line(codes_.data() + (begin - codes_.begin()),
+                                         static_cast<size_t>(end - begin));
+    begin = end == codes_.end() ? end : end + 1;
     float width = 0.0f;
-    for (uint32_t cp : lines[li]) width += GetGlyph(cp).advance * k;
+    for (uint32_t cp : line) width += GetGlyph(cp).advance * k;
     float pen = alignment == 0 ? x0 : alignment == 2 ? x1 - width : (x0 + x1 - width) * 0.5f;
     float baseline = top - line_height * static_cast<float>(li) - ascent_ * k * 1.05f;
-    for (uint32_t cp : lines[li]) {
+    for (uint32_t cp : line) {
       const Glyph& g = GetGlyph(cp);
       if (g.w > 0 && g.h > 0) {
         float gx0 = pen + g.x_off * k;

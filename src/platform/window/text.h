@@ -63,11 +63,14 @@ class FontAtlas {
   std::vector<std::filesystem::path> fallbacks_;  // not opened yet
   std::unordered_map<uint32_t, Glyph> glyphs_;
   std::vector<Upload> uploads_;
+  std::vector<uint32_t> codes_;  // the text being laid out
   int shelf_x_ = 1, shelf_y_ = 1, shelf_h_ = 0;
   float ascent_ = 0, descent_ = 0;  // of the main face at kBakePx
 };
 
-// The UTF-8 decoding the layout uses; malformed bytes become U+FFFD.
+// The UTF-8 decoding the layout uses; malformed bytes become U+FFFD. The second form appends
+// to `out`.
 std::vector<uint32_t> DecodeUtf8(std::string_view text);
+void DecodeUtf8(std::string_view text, std::vector<uint32_t>& out);
 
 }  // namespace platform::window
