@@ -184,11 +184,6 @@ struct Lights {
   float cosine[kMaxPoint];
 };
 
-struct Draw3d {
-  const MeshRenderer* renderer;
-  glm::mat4 model;
-};
-
 // The animated figure a piece belongs to: its space and its current pose.
 struct Figure {
   glm::mat4 to_world;
@@ -388,9 +383,11 @@ void GlRenderer::DrawScene() {
                                                camera->near_plane, camera->far_plane);
   glm::mat4 view_projection = projection * view;
 
-  std::vector<Draw3d> meshes;
+  std::vector<Draw3d>& meshes = draws_;
+  std::vector<const ParticleSystem*>& effects = effects_;
+  meshes.clear();
+  effects.clear();
   Lights lights;
-  std::vector<const ParticleSystem*> effects;
   for (size_t i = 0; i < scene_.RootCount(); ++i)
     Collect(*scene_.Root(i), meshes, lights, effects, nullptr);
   if (lights.dirs == 0 && lights.points == 0) {  // an unlit stage still shows its shapes
@@ -685,7 +682,6 @@ void GlRenderer::DrawCanvases() {
   batches_.clear();
   clip_low_ = glm::vec2(-1e30f);
   clip_high_ = glm::vec2(1e30f);
-  std::vector<SceneObject*> stack;
   // Canvases in scene order; a canvas is a root canvas when no ancestor has one.
   auto find = [&](auto&& self, SceneObject& object) -> void {
     if (!object.ActiveSelf()) return;

@@ -4,6 +4,7 @@
 // screen canvas over it in draw order, batched into a few draw calls per texture. Needs a current
 // GL context for its whole life. A shown ad's full-screen overlay goes over everything.
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <map>
 #include <memory>
@@ -18,10 +19,18 @@
 namespace platform {
 struct Sprite;
 class Image;
+class MeshRenderer;
+class ParticleSystem;
 class SimulatedMediation;
 }  // namespace platform
 
 namespace platform::window {
+
+// A mesh to draw in this frame, with its place in the world.
+struct Draw3d {
+  const MeshRenderer* renderer;
+  glm::mat4 model;
+};
 
 class GlRenderer : public FrameStage {
  public:
@@ -107,7 +116,10 @@ class GlRenderer : public FrameStage {
   std::vector<int> quad_batches_;        // each quad's batch
   std::vector<UiVertex> ui_vertices_;    // in batch order, as uploaded
   std::vector<Batch> batches_;
-  std::vector<GlyphQuad> glyphs_;                  // of the label being laid out
+  std::vector<GlyphQuad> glyphs_;  // of the label being laid out
+  // This frame's meshes and particle effects, kept to spare an allocation a frame.
+  std::vector<Draw3d> draws_;
+  std::vector<const ParticleSystem*> effects_;
   glm::vec2 clip_low_{-1e30f}, clip_high_{1e30f};  // the masks' rectangle around the UI walk
 };
 
