@@ -108,7 +108,7 @@ TEST(MeshBounds, OnlySpheresWhollyOutsideTheViewAreLeftOut) {
       {{6.2f, 0, 10}, 1.0f, true},   // just across the right edge (tan 30 * 10 = 5.77)
   };
   for (const auto& c : cases)
-    EXPECT_EQ(SphereInView(view_projection, c.centre, c.radius), c.seen)
+    EXPECT_EQ(ViewVolume(view_projection).Sees(c.centre, c.radius), c.seen)
         << c.centre.x << "," << c.centre.y << "," << c.centre.z << " r " << c.radius;
 }
 

@@ -105,7 +105,7 @@ float BoundingRadius(const std::vector<MeshVertex>& vertices) {
   return std::sqrt(r2);
 }
 
-bool SphereInView(const glm::mat4& m, glm::vec3 centre, float radius) {
+ViewVolume::ViewVolume(const glm::mat4& m) {
   // The planes are sums and differences of the matrix's rows: w +- x, w +- y, w +- z >= 0.
   const glm::vec4 row_x(m[0][0], m[1][0], m[2][0], m[3][0]);
   const glm::vec4 row_y(m[0][1], m[1][1], m[2][1], m[3][1]);
@@ -113,10 +113,16 @@ bool SphereInView(const glm::mat4& m, glm::vec3 centre, float radius) {
   const glm::vec4 row_w(m[0][3], m[1][3], m[2][3], m[3][3]);
   const glm::vec4 planes[6] = {row_w + row_x, row_w - row_x, row_w + row_y,
                                row_w - row_y, row_w + row_z, row_w - row_z};
-  for (const glm::vec4& p : planes) {
-    const float length = glm::length(glm::vec3(p));
-    if (length > 0.0f && glm::dot(glm::vec3(p), centre) + p.w < -radius * length) return false;
+  for (int i = 0; i < 6; ++i) {
+    const float length = glm::length(glm::vec3(planes[i]));
+    // A degenerate plane (a zero matrix) keeps everything.
+    planes_[i] = length > 0.0f ? planes[i] / length : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
   }
+}
+
+bool ViewVolume::Sees(glm::vec3 centre, float radius) const {
+  for (const glm::vec4& p : planes_)
+    if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return false;
   return true;
 }
 

@@ -34,9 +34,17 @@ std::vector<MeshVertex> PrimitiveMesh(std::string_view name, int detail = 0);
 // The radius of the sphere around the origin that holds every vertex.
 float BoundingRadius(const std::vector<MeshVertex>& vertices);
 
-// Whether a sphere (world centre and radius) reaches into the view volume of `view_projection`;
-// false only when it lies wholly outside one of the six planes.
-bool SphereInView(const glm::mat4& view_projection, glm::vec3 centre, float radius);
+// The view volume of a view-projection matrix as six planes, worked out once a frame.
+class ViewVolume {
+ public:
+  explicit ViewVolume(const glm::mat4& view_projection);
+  // Whether a sphere (world centre and radius) reaches into the volume; false only when it lies
+  // wholly outside one of the planes.
+  bool Sees(glm::vec3 centre, float radius) const;
+
+ private:
+  glm::vec4 planes_[6];  // unit normal (xyz) and offset (w); inside where dot + w >= 0
+};
 
 // Whether the primitive's shape depends on the detail level.
 bool IsRoundMesh(std::string_view name);

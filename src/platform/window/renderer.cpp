@@ -382,14 +382,13 @@ void GlRenderer::DrawScene() {
   glm::mat4 projection = glm::perspectiveLH_NO(glm::radians(camera->fov), aspect,
                                                camera->near_plane, camera->far_plane);
   glm::mat4 view_projection = projection * view;
+  const ViewVolume volume(view_projection);
 
-  std::vector<Draw3d>& meshes = draws_;
-  std::vector<const ParticleSystem*>& effects = effects_;
-  meshes.clear();
-  effects.clear();
+  draws_.clear();
+  effects_.clear();
   Lights lights;
   for (size_t i = 0; i < scene_.RootCount(); ++i)
-    Collect(*scene_.Root(i), meshes, lights, effects, nullptr);
+    Collect(*scene_.Root(i), draws_, lights, effects_, nullptr);
   if (lights.dirs == 0 && lights.points == 0) {  // an unlit stage still shows its shapes
     lights.dir[0] = glm::normalize(glm::vec3(0.3f, -1.0f, 0.5f));
     lights.dir_color[0] = glm::vec3(0.8f);
@@ -467,7 +466,7 @@ void GlRenderer::DrawScene() {
     const float scale =
         std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
                   glm::length(glm::vec3(model[2]))});
-    if (!SphereInView(view_projection, glm::vec3(model[3]), mesh.radius * scale)) return;
+    if (!volume.Sees(glm::vec3(model[3]), mesh.radius * scale)) return;
     const int count = bind_mesh(mesh, model, scale);
     const bool cull = mesh.closed && color.a >= 1.0f;
     if (cull != culling) {
@@ -493,7 +492,7 @@ void GlRenderer::DrawScene() {
     ++draw_calls_;
     triangles_ += count / 3;
   };
-  for (const Draw3d& d : meshes) {
+  for (const Draw3d& d : draws_) {
     const Material* material = d.renderer->GetMaterial();
     glm::vec4 color = material ? material->color : glm::vec4(0.8f, 0.8f, 0.8f, 1.0f);
     draw(d.renderer->mesh, d.model, color, Texture(material ? material->texture : nullptr));
@@ -502,7 +501,7 @@ void GlRenderer::DrawScene() {
   // keep the scene's depth state, like its other see-through meshes: another pipeline state would
   // cost a shader build on a software rasteriser for no visible difference at their size.
   glUniform1i(U(mesh_program_, "u_unlit"), 1);
-  for (const ParticleSystem* effect : effects) {
+  for (const ParticleSystem* effect : effects_) {
     float t = effect->duration > 0.0f ? std::min(effect->Elapsed() / effect->duration, 1.0f) : 1.0f;
     glm::vec3 origin = effect->Object().Position();
     for (int i = 0; i < 14; ++i) {
