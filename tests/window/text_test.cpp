@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform::window {
 namespace {
@@ -70,14 +71,60 @@ TEST_F(Layout, AlignsInsideTheBoxAndCentresVertically) {
   for (const FontAtlas::Upload& u : uploads) {
     EXPECT_GE(u.x, 0);
     EXPECT_GE(u.y, 0);
-    EXPECT_LE(u.x + u.w, FontAtlas::kSize);
-    EXPECT_LE(u.y + u.h, FontAtlas::kSize);
+    EXPECT_LE(u.x + u.w, FontAtlas::kWidth);
+    EXPECT_LE(u.y + u.h, atlas_->Height());
     EXPECT_EQ(u.pixels.size(), static_cast<size_t>(u.w) * u.h);
   }
   EXPECT_GT(*std::max_element(uploads[1].pixels.begin(), uploads[1].pixels.end()), 200)
       << "the glyph is drawn";
   Run("Hello", 1);
   EXPECT_TRUE(atlas_->TakeUploads().empty()) << "no new glyphs, no upload";
+}
+
+TEST_F(Layout, TheAtlasGrowsAndHandsOverEveryGlyphAgain) {
+  Run("Hello", 1);
+  const std::vector<FontAtlas::Upload> before = atlas_->TakeUploads();
+  ASSERT_EQ(atlas_->Height(), FontAtlas::kFirstHeight);
+  std::string many;  // Latin, Latin-1 and Latin Extended: more than the first height holds
+  for (uint32_t cp = 0x21; cp < 0x250; ++cp) {
+    if (cp >= 0x7F && cp < 0xA1) continue;
+    if (cp < 0x80) {
+      many += static_cast<char>(cp);
+    } else {
+      many += static_cast<char>(0xC0 | (cp >> 6));
+      many += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  Run(many, 0);
+  const int height = atlas_->Height();
+  EXPECT_GT(height, FontAtlas::kFirstHeight);
+  EXPECT_LE(height, FontAtlas::kMaxHeight);
+  const std::vector<FontAtlas::Upload> after = atlas_->TakeUploads();
+  auto same = [](const FontAtlas::Upload& a, const FontAtlas::Upload& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h && a.pixels == b.pixels;
+  };
+  for (const FontAtlas::Upload& u : before)
+    EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](auto& v) { return same(u, v); }))
+        << "the bitmap at " << u.x << "," << u.y << " goes up again into the new texture";
+  for (size_t i = 0; i < after.size(); ++i) {
+    const FontAtlas::Upload& a = after[i];
+    ASSERT_LE(a.x + a.w, FontAtlas::kWidth);
+    ASSERT_LE(a.y + a.h, height);
+    for (size_t j = i + 1; j < after.size(); ++j) {
+      const FontAtlas::Upload& b = after[j];
+      ASSERT_FALSE(a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h)
+          << "bitmaps overlap at " << a.x << "," << a.y << " and " << b.x << "," << b.y;
+    }
+  }
+  // A quad laid out now points at its bitmap in the texture of the new height.
+  const std::vector<GlyphQuad> h = Run("H", 0);
+  ASSERT_EQ(h.size(), 1u);
+  const int x = static_cast<int>(std::lround(h[0].u0 * FontAtlas::kWidth));
+  const int top = static_cast<int>(std::lround(h[0].v1 * height));
+  const int bottom = static_cast<int>(std::lround(h[0].v0 * height));
+  EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const FontAtlas::Upload& u) {
+    return u.x == x && u.y == top && u.y + u.h == bottom;
+  }));
 }
 
 TEST_F(Layout, LinesStackDownAndSpacesDrawNothing) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat3x3.hpp>
@@ -30,63 +31,78 @@ namespace {
 
 constexpr int kMaxDirectional = 4;
 constexpr int kMaxPoint = 8;
+constexpr unsigned kFrameBinding = 0;  // uniform buffer binding points of the mesh program
+constexpr unsigned kDrawsBinding = 1;
 
-// The colour is a vertex-stage uniform handed on flat: a fragment-stage uniform that changes with
-// every draw makes a software driver keep a copy of the whole fragment state per draw call. The
-// texture coordinates ride in the fourth components so that three varyings carry everything.
-const char* kMeshVertex = R"(#version 300 es
+// The frame's values and every draw's come from one uniform buffer written once a frame; a draw
+// finds its block through an instanced attribute. Uniforms in the default block, or a uniform
+// buffer range bound per draw, make a software driver copy state for every draw call: into a
+// fresh upload buffer, or into the frame it holds until drawn. The colour is handed on flat, and
+// the texture coordinates ride in the fourth components so that three varyings carry everything.
+// An unlit draw has a zero normal matrix. DRAWS is defined at build time.
+
+// Both stages read the frame's block, so they declare it alike, precision included.
+const char* kFrameBlock = R"(
+layout(std140) uniform Frame {
+  highp mat4 u_view_projection;
+  highp vec4 u_eye;
+  highp vec4 u_ambient;
+  highp ivec4 u_counts;       // directional lights, point and spot lights
+  highp vec4 u_dir[4];
+  highp vec4 u_dir_color[4];
+  highp vec4 u_point_pos[8];    // w: range
+  highp vec4 u_point_color[8];  // w: cosine of the cone's half angle, -2 for a point light
+  highp vec4 u_point_axis[8];
+};
+)";
+
+const char* kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
-uniform mat4 u_mvp;
-uniform mat4 u_model;
-uniform mat3 u_normal_matrix;
-uniform vec4 u_color;
+layout(location = 3) in int a_draw;
+struct DrawBlock {
+  mat4 model;
+  mat4 normal_matrix;
+  vec4 color;
+};
+layout(std140) uniform Draws { DrawBlock u_draws[DRAWS]; };
 out vec4 v_world_u;
 out vec4 v_normal_v;
 flat out vec4 v_color;
 void main() {
-  v_world_u = vec4((u_model * vec4(a_position, 1.0)).xyz, a_uv.x);
-  v_normal_v = vec4(u_normal_matrix * a_normal, 1.0 - a_uv.y);  // picture rows run from the top
-  v_color = u_color;
-  gl_Position = u_mvp * vec4(a_position, 1.0);
+  DrawBlock d = u_draws[a_draw];
+  vec4 world = d.model * vec4(a_position, 1.0);
+  v_world_u = vec4(world.xyz, a_uv.x);
+  v_normal_v = vec4(mat3(d.normal_matrix) * a_normal, 1.0 - a_uv.y);  // picture rows run from the top
+  v_color = d.color;
+  gl_Position = u_view_projection * world;
 }
 )";
 
-const char* kMeshFragment = R"(#version 300 es
+const char* kMeshFragment = R"(
 precision mediump float;
 in vec4 v_world_u;
 in vec4 v_normal_v;
 flat in vec4 v_color;
 uniform sampler2D u_texture;
-uniform bool u_unlit;
-uniform vec3 u_eye;
-uniform vec3 u_ambient;
-uniform int u_dir_count;
-uniform vec3 u_dir[4];
-uniform vec3 u_dir_color[4];
-uniform int u_point_count;
-uniform vec3 u_point_pos[8];
-uniform vec3 u_point_color[8];
-uniform float u_point_range[8];
-uniform vec3 u_point_axis[8];
-uniform float u_point_cos[8];
 out vec4 frag;
 void main() {
   vec4 base = v_color * texture(u_texture, vec2(v_world_u.w, v_normal_v.w));
-  if (u_unlit) { frag = base; return; }
+  if (dot(v_normal_v.xyz, v_normal_v.xyz) == 0.0) { frag = base; return; }
   vec3 v_world = v_world_u.xyz;
   vec3 n = normalize(v_normal_v.xyz);
   // Lit from the side the eye sees: meshes may be mirrored by negative scales.
-  if (dot(n, u_eye - v_world) < 0.0) n = -n;
-  vec3 light = u_ambient;
-  for (int i = 0; i < u_dir_count; ++i) light += u_dir_color[i] * max(dot(n, -u_dir[i]), 0.0);
-  for (int i = 0; i < u_point_count; ++i) {
-    vec3 to = u_point_pos[i] - v_world;
+  if (dot(n, u_eye.xyz - v_world) < 0.0) n = -n;
+  vec3 light = u_ambient.rgb;
+  for (int i = 0; i < u_counts.x; ++i)
+    light += u_dir_color[i].rgb * max(dot(n, -u_dir[i].xyz), 0.0);
+  for (int i = 0; i < u_counts.y; ++i) {
+    vec3 to = u_point_pos[i].xyz - v_world;
     float d = max(length(to), 1e-4);
-    float fall = clamp(1.0 - d / u_point_range[i], 0.0, 1.0);
-    float cone = dot(-to / d, u_point_axis[i]) >= u_point_cos[i] ? 1.0 : 0.0;
-    light += u_point_color[i] * fall * fall * cone * max(dot(n, to / d), 0.0);
+    float fall = clamp(1.0 - d / u_point_pos[i].w, 0.0, 1.0);
+    float cone = dot(-to / d, u_point_axis[i].xyz) >= u_point_color[i].w ? 1.0 : 0.0;
+    light += u_point_color[i].rgb * fall * fall * cone * max(dot(n, to / d), 0.0);
   }
   frag = vec4(base.rgb * light, base.a);
 }
@@ -172,17 +188,32 @@ unsigned MakeTexture(int w, int h, const void* rgba) {
   return texture;
 }
 
-struct Lights {
-  int dirs = 0;
-  glm::vec3 dir[kMaxDirectional];
-  glm::vec3 dir_color[kMaxDirectional];
-  int points = 0;
-  glm::vec3 pos[kMaxPoint];
-  glm::vec3 color[kMaxPoint];
-  float range[kMaxPoint];
-  glm::vec3 axis[kMaxPoint];
-  float cosine[kMaxPoint];
+// The fragment stage's block for the frame, laid out as std140 lays out vec4s.
+struct FrameBlock {
+  glm::mat4 view_projection;
+  glm::vec4 eye;
+  glm::vec4 ambient;
+  glm::ivec4 counts;  // directional lights, point and spot lights
+  glm::vec4 dir[kMaxDirectional];
+  glm::vec4 dir_color[kMaxDirectional];
+  glm::vec4 point_pos[kMaxPoint];    // w: range
+  glm::vec4 point_color[kMaxPoint];  // w: cosine of the cone's half angle
+  glm::vec4 point_axis[kMaxPoint];
 };
+static_assert(sizeof(FrameBlock) == 624, "std140 layout of the Frame block");
+
+// The vertex stage's block for one draw, an element of the Draws array.
+struct DrawBlock {
+  glm::mat4 model;
+  glm::mat4 normal;  // zero: unlit
+  glm::vec4 color;
+};
+static_assert(sizeof(DrawBlock) == 144, "std140 layout of a DrawBlock");
+constexpr int kMaxDrawsPerBlock = 256;
+
+size_t RoundUp(size_t value, size_t step) {
+  return (value + step - 1) / step * step;
+}
 
 // The animated figure a piece belongs to: its space and its current pose.
 struct Figure {
@@ -191,7 +222,7 @@ struct Figure {
   Pose pose;
 };
 
-void Collect(SceneObject& object, std::vector<Draw3d>& meshes, Lights& lights,
+void Collect(SceneObject& object, std::vector<Draw3d>& meshes, FrameBlock& lights,
              std::vector<const ParticleSystem*>& effects, const Figure* figure) {
   if (!object.ActiveSelf() || object.GetComponent<Canvas>()) return;
   Figure own;
@@ -212,18 +243,17 @@ void Collect(SceneObject& object, std::vector<Draw3d>& meshes, Lights& lights,
     } else if (auto* light = dynamic_cast<const Light*>(c.get())) {
       glm::vec3 color = light->color * light->intensity;
       if (light->kind == Light::Kind::Directional) {
-        if (lights.dirs < kMaxDirectional) {
-          lights.dir[lights.dirs] = object.Forward();
-          lights.dir_color[lights.dirs++] = color;
+        if (lights.counts.x < kMaxDirectional) {
+          lights.dir[lights.counts.x] = glm::vec4(object.Forward(), 0.0f);
+          lights.dir_color[lights.counts.x++] = glm::vec4(color, 0.0f);
         }
-      } else if (lights.points < kMaxPoint) {
-        int i = lights.points++;
-        lights.pos[i] = object.Position();
-        lights.color[i] = color;
-        lights.range[i] = std::max(light->range, 0.01f);
-        lights.axis[i] = object.Forward();
-        lights.cosine[i] =
+      } else if (lights.counts.y < kMaxPoint) {
+        const int i = lights.counts.y++;
+        const float cosine =
             light->kind == Light::Kind::Spot ? std::cos(glm::radians(light->angle * 0.5f)) : -2.0f;
+        lights.point_pos[i] = glm::vec4(object.Position(), std::max(light->range, 0.01f));
+        lights.point_color[i] = glm::vec4(color, cosine);
+        lights.point_axis[i] = glm::vec4(object.Forward(), 0.0f);
       }
     } else if (auto* effect = dynamic_cast<const ParticleSystem*>(c.get())) {
       if (effect->IsPlaying()) effects.push_back(effect);
@@ -237,9 +267,42 @@ void Collect(SceneObject& object, std::vector<Draw3d>& meshes, Lights& lights,
 
 GlRenderer::GlRenderer(Scene& scene, glm::ivec2 drawable) : scene_(scene), drawable_(drawable) {
   software_ = IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-  mesh_program_ = Link(kMeshVertex, kMeshFragment);
+  // As many draws a block as the driver's largest uniform block holds (16 KiB at least).
+  GLint align = 0, block_size = 0;
+  glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
+  glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &block_size);
+  ubo_align_ = static_cast<size_t>(std::max(align, 16));
+  draws_per_block_ =
+      std::clamp(block_size / static_cast<int>(sizeof(DrawBlock)), 1, kMaxDrawsPerBlock);
+  const std::string vertex = "#version 300 es\n#define DRAWS " + std::to_string(draws_per_block_) +
+                             kFrameBlock + kMeshVertex;
+  const std::string fragment = std::string("#version 300 es\n") + kFrameBlock + kMeshFragment;
+  mesh_program_ = Link(vertex.c_str(), fragment.c_str());
   ui_program_ = Link(kUiVertex, kUiFragment);
+  glUniformBlockBinding(mesh_program_, glGetUniformBlockIndex(mesh_program_, "Frame"),
+                        kFrameBinding);
+  glUniformBlockBinding(mesh_program_, glGetUniformBlockIndex(mesh_program_, "Draws"),
+                        kDrawsBinding);
+  glGenBuffers(1, &scene_ubo_);
+  // The draw attribute: each draw reads one element of 0, 1, 2, ... as its only instance.
+  int places[kMaxDrawsPerBlock];
+  for (int i = 0; i < kMaxDrawsPerBlock; ++i) places[i] = i;
+  glGenBuffers(1, &draw_places_);
+  glBindBuffer(GL_ARRAY_BUFFER, draw_places_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof places, places, GL_STATIC_DRAW);
+  // The samplers read texture unit 0 throughout.
+  glUseProgram(mesh_program_);
+  glUniform1i(U(mesh_program_, "u_texture"), 0);
+  glUseProgram(ui_program_);
+  glUniform1i(U(ui_program_, "u_texture"), 0);
+  glUseProgram(0);
   glGenVertexArrays(1, &mesh_vao_);
+  glBindVertexArray(mesh_vao_);
+  glEnableVertexAttribArray(0);
+  glEnableVertexAttribArray(1);
+  glEnableVertexAttribArray(2);
+  glEnableVertexAttribArray(3);
+  glVertexAttribDivisor(3, 1);
   glGenVertexArrays(1, &ui_vao_);
   glGenBuffers(1, &ui_vbo_);
   glBindVertexArray(ui_vao_);
@@ -267,30 +330,36 @@ GlRenderer::GlRenderer(Scene& scene, glm::ivec2 drawable) : scene_(scene), drawa
     log::Warning("text is not drawn: " + error);
   } else {
     glGenTextures(1, &font_texture_);
-    glBindTexture(GL_TEXTURE_2D, font_texture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, FontAtlas::kSize, 0, GL_RED,
-                 GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // White glyphs whose coverage is the alpha: the same shader tints them.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
-    // Cleared on the GPU side: the gaps between glyphs must read as empty when filtered.
-    GLint framebuffer = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-    unsigned clear = 0;
-    glGenFramebuffers(1, &clear);
-    glBindFramebuffer(GL_FRAMEBUFFER, clear);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, font_texture_, 0);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(framebuffer));
-    glDeleteFramebuffers(1, &clear);
+    MakeFontTexture();
   }
+}
+
+// The glyph texture at the atlas's height, cleared on the GPU side: the gaps between glyphs must
+// read as empty when filtered.
+void GlRenderer::MakeFontTexture() {
+  font_texture_height_ = font_->Height();
+  glBindTexture(GL_TEXTURE_2D, font_texture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kWidth, font_texture_height_, 0, GL_RED,
+               GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // White glyphs whose coverage is the alpha: the same shader tints them.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+  GLint framebuffer = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+  unsigned clear = 0;
+  glGenFramebuffers(1, &clear);
+  glBindFramebuffer(GL_FRAMEBUFFER, clear);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, font_texture_, 0);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(framebuffer));
+  glDeleteFramebuffers(1, &clear);
 }
 
 GlRenderer::~GlRenderer() {
@@ -300,6 +369,8 @@ GlRenderer::~GlRenderer() {
   glDeleteTextures(1, &white_);
   if (font_texture_) glDeleteTextures(1, &font_texture_);
   glDeleteBuffers(1, &ui_vbo_);
+  glDeleteBuffers(1, &scene_ubo_);
+  glDeleteBuffers(1, &draw_places_);
   glDeleteVertexArrays(1, &mesh_vao_);
   glDeleteVertexArrays(1, &ui_vao_);
   glDeleteProgram(mesh_program_);
@@ -386,51 +457,39 @@ void GlRenderer::DrawScene() {
 
   draws_.clear();
   effects_.clear();
-  Lights lights;
+  FrameBlock frame{};
   for (size_t i = 0; i < scene_.RootCount(); ++i)
-    Collect(*scene_.Root(i), draws_, lights, effects_, nullptr);
-  if (lights.dirs == 0 && lights.points == 0) {  // an unlit stage still shows its shapes
-    lights.dir[0] = glm::normalize(glm::vec3(0.3f, -1.0f, 0.5f));
-    lights.dir_color[0] = glm::vec3(0.8f);
-    lights.dirs = 1;
+    Collect(*scene_.Root(i), draws_, frame, effects_, nullptr);
+  if (frame.counts.x == 0 && frame.counts.y == 0) {  // an unlit stage still shows its shapes
+    frame.dir[0] = glm::vec4(glm::normalize(glm::vec3(0.3f, -1.0f, 0.5f)), 0.0f);
+    frame.dir_color[0] = glm::vec4(0.8f);
+    frame.counts.x = 1;
   }
+  frame.eye = glm::vec4(eye.Position(), 1.0f);
+  frame.ambient = glm::vec4(0.38f, 0.38f, 0.42f, 1.0f);
 
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(mesh_program_);
-  glBindVertexArray(mesh_vao_);
-  glActiveTexture(GL_TEXTURE0);
-  glUniform1i(U(mesh_program_, "u_texture"), 0);
-  glUniform1i(U(mesh_program_, "u_unlit"), 0);
-  glUniform3fv(U(mesh_program_, "u_eye"), 1, glm::value_ptr(eye.Position()));
-  glUniform3f(U(mesh_program_, "u_ambient"), 0.38f, 0.38f, 0.42f);
-  glUniform1i(U(mesh_program_, "u_dir_count"), lights.dirs);
-  glUniform3fv(U(mesh_program_, "u_dir"), lights.dirs, glm::value_ptr(lights.dir[0]));
-  glUniform3fv(U(mesh_program_, "u_dir_color"), lights.dirs, glm::value_ptr(lights.dir_color[0]));
-  glUniform1i(U(mesh_program_, "u_point_count"), lights.points);
-  if (lights.points > 0) {
-    glUniform3fv(U(mesh_program_, "u_point_pos"), lights.points, glm::value_ptr(lights.pos[0]));
-    glUniform3fv(U(mesh_program_, "u_point_color"), lights.points, glm::value_ptr(lights.color[0]));
-    glUniform1fv(U(mesh_program_, "u_point_range"), lights.points, lights.range);
-    glUniform3fv(U(mesh_program_, "u_point_axis"), lights.points, glm::value_ptr(lights.axis[0]));
-    glUniform1fv(U(mesh_program_, "u_point_cos"), lights.points, lights.cosine);
-  }
-  const int u_mvp = U(mesh_program_, "u_mvp");
-  const int u_model = U(mesh_program_, "u_model");
-  const int u_normal = U(mesh_program_, "u_normal_matrix");
-  const int u_color = U(mesh_program_, "u_color");
+  frame.view_projection = view_projection;
 
+  // Every draw of the frame is worked out first, so that the uniforms of all of them go to the
+  // driver in one buffer write: the frame's block, then blocks of draws_per_block_ draws each.
+  const size_t frame_bytes = RoundUp(sizeof(FrameBlock), ubo_align_);
+  const size_t block_bytes = RoundUp(sizeof(DrawBlock) * draws_per_block_, ubo_align_);
+  mesh_draws_.clear();
+  uniforms_.resize(frame_bytes);
+  std::memcpy(uniforms_.data(), &frame, sizeof frame);
   // Round primitives are drawn at the detail their size on screen needs: a far audience costs a
   // few dozen triangles a figure instead of hundreds, which matters most on a software rasteriser
   // that holds all of a frame's triangles until it draws them.
   const float pixels_per_unit =
       0.5f * static_cast<float>(drawable_.y) / std::tan(glm::radians(camera->fov) * 0.5f);
-  const MeshBuffer* bound = nullptr;
-  int bound_detail = -1;
-  auto bind_mesh = [&](const MeshBuffer& mesh, const glm::mat4& model, float scale) -> int {
+  auto add = [&](const std::string& mesh_name, const glm::mat4& model, glm::vec4 color,
+                 unsigned texture, bool lit) {
+    const MeshBuffer& mesh = Mesh(mesh_name);
+    // An object wholly outside the view costs no draw call (and no state change in the driver).
+    const float scale =
+        std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                  glm::length(glm::vec3(model[2]))});
+    if (!volume.Sees(glm::vec3(model[3]), mesh.radius * scale)) return;
     int detail = 0;
     if (mesh.details > 1) {
       const float radius = 0.5f * scale;                   // of the round cross-section
@@ -438,69 +497,30 @@ void GlRenderer::DrawScene() {
       if (depth > radius)
         detail = std::min(DetailForRadius(radius * pixels_per_unit / depth), mesh.details - 1);
     }
-    if (&mesh != bound || detail != bound_detail) {
-      glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo[detail]);
-      glEnableVertexAttribArray(0);
-      glEnableVertexAttribArray(1);
-      glEnableVertexAttribArray(2);
-      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
-      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                            reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-      glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                            reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
-      bound = &mesh;
-      bound_detail = detail;
-    }
-    return mesh.count[detail];
-  };
-  // The back faces of a closed opaque solid are hidden behind its front: culled, they never reach
-  // the driver's binning, which on a software rasteriser holds every triangle of the frame in
-  // memory. A mirroring model matrix turns the winding over.
-  bool culling = false;
-  GLenum front = GL_CCW;
-  glFrontFace(front);
-  auto draw = [&](const std::string& mesh_name, const glm::mat4& model, glm::vec4 color,
-                  unsigned texture) {
-    const MeshBuffer& mesh = Mesh(mesh_name);
-    // An object wholly outside the view costs no draw call (and no state change in the driver).
-    const float scale =
-        std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
-                  glm::length(glm::vec3(model[2]))});
-    if (!volume.Sees(glm::vec3(model[3]), mesh.radius * scale)) return;
-    const int count = bind_mesh(mesh, model, scale);
+    // The back faces of a closed opaque solid are hidden behind its front: culled, they never
+    // reach the driver's binning, which on a software rasteriser holds every triangle of the
+    // frame in memory. A mirroring model matrix turns the winding over.
     const bool cull = mesh.closed && color.a >= 1.0f;
-    if (cull != culling) {
-      if (cull)
-        glEnable(GL_CULL_FACE);
-      else
-        glDisable(GL_CULL_FACE);
-      culling = cull;
-    }
-    const GLenum want = glm::determinant(glm::mat3(model)) < 0.0f ? GL_CCW : GL_CW;
-    if (cull && want != front) {
-      glFrontFace(want);
-      front = want;
-    }
-    glm::mat4 mvp = view_projection * model;
-    glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
-    glUniformMatrix4fv(u_mvp, 1, GL_FALSE, glm::value_ptr(mvp));
-    glUniformMatrix4fv(u_model, 1, GL_FALSE, glm::value_ptr(model));
-    glUniformMatrix3fv(u_normal, 1, GL_FALSE, glm::value_ptr(normal));
-    glUniform4fv(u_color, 1, glm::value_ptr(color));
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glDrawArrays(GL_TRIANGLES, 0, count);
-    ++draw_calls_;
-    triangles_ += count / 3;
+    const bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
+    const int place = static_cast<int>(mesh_draws_.size()) % draws_per_block_;
+    if (place == 0) uniforms_.resize(uniforms_.size() + block_bytes);
+    mesh_draws_.push_back({&mesh, detail, texture, cull, mirrored});
+    DrawBlock block;
+    block.model = model;
+    block.normal =
+        lit ? glm::mat4(glm::transpose(glm::inverse(glm::mat3(model)))) : glm::mat4(0.0f);
+    block.color = color;
+    std::memcpy(uniforms_.data() + uniforms_.size() - block_bytes + place * sizeof(DrawBlock),
+                &block, sizeof block);
   };
   for (const Draw3d& d : draws_) {
     const Material* material = d.renderer->GetMaterial();
     glm::vec4 color = material ? material->color : glm::vec4(0.8f, 0.8f, 0.8f, 1.0f);
-    draw(d.renderer->mesh, d.model, color, Texture(material ? material->texture : nullptr));
+    add(d.renderer->mesh, d.model, color, Texture(material ? material->texture : nullptr), true);
   }
   // Particle effects: a burst of small unlit cubes flying out and fading over the duration. They
   // keep the scene's depth state, like its other see-through meshes: another pipeline state would
   // cost a shader build on a software rasteriser for no visible difference at their size.
-  glUniform1i(U(mesh_program_, "u_unlit"), 1);
   for (const ParticleSystem* effect : effects_) {
     float t = effect->duration > 0.0f ? std::min(effect->Elapsed() / effect->duration, 1.0f) : 1.0f;
     glm::vec3 origin = effect->Object().Position();
@@ -513,8 +533,72 @@ void GlRenderer::DrawScene() {
       glm::mat4 model = glm::scale(glm::translate(glm::mat4(1.0f), p), glm::vec3(size));
       glm::vec4 color = effect->color;
       color.a *= 1.0f - t;
-      draw("cube", model, color, white_);
+      add("cube", model, color, white_, false);
     }
+  }
+
+  glBindBuffer(GL_UNIFORM_BUFFER, scene_ubo_);
+  if (uniforms_.size() > scene_ubo_capacity_)
+    scene_ubo_capacity_ = std::max(uniforms_.size(), scene_ubo_capacity_ * 2);
+  // A fresh store each frame: a GPU may still read last frame's.
+  glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(scene_ubo_capacity_), nullptr,
+               GL_STREAM_DRAW);
+  glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(uniforms_.size()),
+                  uniforms_.data());
+  glBindBufferRange(GL_UNIFORM_BUFFER, kFrameBinding, scene_ubo_, 0, sizeof(FrameBlock));
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(mesh_program_);
+  glBindVertexArray(mesh_vao_);
+  glActiveTexture(GL_TEXTURE0);
+  glFrontFace(GL_CCW);
+  const MeshBuffer* bound = nullptr;
+  int bound_detail = -1;
+  bool culling = false;
+  GLenum front = GL_CCW;
+  for (size_t i = 0; i < mesh_draws_.size(); ++i) {
+    const MeshDraw& d = mesh_draws_[i];
+    const int place = static_cast<int>(i) % draws_per_block_;
+    if (place == 0) {
+      const size_t block = i / static_cast<size_t>(draws_per_block_);
+      glBindBufferRange(GL_UNIFORM_BUFFER, kDrawsBinding, scene_ubo_,
+                        static_cast<GLintptr>(frame_bytes + block * block_bytes),
+                        static_cast<GLsizeiptr>(block_bytes));
+    }
+    if (d.mesh != bound || d.detail != bound_detail) {
+      glBindBuffer(GL_ARRAY_BUFFER, d.mesh->vbo[d.detail]);
+      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                            reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+      glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                            reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+      bound = d.mesh;
+      bound_detail = d.detail;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, draw_places_);
+    glVertexAttribIPointer(3, 1, GL_INT, sizeof(int),
+                           reinterpret_cast<void*>(sizeof(int) * static_cast<size_t>(place)));
+    if (d.cull != culling) {
+      if (d.cull)
+        glEnable(GL_CULL_FACE);
+      else
+        glDisable(GL_CULL_FACE);
+      culling = d.cull;
+    }
+    const GLenum want = d.mirrored ? GL_CCW : GL_CW;
+    if (d.cull && want != front) {
+      glFrontFace(want);
+      front = want;
+    }
+    glBindTexture(GL_TEXTURE_2D, d.texture);
+    const int count = d.mesh->count[d.detail];
+    glDrawArraysInstanced(GL_TRIANGLES, 0, count, 1);
+    ++draw_calls_;
+    triangles_ += count / 3;
   }
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CCW);
@@ -651,9 +735,9 @@ void GlRenderer::AddAdOverlay() {
   auto text = [&](const std::string& value, float size, int align, float x0, float y0, float x1,
                   float y1, const float color[4]) {
     if (!font_) return;
-    std::vector<GlyphQuad> glyphs;
-    font_->Layout(value, size, align, x0, y0, x1, y1, glyphs);
-    for (const GlyphQuad& g : glyphs) {
+    glyphs_.clear();
+    font_->Layout(value, size, align, x0, y0, x1, y1, glyphs_);
+    for (const GlyphQuad& g : glyphs_) {
       const glm::vec2 c[4] = {{g.x0, g.y0}, {g.x0, g.y1}, {g.x1, g.y1}, {g.x1, g.y0}};
       AddQuad(font_texture_, c, {g.u0, g.v0}, {g.u1, g.v1}, color);
     }
@@ -675,7 +759,7 @@ void GlRenderer::AddAdOverlay() {
   text("X", 34.0f * s, 1, w - 106.0f * s, bottom, w - 50.0f * s, top, dark);
 }
 
-void GlRenderer::DrawCanvases() {
+void GlRenderer::CollectQuads() {
   quad_vertices_.clear();
   quad_batches_.clear();
   batches_.clear();
@@ -695,6 +779,15 @@ void GlRenderer::DrawCanvases() {
   };
   for (size_t i = 0; i < scene_.RootCount(); ++i) find(find, *scene_.Root(i));
   if (ads_ && ads_->Showing()) AddAdOverlay();
+}
+
+void GlRenderer::DrawCanvases() {
+  CollectQuads();
+  // A label laid out while the glyph atlas grew points at its old size: lay them all out again.
+  if (font_ && font_->Height() != font_texture_height_) {
+    CollectQuads();
+    MakeFontTexture();
+  }
   if (batches_.empty()) return;
   // The quads in batch order, each batch's in the order they were added.
   int first = 0;
@@ -722,9 +815,12 @@ void GlRenderer::DrawCanvases() {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glUseProgram(ui_program_);
-  glUniform2f(U(ui_program_, "u_screen"), static_cast<float>(drawable_.x),
-              static_cast<float>(drawable_.y));
-  glUniform1i(U(ui_program_, "u_texture"), 0);
+  // Set only when it changes: each change of a default-block uniform costs an upload.
+  if (ui_screen_ != drawable_) {
+    glUniform2f(U(ui_program_, "u_screen"), static_cast<float>(drawable_.x),
+                static_cast<float>(drawable_.y));
+    ui_screen_ = drawable_;
+  }
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(ui_vao_);
   glBindBuffer(GL_ARRAY_BUFFER, ui_vbo_);

@@ -80,12 +80,22 @@ class GlRenderer : public FrameStage {
     int count;
     glm::vec2 low, high;
   };
+  // A mesh draw of the frame, worked out before any is issued.
+  struct MeshDraw {
+    const MeshBuffer* mesh;
+    int detail;
+    unsigned texture;
+    bool cull;      // back faces culled
+    bool mirrored;  // the model matrix turns the winding over
+  };
   static constexpr int kUiLookBack = 32;  // batches a quad may move back over
   const MeshBuffer& Mesh(const std::string& name);
   unsigned Texture(const Sprite* sprite);
   void WaitForPreviousFrame();
   void DrawScene();
   void DrawCanvases();
+  void CollectQuads();  // the UI's quads and batches for this frame
+  void MakeFontTexture();
   void WalkUi(SceneObject& object, float alpha);
   void AddAdOverlay();
   void AddQuad(unsigned texture, const glm::vec2 corners[4], glm::vec2 uv0, glm::vec2 uv1,
@@ -104,11 +114,18 @@ class GlRenderer : public FrameStage {
   unsigned mesh_program_ = 0;
   unsigned ui_program_ = 0;
   unsigned mesh_vao_ = 0;
+  unsigned scene_ubo_ = 0;    // the frame's uniform block, then the draws' blocks
+  unsigned draw_places_ = 0;  // 0, 1, 2, ...: the draw attribute's source
+  size_t scene_ubo_capacity_ = 0;
+  size_t ubo_align_ = 16;
+  int draws_per_block_ = 1;
+  glm::ivec2 ui_screen_{0, 0};  // the UI program's u_screen as last set
   unsigned ui_vao_ = 0;
   unsigned ui_vbo_ = 0;
   size_t ui_capacity_ = 0;
   unsigned white_ = 0;
   unsigned font_texture_ = 0;
+  int font_texture_height_ = 0;
   std::unique_ptr<FontAtlas> font_;
   std::map<std::string, MeshBuffer> meshes_;
   std::map<const Sprite*, unsigned> textures_;
@@ -120,6 +137,8 @@ class GlRenderer : public FrameStage {
   // This frame's meshes and particle effects, kept to spare an allocation a frame.
   std::vector<Draw3d> draws_;
   std::vector<const ParticleSystem*> effects_;
+  std::vector<MeshDraw> mesh_draws_;
+  std::vector<unsigned char> uniforms_;            // the frame's uniform buffer contents
   glm::vec2 clip_low_{-1e30f}, clip_high_{1e30f};  // the masks' rectangle around the UI walk
 };
 

@@ -111,12 +111,16 @@ std::vector<FontAtlas::Upload> FontAtlas::TakeUploads() {
 }
 
 bool FontAtlas::Place(int w, int h, int& x, int& y) {
-  if (shelf_x_ + w + 1 > kSize) {
+  if (w + 2 > kWidth || h + 2 > kMaxHeight) return false;
+  if (shelf_x_ + w + 1 > kWidth) {
     shelf_x_ = 1;
     shelf_y_ += shelf_h_ + 1;
     shelf_h_ = 0;
   }
-  if (shelf_y_ + h + 1 > kSize) return false;
+  while (shelf_y_ + h + 1 > height_) {
+    if (height_ >= kMaxHeight) return false;
+    Grow();
+  }
   x = shelf_x_;
   y = shelf_y_;
   shelf_x_ += w + 1;
@@ -124,9 +128,28 @@ bool FontAtlas::Place(int w, int h, int& x, int& y) {
   return true;
 }
 
+// The texture starts small, as most games show a few hundred glyphs at most; a larger one is made
+// clear, so every bitmap goes up again.
+void FontAtlas::Grow() {
+  height_ = std::min(height_ * 2, kMaxHeight);
+  uploads_.clear();
+  uploads_.push_back({0, 0, 1, 1, {255}});
+  for (const auto& [code_point, glyph] : glyphs_)
+    if (glyph.face >= 0 && glyph.w > 0 && glyph.h > 0) Rasterise(glyph);
+}
+
+void FontAtlas::Rasterise(const Glyph& g) {
+  const Face& face = *faces_[static_cast<size_t>(g.face)];
+  Upload& upload = uploads_.emplace_back(
+      Upload{g.x, g.y, g.w, g.h, std::vector<uint8_t>(static_cast<size_t>(g.w) * g.h)});
+  stbtt_MakeGlyphBitmap(&face.info, upload.pixels.data(), g.w, g.h, g.w, face.scale, face.scale,
+                        g.index);
+}
+
 const FontAtlas::Glyph& FontAtlas::GetGlyph(uint32_t cp) {
   if (auto it = glyphs_.find(cp); it != glyphs_.end()) return it->second;
   Glyph g{};
+  g.face = -1;
   Face* face = nullptr;
   int index = 0;
   for (size_t k = 0;; ++k) {
@@ -141,6 +164,7 @@ const FontAtlas::Glyph& FontAtlas::GetGlyph(uint32_t cp) {
     index = stbtt_FindGlyphIndex(&faces_[k]->info, static_cast<int>(cp));
     if (index) {
       face = faces_[k].get();
+      g.face = static_cast<int>(k);
       break;
     }
   }
@@ -151,9 +175,6 @@ const FontAtlas::Glyph& FontAtlas::GetGlyph(uint32_t cp) {
     g.y_off = -ascent_ * 0.7f;
     g.w = static_cast<int>(kBakePx * 0.44f);
     g.h = static_cast<int>(ascent_ * 0.7f);
-    float t = 0.5f / kSize;
-    g.u0 = g.u1 = t;
-    g.v0 = g.v1 = t;
     return glyphs_.emplace(cp, g).first->second;
   }
   int advance = 0, lsb = 0;
@@ -165,19 +186,11 @@ const FontAtlas::Glyph& FontAtlas::GetGlyph(uint32_t cp) {
   g.h = y1 - y0;
   g.x_off = static_cast<float>(x0);
   g.y_off = static_cast<float>(y0);
-  int px = 0, py = 0;
-  if (g.w > 0 && g.h > 0 && Place(g.w, g.h, px, py)) {
-    Upload& upload = uploads_.emplace_back(
-        Upload{px, py, g.w, g.h, std::vector<uint8_t>(static_cast<size_t>(g.w) * g.h)});
-    stbtt_MakeGlyphBitmap(&face->info, upload.pixels.data(), g.w, g.h, g.w, face->scale,
-                          face->scale, index);
-    g.u0 = static_cast<float>(px) / kSize;
-    g.v0 = static_cast<float>(py) / kSize;
-    g.u1 = static_cast<float>(px + g.w) / kSize;
-    g.v1 = static_cast<float>(py + g.h) / kSize;
-  } else {
+  g.index = index;
+  if (g.w > 0 && g.h > 0 && Place(g.w, g.h, g.x, g.y))
+    Rasterise(g);
+  else
     g.w = g.h = 0;  // blank (space) or the atlas is full
-  }
   return glyphs_.emplace(cp, g).first->second;
 }
 
@@ -209,7 +222,12 @@ void FontAtlas::Layout(std::string_view text, float pixel_size, int alignment, f
       if (g.w > 0 && g.h > 0) {
         float gx0 = pen + g.x_off * k;
         float gy1 = baseline - g.y_off * k;  // bitmap top
-        out.push_back({gx0, gy1 - g.h * k, gx0 + g.w * k, gy1, g.u0, g.v1, g.u1, g.v0});
+        // A box is drawn from the solid texel's centre.
+        const float u0 = g.face < 0 ? 0.5f / kWidth : static_cast<float>(g.x) / kWidth;
+        const float u1 = g.face < 0 ? u0 : static_cast<float>(g.x + g.w) / kWidth;
+        const float v0 = (g.face < 0 ? 0.5f : static_cast<float>(g.y)) / height_;
+        const float v1 = g.face < 0 ? v0 : static_cast<float>(g.y + g.h) / height_;
+        out.push_back({gx0, gy1 - g.h * k, gx0 + g.w * k, gy1, u0, v1, u1, v0});
       }
       pen += g.advance * k;
     }

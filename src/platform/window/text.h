@@ -21,7 +21,9 @@ struct GlyphQuad {
 
 class FontAtlas {
  public:
-  static constexpr int kSize = 1024;    // atlas width and height in texels
+  static constexpr int kWidth = 1024;       // atlas width in texels
+  static constexpr int kFirstHeight = 256;  // its height until it fills; it doubles from there
+  static constexpr int kMaxHeight = 1024;
   static constexpr float kBakePx = 40;  // glyph height the atlas is rasterised at
 
   // Loads the first font that exists of `files` as the main font; the others are fallbacks,
@@ -43,6 +45,10 @@ class FontAtlas {
   };
   // Hands over the bitmaps waiting for the texture, oldest first; the texture starts all clear.
   std::vector<Upload> TakeUploads();
+  // The atlas height in texels. When it changes, the texture is to be made anew, all clear, at
+  // the new size: the uploads then hold every glyph again, and quads laid out before the change
+  // point at the old size.
+  int Height() const { return height_; }
 
  private:
   struct Face;
@@ -51,12 +57,15 @@ class FontAtlas {
   struct Glyph {
     float advance;       // at kBakePx
     float x_off, y_off;  // of the bitmap's top-left from the pen, at kBakePx (y down)
-    int w, h;
-    float u0, v0, u1, v1;
+    int w, h;            // of the bitmap, or of the box drawn from the solid texel
+    int x, y;            // the bitmap's place in the atlas
+    int face, index;     // where it comes from; face -1: a box
   };
   FontAtlas() = default;
   const Glyph& GetGlyph(uint32_t code_point);
   bool Place(int w, int h, int& x, int& y);
+  void Rasterise(const Glyph& glyph);
+  void Grow();
 
   std::vector<std::unique_ptr<Face>> faces_;
   std::vector<std::unique_ptr<Mapped>> files_;
@@ -65,6 +74,7 @@ class FontAtlas {
   std::vector<Upload> uploads_;
   std::vector<uint32_t> codes_;  // the text being laid out
   int shelf_x_ = 1, shelf_y_ = 1, shelf_h_ = 0;
+  int height_ = kFirstHeight;
   float ascent_ = 0, descent_ = 0;  // of the main face at kBakePx
 };
 
