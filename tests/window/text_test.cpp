@@ -3,14 +3,26 @@
 #include "platform/window/text.h"
 
 #include <gtest/gtest.h>
+#include <stb_truetype.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace platform::window {
 namespace {
 
 const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// UTF-8 of a code point below U+10000.
+std::string Utf8(uint32_t cp) {
+  if (cp < 0x80) return std::string(1, static_cast<char>(cp));
+  if (cp < 0x800)
+    return {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+  return {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+          static_cast<char>(0x80 | (cp & 0x3F))};
+}
 
 TEST(Utf8, DecodesAndReplacesMalformedBytes) {
   struct Case {
@@ -29,6 +41,48 @@ TEST(Utf8, DecodesAndReplacesMalformedBytes) {
       {"\xC3(", {0xFFFD, '('}},
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeUtf8(c.text), c.code_points) << c.text;
+}
+
+// The font files are read a glyph at a time; what is drawn must be what the whole file draws.
+TEST(FontFile, GlyphsReadOnDemandMatchThoseOfTheWholeFile) {
+  struct Case {
+    const char* file;
+    std::vector<uint32_t> code_points;
+  };
+  const Case cases[] = {
+      // Plain letters, and accented ones that the font composes from parts.
+      {kFont, {'H', 'g', 0xE9, 0xC5, 0x1FB, 0x15A}},
+      {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", {0x5C0F, 0x660E, 0x738B}},
+  };
+  for (const Case& c : cases) {
+    std::ifstream in(c.file, std::ios::binary);
+    if (!in) continue;  // not installed
+    const std::vector<unsigned char> whole((std::istreambuf_iterator<char>(in)), {});
+    stbtt_fontinfo info;
+    ASSERT_TRUE(stbtt_InitFont(&info, whole.data(), stbtt_GetFontOffsetForIndex(whole.data(), 0)));
+    const float scale = stbtt_ScaleForPixelHeight(&info, FontAtlas::kBakePx);
+
+    std::string error;
+    auto atlas = FontAtlas::Load({c.file}, error);
+    ASSERT_TRUE(atlas) << error;
+    std::string text;
+    for (uint32_t cp : c.code_points) text += Utf8(cp);
+    std::vector<GlyphQuad> quads;
+    atlas->Layout(text, 32.0f, 0, 0.0f, 0.0f, 1000.0f, 100.0f, quads);
+    const std::vector<FontAtlas::Upload> uploads = atlas->TakeUploads();
+    ASSERT_EQ(uploads.size(), 1 + c.code_points.size()) << c.file;  // the solid texel first
+    for (size_t i = 0; i < c.code_points.size(); ++i) {
+      const int glyph = stbtt_FindGlyphIndex(&info, static_cast<int>(c.code_points[i]));
+      int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      stbtt_GetGlyphBitmapBox(&info, glyph, scale, scale, &x0, &y0, &x1, &y1);
+      std::vector<uint8_t> expected(static_cast<size_t>(x1 - x0) * (y1 - y0));
+      stbtt_MakeGlyphBitmap(&info, expected.data(), x1 - x0, y1 - y0, x1 - x0, scale, scale, glyph);
+      const FontAtlas::Upload& u = uploads[1 + i];
+      EXPECT_EQ(u.w, x1 - x0) << c.file << " U+" << std::hex << c.code_points[i];
+      EXPECT_EQ(u.h, y1 - y0) << c.file << " U+" << std::hex << c.code_points[i];
+      EXPECT_EQ(u.pixels, expected) << c.file << " U+" << std::hex << c.code_points[i];
+    }
+  }
 }
 
 class Layout : public ::testing::Test {
@@ -86,15 +140,8 @@ TEST_F(Layout, TheAtlasGrowsAndHandsOverEveryGlyphAgain) {
   const std::vector<FontAtlas::Upload> before = atlas_->TakeUploads();
   ASSERT_EQ(atlas_->Height(), FontAtlas::kFirstHeight);
   std::string many;  // Latin, Latin-1 and Latin Extended: more than the first height holds
-  for (uint32_t cp = 0x21; cp < 0x250; ++cp) {
-    if (cp >= 0x7F && cp < 0xA1) continue;
-    if (cp < 0x80) {
-      many += static_cast<char>(cp);
-    } else {
-      many += static_cast<char>(0xC0 | (cp >> 6));
-      many += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
+  for (uint32_t cp = 0x21; cp < 0x250; ++cp)
+    if (cp < 0x7F || cp >= 0xA1) many += Utf8(cp);
   Run(many, 0);
   const int height = atlas_->Height();
   EXPECT_GT(height, FontAtlas::kFirstHeight);

@@ -52,7 +52,7 @@ class FontAtlas {
 
  private:
   struct Face;
-  struct Mapped;
+  class FontFile;
   bool AddFace(const std::filesystem::path& file);
   struct Glyph {
     float advance;       // at kBakePx
@@ -68,7 +68,6 @@ class FontAtlas {
   void Grow();
 
   std::vector<std::unique_ptr<Face>> faces_;
-  std::vector<std::unique_ptr<Mapped>> files_;
   std::vector<std::filesystem::path> fallbacks_;  // not opened yet
   std::unordered_map<uint32_t, Glyph> glyphs_;
   std::vector<Upload> uploads_;
