@@ -302,7 +302,7 @@ const Template* Resources::LoadTemplate(std::string_view path) {
   auto prefab = std::make_unique<Template>();
   prefab->path = key;
   prefab->file = file.string();
-  prefab->root = std::move(*json);
+  prefab->cbor = Json::to_cbor(*json);
   return templates_.emplace(key, std::move(prefab)).first->second.get();
 }
 
@@ -476,8 +476,9 @@ SceneObject& Resources::Instantiate(const Template& prefab, Scene& scene, SceneO
   std::vector<PendingComponent> pending;
   SceneObject* root = nullptr;
   JsonReader reader(*this, prefab.file);
+  const Json tree = Json::from_cbor(prefab.cbor);
   try {
-    BuildNodes(reader, prefab.root, scene, parent, root, pending);
+    BuildNodes(reader, tree, scene, parent, root, pending);
   } catch (...) {
     // Freed with the frame's other destructions; never mid-frame.
     if (root) scene.Destroy(*root);
@@ -502,7 +503,7 @@ SceneObject& Resources::Instantiate(const Template& prefab, Scene& scene, SceneO
       if (auto* toggle = dynamic_cast<Toggle*>(component.get())) toggles.push_back(toggle);
       node->Attach(std::move(component));
     }
-    ApplyActive(reader, prefab.root, *root);
+    ApplyActive(reader, tree, *root);
     // A checkmark shows the state of its toggle, whatever its own active flag in the template.
     for (Toggle* toggle : toggles)
       if (toggle->checkmark) toggle->checkmark->SetActive(toggle->IsOn());

@@ -6,6 +6,7 @@
 // Everything loaded is cached for the process and owned by the store; callers hold pointers.
 // Broken content throws ContentError naming the file, the key or line, and what is wrong.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <glm/vec4.hpp>
@@ -143,10 +144,12 @@ class ComponentRegistry {
   std::map<std::string, ComponentFactory, std::less<>> factories_;
 };
 
+// A template as read, kept in CBOR: a parsed tree takes several times the memory of its text, and
+// an instance needs it only while it is built.
 struct Template {
   std::string path;
   std::string file;
-  nlohmann::json root;
+  std::vector<std::uint8_t> cbor;
 };
 
 class Resources {
