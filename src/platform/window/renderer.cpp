@@ -467,7 +467,6 @@ void GlRenderer::DrawScene() {
   }
   frame.eye = glm::vec4(eye.Position(), 1.0f);
   frame.ambient = glm::vec4(0.38f, 0.38f, 0.42f, 1.0f);
-
   frame.view_projection = view_projection;
 
   // Every draw of the frame is worked out first, so that the uniforms of all of them go to the
@@ -565,9 +564,11 @@ void GlRenderer::DrawScene() {
     const int place = static_cast<int>(i) % draws_per_block_;
     if (place == 0) {
       const size_t block = i / static_cast<size_t>(draws_per_block_);
+      // Offsets keep the driver's alignment; the range is the block's own size, which the
+      // driver's largest uniform block holds.
       glBindBufferRange(GL_UNIFORM_BUFFER, kDrawsBinding, scene_ubo_,
                         static_cast<GLintptr>(frame_bytes + block * block_bytes),
-                        static_cast<GLsizeiptr>(block_bytes));
+                        static_cast<GLsizeiptr>(sizeof(DrawBlock) * draws_per_block_));
     }
     if (d.mesh != bound || d.detail != bound_detail) {
       glBindBuffer(GL_ARRAY_BUFFER, d.mesh->vbo[d.detail]);
