@@ -39,7 +39,8 @@ constexpr unsigned kDrawsBinding = 1;
 // buffer range bound per draw, make a software driver copy state for every draw call: into a
 // fresh upload buffer, or into the frame it holds until drawn. The colour is handed on flat, and
 // the texture coordinates ride in the fourth components so that three varyings carry everything.
-// An unlit draw has a zero normal matrix. DRAWS is defined at build time.
+// An unlit draw has a zero normal matrix. DRAWS is defined when the program is built, from the
+// driver's largest uniform block.
 
 // Both stages read the frame's block, so they declare it alike, precision included.
 const char* kFrameBlock = R"(
@@ -188,7 +189,7 @@ unsigned MakeTexture(int w, int h, const void* rgba) {
   return texture;
 }
 
-// The fragment stage's block for the frame, laid out as std140 lays out vec4s.
+// The frame's block, read by both stages, laid out as std140 lays out mat4s and vec4s.
 struct FrameBlock {
   glm::mat4 view_projection;
   glm::vec4 eye;
@@ -710,19 +711,24 @@ void GlRenderer::WalkUi(SceneObject& object, float alpha) {
         float scale = size.x > 0.0f ? glm::length(glm::vec2(w[3] - w[0])) / size.x : 1.0f;
         float x0 = std::min(w[0].x, w[2].x), x1 = std::max(w[0].x, w[2].x);
         float y0 = std::min(w[0].y, w[2].y), y1 = std::max(w[0].y, w[2].y);
-        glyphs_.clear();
-        font_->Layout(text->Value(), text->font_size * scale, text->alignment, x0, y0, x1, y1,
-                      glyphs_);
-        for (const GlyphQuad& g : glyphs_) {
-          glm::vec2 c[4] = {{g.x0, g.y0}, {g.x0, g.y1}, {g.x1, g.y1}, {g.x1, g.y0}};
-          AddQuad(font_texture_, c, {g.u0, g.v0}, {g.u1, g.v1}, color);
-        }
+        AddText(text->Value(), text->font_size * scale, text->alignment, x0, y0, x1, y1, color);
       }
     }
   }
   for (size_t i = 0; i < object.ChildCount(); ++i) WalkUi(*object.Child(i), alpha);
   clip_low_ = outer_low;
   clip_high_ = outer_high;
+}
+
+void GlRenderer::AddText(std::string_view text, float size, int alignment, float x0, float y0,
+                         float x1, float y1, const float color[4]) {
+  if (!font_) return;
+  glyphs_.clear();
+  font_->Layout(text, size, alignment, x0, y0, x1, y1, glyphs_);
+  for (const GlyphQuad& g : glyphs_) {
+    const glm::vec2 c[4] = {{g.x0, g.y0}, {g.x0, g.y1}, {g.x1, g.y1}, {g.x1, g.y0}};
+    AddQuad(font_texture_, c, {g.u0, g.v0}, {g.u1, g.v1}, color);
+  }
 }
 
 // Sizes are for a 720-pixel-wide portrait screen, scaled to the drawable's shorter side.
@@ -732,16 +738,6 @@ void GlRenderer::AddAdOverlay() {
   auto rect = [&](float x0, float y0, float x1, float y1, const float color[4]) {
     const glm::vec2 c[4] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
     AddQuad(white_, c, {0.0f, 0.0f}, {1.0f, 1.0f}, color);
-  };
-  auto text = [&](const std::string& value, float size, int align, float x0, float y0, float x1,
-                  float y1, const float color[4]) {
-    if (!font_) return;
-    glyphs_.clear();
-    font_->Layout(value, size, align, x0, y0, x1, y1, glyphs_);
-    for (const GlyphQuad& g : glyphs_) {
-      const glm::vec2 c[4] = {{g.x0, g.y0}, {g.x0, g.y1}, {g.x1, g.y1}, {g.x1, g.y0}};
-      AddQuad(font_texture_, c, {g.u0, g.v0}, {g.u1, g.v1}, color);
-    }
   };
   const float backdrop[4] = {0.0f, 0.0f, 0.0f, 0.85f};
   const float pill[4] = {0.18f, 0.18f, 0.2f, 1.0f};
@@ -755,9 +751,9 @@ void GlRenderer::AddAdOverlay() {
   std::snprintf(countdown, sizeof countdown, "Ad %d:%02d", seconds / 60, seconds % 60);
   const float top = h - 40.0f * s, bottom = h - 96.0f * s;
   rect(30.0f * s, bottom, 230.0f * s, top, pill);
-  text(countdown, 34.0f * s, 1, 30.0f * s, bottom, 230.0f * s, top, white);
+  AddText(countdown, 34.0f * s, 1, 30.0f * s, bottom, 230.0f * s, top, white);
   rect(w - 106.0f * s, bottom, w - 50.0f * s, top, button);
-  text("X", 34.0f * s, 1, w - 106.0f * s, bottom, w - 50.0f * s, top, dark);
+  AddText("X", 34.0f * s, 1, w - 106.0f * s, bottom, w - 50.0f * s, top, dark);
 }
 
 void GlRenderer::CollectQuads() {

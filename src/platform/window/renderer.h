@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine.h"
@@ -98,6 +99,9 @@ class GlRenderer : public FrameStage {
   void MakeFontTexture();
   void WalkUi(SceneObject& object, float alpha);
   void AddAdOverlay();
+  // A label's glyph quads, laid out in the box [x0,x1] x [y0,y1] (see FontAtlas::Layout).
+  void AddText(std::string_view text, float size, int alignment, float x0, float y0, float x1,
+               float y1, const float color[4]);
   void AddQuad(unsigned texture, const glm::vec2 corners[4], glm::vec2 uv0, glm::vec2 uv1,
                const float color[4]);
 

@@ -200,7 +200,7 @@ std::unique_ptr<FontAtlas> FontAtlas::Load(const std::vector<std::filesystem::pa
     return nullptr;
   }
   atlas->fallbacks_.assign(files.begin() + static_cast<std::ptrdiff_t>(i) + 1, files.end());
-  atlas->uploads_.push_back({0, 0, 1, 1, {255}});  // a solid texel: the box for missing glyphs
+  atlas->AddSolidTexel();
   return atlas;
 }
 
@@ -233,9 +233,14 @@ bool FontAtlas::Place(int w, int h, int& x, int& y) {
 void FontAtlas::Grow() {
   height_ = std::min(height_ * 2, kMaxHeight);
   uploads_.clear();
-  uploads_.push_back({0, 0, 1, 1, {255}});
+  AddSolidTexel();
   for (const auto& [code_point, glyph] : glyphs_)
     if (glyph.face >= 0 && glyph.w > 0 && glyph.h > 0) Rasterise(glyph);
+}
+
+// The texel at (0, 0), which the boxes for missing glyphs are drawn from.
+void FontAtlas::AddSolidTexel() {
+  uploads_.push_back({0, 0, 1, 1, {255}});
 }
 
 void FontAtlas::Rasterise(const Glyph& g) {

@@ -65,6 +65,7 @@ class FontAtlas {
   const Glyph& GetGlyph(uint32_t code_point);
   bool Place(int w, int h, int& x, int& y);
   void Rasterise(const Glyph& glyph);
+  void AddSolidTexel();
   void Grow();
 
   std::vector<std::unique_ptr<Face>> faces_;
