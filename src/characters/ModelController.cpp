@@ -145,8 +145,10 @@ void ModelController::SaveObj() {
 }
 
 void ModelController::ObjsRestore() {
-  // SetObj does not touch TheOpenObjs, so walking it here is safe.
-  for (const std::string& name : TheOpenObjs) SetObj(name, false);
+  // Everything worn comes off, kept at a checkpoint or not: an item left on would carry into the
+  // next match. The start hair is an item too and is switched off on its own below.
+  for (const auto& [name, item] : ObjkeyValue)
+    if (item->ActiveSelf() && item != Starthair) SetObj(name, false);
   TheOpenObjs = {};
   if (Starthair) Starthair->SetActive(false);
   Starthair = nullptr;

@@ -138,6 +138,11 @@ void GamUI::OnBut4(bool ison) {
 
 void GamUI::OnBut(int n, platform::Toggle* toggle, bool ison) {
   toggle->SetInteractable(!ison);
+  // The four buttons are one choice: the item picked before comes off first, so that its
+  // starting garments are shown again before the new item hides the ones it covers.
+  if (ison)
+    for (platform::Toggle* other : {but1, but2, but3, but4})
+      if (other != toggle) other->SetIsOn(false);
   const auto place = static_cast<size_t>(n - 1);
   // A button left empty by a short offer has no item to put on or take off.
   if (place >= Values.size()) return;

@@ -339,7 +339,7 @@ TEST_F(ModelControllerTest, SaveObjKeepsOnlyASelection) {
   EXPECT_EQ(model.SelectedObj, "");
 }
 
-TEST_F(ModelControllerTest, RestoreAfterAMatchUndressesToTheStart) {
+TEST_F(ModelControllerTest, RestoreAfterAMatchTakesOffEveryWornItem) {
   ModelController& model = MakeIndexed();
   model.SetStartHair("Ponytail");
   EXPECT_EQ(model.Starthair, model.ItemObject("Ponytail"));
@@ -347,6 +347,8 @@ TEST_F(ModelControllerTest, RestoreAfterAMatchUndressesToTheStart) {
     model.SetObj(kept, true);
     model.SaveObj();
   }
+  // Worn without being kept (a pick the checkpoint never saved): it comes off as well.
+  model.SetObj("Denim Jacket", true);
   model.PlayDanceAnim();
   ASSERT_FALSE(model.StartCoat->ActiveSelf());
   ASSERT_FALSE(model.Starttrousers->ActiveSelf());

@@ -81,7 +81,10 @@ json UIRootTemplate() {
   json layers = json::array();
   for (const char* layer : {"Down", "Middle", "MiddleTop", "Top"})
     layers.push_back(Node(layer, stretch));
-  layers.push_back(Node("UIMask", stretch, {{{"type", "CanvasGroup"}}, {{"type", "Image"}}}));
+  // As in the game: the mask lets taps through until a panel switches it on.
+  layers.push_back(Node("UIMask", stretch,
+                        {{{"type", "CanvasGroup"}, {"input", false}},
+                         {{"type", "Image"}, {"raycastTarget", false}}}));
   return {{"name", "GlobalCanvasGroup"},
           {"children",
            json::array({Node("GlobalCanvas", stretch,
@@ -321,6 +324,35 @@ TEST_F(GamUITest, PickingAButtonWearsItsItemLocksItAndAsksForACloseUp) {
   EXPECT_TRUE(ZelSceneManager::Instance().IsCamCloseUp);
   EXPECT_EQ(model_->Cloud()->plays, 1);
   for (int n : {1, 2, 4}) EXPECT_TRUE(Button(n)->Interactable()) << n;
+}
+
+// Taps go through the hit test, as a finger's would.
+TEST_F(GamUITest, TappingAnotherButtonOfAnOfferReplacesThePreviousPick) {
+  panel_->Open();
+  panel_->SetButValue(kJackets);
+  Run(0.6f);  // the title has slid down
+  auto tap = [&](int n) {
+    const glm::vec2 point = platform::UiInput::ScreenCentre(Button(n)->Object());
+    ASSERT_EQ(runtime_->Input().HitTest(point), Button(n)) << "button " << n;
+    runtime_->Input().QueueTap(point);
+    runtime_->Step();
+  };
+  const std::vector<std::string> offered = panel_->Values;
+  for (int n : {1, 3, 2}) {
+    tap(n);
+    for (int m = 1; m <= 4; ++m) {
+      const auto place = static_cast<size_t>(m - 1);
+      EXPECT_EQ(Button(m)->IsOn(), m == n) << "after tapping " << n << ", button " << m;
+      EXPECT_EQ(Button(m)->Interactable(), m != n) << "after tapping " << n << ", button " << m;
+      EXPECT_EQ(Worn(offered[place]), m == n) << "after tapping " << n << ": " << offered[place];
+    }
+    EXPECT_EQ(model_->SelectedObj, offered[static_cast<size_t>(n - 1)]);
+  }
+
+  // The checkpoint keeps the last pick; the restore after the match leaves nothing worn.
+  model_->SaveObj();
+  ZelSceneManager::Instance().Player->Restore();
+  for (const auto& name : offered) EXPECT_FALSE(Worn(name)) << name;
 }
 
 TEST_F(GamUITest, ResetAtTheNextOfferSwitchesOffTheNewItemAtThatPlace) {
