@@ -1,5 +1,7 @@
 #include "match/ZelSceneManager.h"
 
+#include <limits>
+
 #include "characters/PersonScript.h"
 #include "core/GameTools.h"
 #include "match/CamScript.h"
@@ -94,5 +96,8 @@ void ZelSceneManager::MovaController() {
 }
 
 void ZelSceneManager::LevelUpdate(bool iswin) {
-  if (iswin) GameTools::SetLevel(GameTools::Level() + 1);
+  if (!iswin) return;
+  // A level read from the file may already be the largest one; it stays there.
+  const int level = GameTools::Level();
+  if (level < std::numeric_limits<int>::max()) GameTools::SetLevel(level + 1);
 }

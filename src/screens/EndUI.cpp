@@ -1,6 +1,7 @@
 #include "screens/EndUI.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "ads/AdsCenter.h"
 #include "ads/AdsController.h"
@@ -21,6 +22,13 @@ namespace {
 // A random integer from lo to hi, both included.
 int Between(int lo, int hi) {
   return platform::GameRandom().Range(lo, hi + 1);
+}
+
+// The saved score and rank come from a file and may lie near the integer limits: sums with them
+// are made in 64 bits and stop at the limits instead of wrapping.
+int Saturated(long long value) {
+  return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
 }
 
 GamUI* MatchPanel() {
@@ -45,25 +53,27 @@ RankValue::RankValue(int rank, int score) : RankIndex(rank), ScoreValue(score) {
 }
 
 void EndUI::RankValueInit() {
-  const int S = GameTools::PlayerScore();
-  const int P = GameTools::PlayerRank();
-  const int E = PlayerScore;
-  saved_score_ = S;
-  saved_rank_ = P;
-  int A = AllMoveTime;
+  const long long S = GameTools::PlayerScore();
+  const long long P = GameTools::PlayerRank();
+  const long long E = PlayerScore;
+  saved_score_ = static_cast<int>(S);
+  saved_rank_ = static_cast<int>(P);
+  long long A = AllMoveTime;
   rankValues.clear();
   End_rankValues.clear();
   top = false;
-  RankValuePtr old_entry = MakeRankValue(0, S);
-  RankValuePtr new_entry = MakeRankValue(0, S + E);
+  RankValuePtr old_entry = MakeRankValue(0, static_cast<int>(S));
+  RankValuePtr new_entry = MakeRankValue(0, Saturated(S + E));
 
   if (P <= 50) {
     top = true;
     rankValues.push_back(old_entry);
     rankValues.push_back(new_entry);
-    for (int i = 0; i < 2; ++i) rankValues.push_back(MakeRankValue(0, S - Between(20, 49)));
+    for (int i = 0; i < 2; ++i)
+      rankValues.push_back(MakeRankValue(0, Saturated(S - Between(20, 49))));
     int f = Between(0, 199);
-    for (int i = 0; i < 40; ++i) rankValues.push_back(MakeRankValue(P, S + Between(-150, f - 1)));
+    for (int i = 0; i < 40; ++i)
+      rankValues.push_back(MakeRankValue(static_cast<int>(P), Saturated(S + Between(-150, f - 1))));
     // Neighbours swap only when the later one is strictly lower: equal scores keep their order.
     std::stable_sort(
         rankValues.begin(), rankValues.end(),
@@ -100,13 +110,16 @@ void EndUI::RankValueInit() {
     int c = Between(0, 99);
     A = c <= 45 ? 0 : c <= 75 ? 1 : c <= 90 ? 2 : 3;
   }
-  AllMoveTime = A;
-  rankValues.push_back(MakeRankValue(P + 2, std::clamp(S - Between(10, 19), 0, std::max(S, 0))));
-  int s1 = rankValues.back()->ScoreValue;
-  rankValues.push_back(MakeRankValue(P + 1, std::clamp(s1 + Between(1, 9), 0, std::max(S, 0))));
+  AllMoveTime = static_cast<int>(A);
+  const long long top_score = std::max(S, 0LL);
+  rankValues.push_back(
+      MakeRankValue(Saturated(P + 2), Saturated(std::clamp(S - Between(10, 19), 0LL, top_score))));
+  long long s1 = rankValues.back()->ScoreValue;
+  rankValues.push_back(
+      MakeRankValue(Saturated(P + 1), Saturated(std::clamp(s1 + Between(1, 9), 0LL, top_score))));
   if (A > 0) {
-    const int C = std::clamp(A, 1, 100);
-    int rem = E;
+    const int C = static_cast<int>(std::clamp(A, 1LL, 100LL));
+    int rem = static_cast<int>(E);
     for (int i = 1; i <= C; ++i) {
       int share = rem / (C - i + 1);
       if (i != C) share = static_cast<int>(static_cast<float>(share) * 1.5f);
@@ -114,7 +127,7 @@ void EndUI::RankValueInit() {
       // [share, 1].
       int m = share == 1 ? 1 : platform::GameRandom().Range(1, share);
       rem -= m;
-      int rank;
+      long long rank;
       if (i == C - 1)
         rank = P + 1 - A;
       else if (i == C)
@@ -124,17 +137,17 @@ void EndUI::RankValueInit() {
       else
         // lerp(1, A, i / 100) truncated, in exact integers: in floats a whole result such as
         // 1 + 150 * 0.42 = 64 comes out just below and truncates one place short.
-        rank = P - static_cast<int>(1 + (static_cast<long long>(A) - 1) * i / 100);
-      rankValues.push_back(MakeRankValue(rank, S + E - rem));
+        rank = P - (1 + (A - 1) * i / 100);
+      rankValues.push_back(MakeRankValue(Saturated(rank), Saturated(S + E - rem)));
     }
   }
-  rankValues.push_back(MakeRankValue(P - A - 1, S + E + Between(30, 39)));
-  int s = rankValues.back()->ScoreValue;
-  rankValues.push_back(MakeRankValue(P - A - 2, s + Between(1, 9)));
+  rankValues.push_back(MakeRankValue(Saturated(P - A - 1), Saturated(S + E + Between(30, 39))));
+  long long s = rankValues.back()->ScoreValue;
+  rankValues.push_back(MakeRankValue(Saturated(P - A - 2), Saturated(s + Between(1, 9))));
   const size_t n = rankValues.size();
   End_rankValues = {rankValues[n - 1], rankValues[n - 2], rankValues[n - 3], rankValues[n - 4]};
-  End_rankValues[2]->RankIndex += 1;
-  End_rankValues[3]->RankIndex += 1;
+  End_rankValues[2]->RankIndex = Saturated(End_rankValues[2]->RankIndex + 1LL);
+  End_rankValues[3]->RankIndex = Saturated(End_rankValues[3]->RankIndex + 1LL);
 }
 
 RankValuePtr EndUI::GetRankValue() {
@@ -196,8 +209,8 @@ void RankItem::UpdatePoint(float t, int rank, int score) {
   const double f = platform::math::Clamp01(t);
   const double index = RankValue->RankIndex + (static_cast<double>(-rank)) * f;
   const double value = RankValue->ScoreValue + static_cast<double>(score) * f;
-  RankText->SetText(std::to_string(static_cast<int>(index)));
-  ScoreText->SetText(std::to_string(static_cast<int>(value)));
+  RankText->SetText(std::to_string(Saturated(static_cast<long long>(index))));
+  ScoreText->SetText(std::to_string(Saturated(static_cast<long long>(value))));
 }
 
 void RankItem::UpdatePoint() {
@@ -391,19 +404,23 @@ void EndUI::SetEndValue() {
   for (int j = 3; j >= 0; --j)
     if (n - 4 + j >= 0 && j < static_cast<int>(End_rankValues.size()))
       RankUI[n - 4 + j]->SetValue(End_rankValues[j]);
-  const int S = GameTools::PlayerScore();
-  const int P = GameTools::PlayerRank();
-  int rank;
+  const long long S = GameTools::PlayerScore();
+  const long long P = GameTools::PlayerRank();
+  long long rank;
   if (top) {
-    int shown = RankPlayerUI->RankValue ? RankPlayerUI->RankValue->RankIndex : P;
-    rank = std::clamp(shown - AllMoveTime, 1, 500);
+    long long shown = RankPlayerUI->RankValue ? RankPlayerUI->RankValue->RankIndex : P;
+    rank = std::clamp(shown - AllMoveTime, 1LL, 500LL);
   } else {
     rank = P - AllMoveTime;
   }
-  GameTools::SetPlayerRank(rank);
-  GameTools::SetPlayerScore(S + PlayerScore);
-  ScoreText->SetText(std::to_string(S + PlayerScore));
-  RankPlayerUI->SetValue(MakeRankValue(rank, S + PlayerScore));
+  // The generated board may place a top player lower than the saved rank; a credit never costs
+  // the player places, so the better of the two is kept.
+  rank = std::min(rank, P);
+  const int total = Saturated(S + PlayerScore);
+  GameTools::SetPlayerRank(static_cast<int>(rank));
+  GameTools::SetPlayerScore(total);
+  ScoreText->SetText(std::to_string(total));
+  RankPlayerUI->SetValue(MakeRankValue(static_cast<int>(rank), total));
 }
 
 void EndUI::Close() {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -290,6 +291,18 @@ TEST_P(DecisionTest, TheHigherScoreWinsATieGoesToThePlayerAndOnlyAWinRaisesTheLe
 INSTANTIATE_TEST_SUITE_P(Cases, DecisionTest,
                          ::testing::Values(Decision{30, 30, true}, Decision{31, 30, true},
                                            Decision{29, 30, false}, Decision{0, 0, true}));
+
+TEST_F(JudgingTest, AWinAtTheLargestLevelStaysThere) {
+  GameTools::SetLevel(std::numeric_limits<int>::max());
+  panel_->PlayerScore = 31;
+  panel_->AIScore = 30;
+  z_->Player->Object().SetPosition(z_->PlayerKickPin->Position());
+  z_->AI->Object().SetPosition(z_->AIKickPin->Position());
+  ZelSceneManagerProbe::WaitKick(*z_);
+  ASSERT_TRUE(z_->Won());
+  When([] { return false; }, 1.0);
+  EXPECT_EQ(GameTools::Level(), std::numeric_limits<int>::max());
+}
 
 TEST_F(JudgingTest, ALostMatchRunsToTheKickPhaseWithoutInput) {
   GameTools::SetLevel(2);

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,13 @@ class EndUITest : public ::testing::Test {
   bool Hits(platform::Button* button) {
     glm::vec2 at = platform::UiInput::ScreenCentre(button->Object());
     return runtime_->Input().HitTest(at) == button;
+  }
+  // A finger on the back button, through the hit test.
+  void TapBack() {
+    ASSERT_TRUE(Hits(ui_->BackBut));
+    runtime_->Input().QueueTap(platform::UiInput::ScreenCentre(ui_->BackBut->Object()));
+    runtime_->Step();
+    ASSERT_TRUE(ui_->IsRank) << "the tap started the climb";
   }
   platform::SceneObject& Content() { return *ui_->Content; }
   static std::string Text(platform::Text* t) { return t->Value(); }
@@ -255,6 +263,65 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutcomeTest,
                          ::testing::Values(Outcome{true, 34, 5, 29}, Outcome{true, 3, 5, 1},
                                            Outcome{false, 0, 14, 3283},
                                            Outcome{false, 0, 0, 3297}));
+
+// The generated board can place a top player far below the saved rank; the credit keeps the
+// better one.
+struct TopCredit {
+  int rank, score, match_score;
+};
+class TopCreditTest : public EndUITest, public ::testing::WithParamInterface<TopCredit> {};
+
+TEST_P(TopCreditTest, ACreditNeverMakesTheSavedRankWorse) {
+  const TopCredit c = GetParam();
+  GameTools::SetPlayerRank(c.rank);
+  GameTools::SetPlayerScore(c.score);
+  OpenWith(c.match_score);
+  const int credited = ui_->PlayerScore;
+  TapBack();
+  ASSERT_TRUE(Climb());
+  EXPECT_LE(GameTools::PlayerRank(), c.rank);
+  EXPECT_GE(GameTools::PlayerRank(), 1);
+  EXPECT_EQ(GameTools::PlayerScore(), c.score + credited);
+  EXPECT_EQ(Text(ui_->RankPlayerUI->RankText), std::to_string(GameTools::PlayerRank()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TopCreditTest,
+                         ::testing::Values(TopCredit{3, 5000, 5}, TopCredit{3, 5000, 35},
+                                           TopCredit{1, 100, 2}, TopCredit{12, 40, 1},
+                                           TopCredit{50, 0, 60}));
+
+// Saved values near the integer limits: the sums stop at the limits, nothing wraps.
+struct Extreme {
+  int rank, score;
+};
+class ExtremeTest : public EndUITest, public ::testing::WithParamInterface<Extreme> {};
+
+TEST_P(ExtremeTest, SavedValuesAtTheIntegerLimitsNeitherWrapNorWorsen) {
+  constexpr long long kMax = std::numeric_limits<int>::max();
+  const Extreme c = GetParam();
+  GameTools::SetPlayerRank(c.rank);
+  GameTools::SetPlayerScore(c.score);
+  OpenWith(35);
+  const long long credited = ui_->PlayerScore;
+  for (const auto& entry : ui_->rankValues) {
+    if (!entry) continue;
+    EXPECT_GE(entry->ScoreValue, std::min(c.score, 0)) << "an entry's score wrapped";
+  }
+  TapBack();
+  ASSERT_TRUE(Climb(120.0));
+  const int total = static_cast<int>(std::min(c.score + credited, kMax));
+  EXPECT_EQ(GameTools::PlayerScore(), total);
+  EXPECT_LE(GameTools::PlayerRank(), c.rank);
+  EXPECT_EQ(Text(ui_->ScoreText), std::to_string(total));
+  EXPECT_EQ(Text(ui_->RankPlayerUI->ScoreText), std::to_string(total));
+}
+
+constexpr int kIntMax = std::numeric_limits<int>::max();
+constexpr int kIntMin = std::numeric_limits<int>::min();
+INSTANTIATE_TEST_SUITE_P(Cases, ExtremeTest,
+                         ::testing::Values(Extreme{kIntMax, kIntMax}, Extreme{kIntMax, kIntMin},
+                                           Extreme{kIntMin, kIntMax}, Extreme{kIntMin, kIntMin},
+                                           Extreme{3, kIntMax - 100}, Extreme{kIntMax - 1, 0}));
 
 TEST_F(EndUITest, BonusWithoutAReadyAdLeavesBothButtonsUsable) {
   OpenWith(35);
