@@ -37,7 +37,8 @@ void Transcript::AfterFrame() {
   auto& match = ZelSceneManager::Instance();
   if (!match.Player || !match.AI) return;
 
-  if (level_ < 0) {
+  if (!watching_saved_) {
+    watching_saved_ = true;
     level_ = GameTools::Level();
     saved_score_ = GameTools::PlayerScore();
     saved_rank_ = GameTools::PlayerRank();
@@ -142,15 +143,18 @@ void Transcript::AfterFrame() {
   int total = GameTools::PlayerScore();
   int rank = GameTools::PlayerRank();
   if (level != level_ || total != saved_score_ || rank != saved_rank_) {
-    std::string text = "saved:";
-    if (level != level_) text += " level " + std::to_string(level);
-    if (total != saved_score_) text += " total score " + std::to_string(total);
+    std::string values;
+    if (level != level_) values += " level " + std::to_string(level);
+    if (total != saved_score_) values += " total score " + std::to_string(total);
     if (rank != saved_rank_)
-      text += " rank " + std::to_string(saved_rank_) + " -> " + std::to_string(rank);
+      values += " rank " + std::to_string(saved_rank_) + " -> " + std::to_string(rank);
     level_ = level;
     saved_score_ = total;
     saved_rank_ = rank;
-    Line(text);
+    // Every write saves all values, so the last write's outcome holds for these too.
+    const std::string& error = runtime_.GetSettings().SaveError();
+    Line(error.empty() ? "saved:" + values
+                       : "not saved, kept for this run only:" + values + " (" + error + ")");
   }
 }
 

@@ -31,9 +31,10 @@ class Transcript {
   bool decided_ = false;
   bool kicked_ = false;
   bool result_shown_ = false;
-  int level_ = -1;
-  int saved_score_ = -1;
-  int saved_rank_ = -1;
+  bool watching_saved_ = false;  // the saved values below have been read once
+  int level_ = 0;
+  int saved_score_ = 0;
+  int saved_rank_ = 0;
 };
 
 }  // namespace runway

@@ -167,12 +167,15 @@ FileStatus Settings::EnsureDataDir() {
 // Write a temporary file, flush it, rename it over the old one, flush the folder: at every moment
 // the disk holds either the complete old file or the complete new one.
 void Settings::Save() {
+  save_error_.clear();
   if (!save_blocked_.empty()) {
+    save_error_ = save_blocked_;
     log::Error("settings: not saving " + file_path_.string() + ": " + save_blocked_ +
                "; the new value is kept for this run only");
     return;
   }
   auto fail = [&](const std::string& cause) {
+    save_error_ = "could not save " + file_path_.string() + " (" + cause + ")";
     log::Error("settings: could not save " + file_path_.string() + " (" + cause +
                "); the new value is kept for this run only");
   };

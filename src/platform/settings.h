@@ -25,6 +25,8 @@ class Settings {
   // Saves at once; when saving fails the error is logged and the value still holds for this run.
   void SetInt(std::string_view key, int value);
   const std::filesystem::path& FilePath() const { return file_path_; }  // data_dir/settings.json
+  // Why the last SetInt did not reach the disk; empty when it did (with every earlier value).
+  const std::string& SaveError() const { return save_error_; }
 
   // Called after every SetInt (for the trace); may be empty.
   std::function<void(std::string_view key, int value)> on_write;
@@ -43,6 +45,7 @@ class Settings {
   std::set<std::string, std::less<>> memory_only_;  // keys JSON cannot hold (bad UTF-8)
   // Why saving is off for this run (a damaged file could not be kept aside); empty when it works.
   std::string save_blocked_;
+  std::string save_error_;
 };
 
 }  // namespace platform

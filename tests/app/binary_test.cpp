@@ -74,6 +74,17 @@ TEST_F(Binary, AHeadlessAutoplayedMatchPrintsATranscript) {
     EXPECT_THAT(outcome.out, HasSubstr(line));
 }
 
+TEST_F(Binary, ATranscriptNeverCallsAValueSavedThatCouldNotBe) {
+  // A file where the data folder should be: nothing can be written there.
+  dir_.Write("blocker", "not a folder");
+  const std::string data = (dir_.Path() / "blocker" / "runway").string();
+  Outcome outcome = Run("--headless --autoplay --matches 1 --seed 3 --data-dir '" + data + "'");
+  ASSERT_EQ(outcome.code, 0) << outcome.err;
+  EXPECT_THAT(outcome.out, ::testing::Not(HasSubstr("] saved:")));
+  EXPECT_THAT(outcome.out, HasSubstr("not saved, kept for this run only: level"));
+  EXPECT_THAT(outcome.out, HasSubstr("(could not save " + data + "/settings.json"));
+}
+
 TEST_F(Binary, BadCommandLinesExitTwoWithUsage) {
   for (const char* args : {"--bogus", "--headless --seed abc", "--headless --max-seconds -1",
                            "--headless --seed", "--headless --autoplay pick=left",
