@@ -85,8 +85,10 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
   namespace pw = platform::window;
   no_display = false;
   std::string error;
-  std::unique_ptr<pw::Window> window =
-      pw::Window::Open(pw::WindowConfig{{options.width, options.height}, "Runway"}, error);
+  // Screenshots are the one use of a window nobody sees.
+  std::unique_ptr<pw::Window> window = pw::Window::Open(
+      pw::WindowConfig{{options.width, options.height}, "Runway", !options.screenshots.empty()},
+      error);
   if (!window) {
     no_display = true;
     return RunEnd{"no-display", kExitUsage, error};
@@ -238,7 +240,8 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
                     1000.0 * stats.draw / n, 1000.0 * stats.swap / n,
                     static_cast<double>(stats.draw_calls) / n, stats.max_draw_calls,
                     static_cast<double>(stats.triangles) / n, stats.max_triangles);
-      platform::log::Info(line);
+      // Straight to the terminal: the transcript's warnings-only terminal would hide it.
+      std::fprintf(stderr, "%s\n", line);
     }
   } catch (const platform::ContentError& e) {
     end = RunEnd{"content-error", kExitContent, std::string("content error: ") + e.what()};

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <string_view>
 
 #include "platform/log.h"
 #include "platform/ui.h"
@@ -45,11 +46,28 @@ int LifecycleFilter(void* data, SDL_Event* event) {
   return 1;
 }
 
+// After SDL_Init: false, with the reason, when SDL took its offscreen driver for want of a
+// display and nobody asked for it (a window nobody sees would run for ever).
+bool DisplayOrAskedOffscreen(bool offscreen_ok, std::string& error) {
+  const char* current = SDL_GetCurrentVideoDriver();
+  if (!current || std::string_view(current) != "offscreen" || offscreen_ok) return true;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked && std::string_view(asked).find("offscreen") != std::string_view::npos) return true;
+  error =
+      "only SDL's invisible offscreen driver initialises; ask for it with "
+      "SDL_VIDEODRIVER=offscreen";
+  return false;
+}
+
 }  // namespace
 
 bool ProbeVideo(std::string& driver, std::string& error) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
+    return false;
+  }
+  if (!DisplayOrAskedOffscreen(false, error)) {
+    SDL_Quit();
     return false;
   }
   const char* name = SDL_GetCurrentVideoDriver();
@@ -67,6 +85,10 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
   SDL_SetHint(SDL_HINT_VIDEO_EXTERNAL_CONTEXT, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = SDL_GetError();
+    return nullptr;
+  }
+  if (!DisplayOrAskedOffscreen(config.offscreen_ok, error)) {
+    SDL_Quit();
     return nullptr;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);

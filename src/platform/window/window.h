@@ -17,19 +17,22 @@ namespace platform::window {
 struct WindowConfig {
   glm::ivec2 size{450, 800};  // window points
   std::string title = "Runway";
+  // SDL falls back to its invisible offscreen driver when there is no display; the window takes
+  // it only when asked for here or by SDL_VIDEODRIVER=offscreen.
+  bool offscreen_ok = false;
 };
 
 // A point in window coordinates (points, origin top-left) as drawable pixels, origin bottom-left.
 glm::vec2 WindowPointToPixels(glm::vec2 point, glm::ivec2 window_points, glm::ivec2 drawable);
 
 // Asks SDL whether a video driver initialises; answers its name ("x11", "wayland", "offscreen")
-// or false with SDL's reason.
+// or false with SDL's reason. The offscreen driver counts only when SDL_VIDEODRIVER names it.
 bool ProbeVideo(std::string& driver, std::string& error);
 
 class Window {
  public:
-  // Opens the window when SDL has a video driver that initialises (the offscreen one included)
-  // and an OpenGL ES 3 context can be made; otherwise null, with SDL's reason in `error`.
+  // Opens the window when SDL has a video driver that initialises (the offscreen one when asked
+  // for) and an OpenGL ES 3 context can be made; otherwise null, with the reason in `error`.
   static std::unique_ptr<Window> Open(const WindowConfig& config, std::string& error);
   ~Window();
   Window(const Window&) = delete;

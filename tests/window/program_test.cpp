@@ -1,0 +1,111 @@
+// The built program's window runs as a user starts them: which video driver they take and what
+// they print at the end.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "app/test_dir.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Sets (or, with no value, removes) an environment variable for the life of the object.
+class EnvVar {
+ public:
+  EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  ~EnvVar() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  EnvVar(const EnvVar&) = delete;
+  EnvVar& operator=(const EnvVar&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class Program : public ::testing::Test {
+ protected:
+  Outcome Run(const std::string& args) {
+    const auto out = dir_.Path() / "out.txt";
+    const auto err = dir_.Path() / "err.txt";
+    const std::string command = std::string("timeout 60 '") + RUNWAY_BINARY + "' --data-dir '" +
+                                (dir_.Path() / "data").string() + "' " + args + " >'" +
+                                out.string() + "' 2>'" + err.string() + "' </dev/null";
+    Outcome outcome;
+    const int status = std::system(command.c_str());
+    if (status != -1 && WIFEXITED(status)) outcome.code = WEXITSTATUS(status);
+    outcome.out = Slurp(out);
+    outcome.err = Slurp(err);
+    return outcome;
+  }
+  static std::string Slurp(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  runway::app::testing::TestDir dir_;
+};
+
+TEST_F(Program, WithoutADisplayOnlyAnAskedForOffscreenWindowRuns) {
+  EnvVar display("DISPLAY", std::nullopt);
+  EnvVar wayland("WAYLAND_DISPLAY", std::nullopt);
+  EnvVar driver("SDL_VIDEODRIVER", std::nullopt);
+
+  // Nobody asked for an invisible window: one line, code 2, instead of a run nobody sees.
+  Outcome unasked = Run("--max-seconds 1");
+  EXPECT_EQ(unasked.code, 2);
+  EXPECT_EQ(unasked.out, "") << "no transcript of a run that did not happen";
+  EXPECT_THAT(unasked.err, HasSubstr("runway: no display ("));
+  EXPECT_THAT(unasked.err, HasSubstr("SDL_VIDEODRIVER=offscreen"));
+  EXPECT_EQ(unasked.err.find("runway:"), unasked.err.rfind("runway:")) << unasked.err;
+  Outcome check = Run("--display-check");
+  EXPECT_EQ(check.code, 2);
+  EXPECT_EQ(check.out, "");
+
+  // A screenshot asks for the offscreen driver.
+  const auto png = dir_.Path() / "shot.png";
+  Outcome shot = Run("--seed 1 --screenshot 0.5:'" + png.string() + "'");
+  EXPECT_EQ(shot.code, 0) << shot.err;
+  EXPECT_TRUE(std::filesystem::exists(png));
+}
+
+// With the transcript on, the terminal shows only warnings and errors; the frame line still shows.
+TEST_F(Program, EveryWindowRunEndsWithItsFrameLine) {
+  EnvVar driver("SDL_VIDEODRIVER", "offscreen");
+  for (const char* args : {"--max-seconds 1", "--max-seconds 1 --quiet"}) {
+    SCOPED_TRACE(args);
+    Outcome outcome = Run(std::string("--seed 1 ") + args);
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_THAT(outcome.err, HasSubstr(" frames in "));
+    EXPECT_THAT(outcome.err, HasSubstr(" draw calls a frame"));
+  }
+  EXPECT_EQ(Run("--display-check").out, "offscreen\n");
+}
+
+}  // namespace
