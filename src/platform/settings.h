@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/data_lock.h"
 #include "platform/file_ops.h"
 
 namespace platform {
@@ -17,8 +18,11 @@ namespace platform {
 class Settings {
  public:
   // Reads the stored file, if any. A damaged one is kept aside (settings.json.damaged, -2, ...)
-  // with a warning, and the store starts from defaults.
-  explicit Settings(std::filesystem::path data_dir, FileOps& ops = RealFileOps());
+  // with a warning, and the store starts from defaults. One that cannot be read is left where it
+  // is and nothing is saved this run. With a lock, saving needs the folder's lock (another
+  // instance holding it: the file is read but never written).
+  explicit Settings(std::filesystem::path data_dir, FileOps& ops = RealFileOps(),
+                    DataFolderLock* lock = nullptr);
 
   int GetInt(std::string_view key, int default_value) const;  // stored value, or the default
   bool HasKey(std::string_view key) const;
@@ -34,14 +38,17 @@ class Settings {
   void KeepAside(const std::string& problem);
   void Save();
   FileStatus EnsureDataDir();
+  bool OtherInstanceHoldsFolder();
   std::string Serialize() const;
 
   std::filesystem::path data_dir_;
   std::filesystem::path file_path_;
   FileOps* ops_;
+  DataFolderLock* lock_;
   std::map<std::string, int, std::less<>> values_;
   std::set<std::string, std::less<>> memory_only_;  // keys JSON cannot hold (bad UTF-8)
-  // Why saving is off for this run (a damaged file could not be kept aside); empty when it works.
+  // Why saving is off for this run (a damaged file could not be kept aside, the file cannot be
+  // read, another instance holds the folder); empty when it works.
   std::string save_blocked_;
 };
 

@@ -7,7 +7,8 @@ RemoteConfigJson RemoteConfigJson::Read(const platform::JsonReader& reader,
     RemoteConfigData data;
     data.Category = reader.String(row, "Category");
     data.gailv_android = reader.Float(row, "gailv_android");
-    data.gailv_ios = reader.Float(row, "gailv_ios");
+    // This build plays by the Android column; a table written for it alone is complete.
+    data.gailv_ios = reader.Float(row, "gailv_ios", 0.0f);
     table.remoteConfigDatas.push_back(std::move(data));
   });
   return table;

@@ -19,7 +19,8 @@ struct RemoteConfigData {
 struct RemoteConfigJson {
   std::vector<RemoteConfigData> remoteConfigDatas;
 
-  // Reads {"remoteConfigDatas": [{"Category", "gailv_android", "gailv_ios"}, ...]}.
+  // Reads {"remoteConfigDatas": [{"Category", "gailv_android", "gailv_ios"}, ...]}; a row
+  // without "gailv_ios" reads it as 0.
   static RemoteConfigJson Read(const platform::JsonReader& reader, const nlohmann::json& json);
 };
 

@@ -5,9 +5,11 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "core/ZelGameManager.h"
+#include "platform/json_input.h"
 #include "platform/log.h"
 #include "platform/remote_config.h"
 #include "platform/runtime.h"
@@ -36,24 +38,39 @@ void RemoteConfigManager::InitRemote() {
   // Not awaited: the service has the defaults in force when the call returns.
   (void)platform::RemoteConfig().SetDefaultsAsync(defaults);
   platform::log::Info("执行");
-  if (!GetDate()) return;
+  if (std::string problem; !GetDate(&problem)) {
+    // A stored value the game cannot read would be read first at every launch and end the set-up
+    // before any fetch, so a corrected value would never arrive: drop it, read the default, fetch.
+    platform::RemoteConfig().RejectActivated(kKey, problem);
+    (void)GetDate();
+  }
   (void)FetchDataAsync();
 }
 
-bool RemoteConfigManager::GetDate() {
+bool RemoteConfigManager::GetDate(std::string* problem) {
   const std::string value = platform::RemoteConfig().GetValue(kKey);
   const std::string text = "{\"remoteConfigDatas\":" + value + "}";
   platform::log::Info("收到数据 advertisement: " + text);
   std::shared_ptr<const RemoteConfigJson> table;
-  try {
-    const nlohmann::json json = nlohmann::json::parse(text);
-    const platform::JsonReader reader(platform::Runtime::Get().GetResources(),
-                                      "remote value \"advertisement\"");
-    table = std::make_shared<const RemoteConfigJson>(RemoteConfigJson::Read(reader, json));
-  } catch (const std::exception& e) {
-    platform::log::Error(std::string("remote config: the value of \"advertisement\" is not a "
-                                     "table of rows; the table in force stays (") +
-                         e.what() + ")");
+  std::string what;
+  nlohmann::json json;
+  if (std::optional<std::string> bad = platform::ParseJson(text, &json)) {
+    what = *bad;
+  } else {
+    try {
+      const platform::JsonReader reader(platform::Runtime::Get().GetResources(),
+                                        "remote value \"advertisement\"");
+      table = std::make_shared<const RemoteConfigJson>(RemoteConfigJson::Read(reader, json));
+    } catch (const std::exception& e) {
+      what = e.what();
+    }
+  }
+  if (!table) {
+    platform::log::Error(
+        "remote config: the value of \"advertisement\" is not a table of rows; "
+        "the table in force stays (" +
+        what + ")");
+    if (problem) *problem = what;
     return false;
   }
   if (::AdvertisementData* data = ZelGameManager::Instance().AdvertisementData)
