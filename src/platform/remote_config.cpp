@@ -37,20 +37,6 @@ class NullRemoteConfig final : public RemoteConfigService {
 NullRemoteConfig g_null;
 std::atomic<RemoteConfigService*> g_service{nullptr};
 
-// The file's text as key -> value text; what is wrong with it otherwise.
-std::optional<std::string> ParseValues(const std::string& text, RemoteValues* out) {
-  json doc;
-  if (std::optional<std::string> problem = ParseJson(text, &doc)) return problem;
-  if (!doc.is_object())
-    return std::string("the top level is ") + doc.type_name() + ", expected an object";
-  for (const auto& [key, value] : doc.items()) {
-    if (!value.is_string())
-      return "key \"" + key + "\": " + value.type_name() + " is not a text value";
-    (*out)[key] = value.get<std::string>();
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 const char* LastFetchStatusName(LastFetchStatus status) {
@@ -84,6 +70,20 @@ RemoteConfigService& RemoteConfig() {
 
 void SetRemoteConfig(RemoteConfigService* service) {
   g_service.store(service);
+}
+
+std::optional<std::string> SimulatedRemoteConfig::ParseStored(std::string_view text,
+                                                              RemoteValues* out) {
+  json doc;
+  if (std::optional<std::string> problem = ParseJson(text, &doc)) return problem;
+  if (!doc.is_object())
+    return std::string("the top level is ") + doc.type_name() + ", expected an object";
+  for (const auto& [key, value] : doc.items()) {
+    if (!value.is_string())
+      return "key \"" + key + "\": " + value.type_name() + " is not a text value";
+    (*out)[key] = value.get<std::string>();
+  }
+  return std::nullopt;
 }
 
 SimulatedRemoteConfig::SimulatedRemoteConfig(const ServicesConfig::RemoteConfig& config,
@@ -300,7 +300,7 @@ void SimulatedRemoteConfig::Load() {
     return;
   }
   RemoteValues values;
-  if (std::optional<std::string> problem = ParseValues(text, &values)) {
+  if (std::optional<std::string> problem = ParseStored(text, &values)) {
     KeepAside(*problem);
     return;
   }

@@ -91,6 +91,9 @@ class SimulatedRemoteConfig final : public RemoteConfigService {
   void DropPending();
 
   RemoteValues ActiveValues() const;
+  // Reads the text of a stored remote_config.json into *out (key -> value text); returns what is
+  // wrong with it, or nothing.
+  static std::optional<std::string> ParseStored(std::string_view text, RemoteValues* out);
   const std::filesystem::path& FilePath() const { return file_path_; }
 
   static constexpr const char* kKey = "advertisement";

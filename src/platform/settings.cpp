@@ -21,9 +21,18 @@ fs::path FolderOf(const fs::path& path) {
   return parent.empty() ? fs::path(".") : parent;
 }
 
-// Parses the file's text into values; returns what is wrong with it, or nothing.
-std::optional<std::string> Parse(const std::string& text,
-                                 std::map<std::string, int, std::less<>>* out) {
+bool IsValidJsonString(std::string_view text) {
+  try {
+    (void)json(std::string(text)).dump();
+    return true;
+  } catch (const json::type_error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> Settings::ParseText(std::string_view text, Values* out) {
   json doc;
   if (std::optional<std::string> problem = ParseJson(text, &doc)) return problem;
   if (!doc.is_object()) {
@@ -45,17 +54,6 @@ std::optional<std::string> Parse(const std::string& text,
   }
   return std::nullopt;
 }
-
-bool IsValidJsonString(std::string_view text) {
-  try {
-    (void)json(std::string(text)).dump();
-    return true;
-  } catch (const json::type_error&) {
-    return false;
-  }
-}
-
-}  // namespace
 
 Settings::Settings(fs::path data_dir, FileOps& ops, DataFolderLock* lock)
     : data_dir_(std::move(data_dir)), file_path_(data_dir_ / kFileName), ops_(&ops), lock_(lock) {
@@ -114,8 +112,8 @@ void Settings::Load() {
     KeepAside(status.error);
     return;
   }
-  std::map<std::string, int, std::less<>> values;
-  if (std::optional<std::string> problem = Parse(text, &values)) {
+  Values values;
+  if (std::optional<std::string> problem = ParseText(text, &values)) {
     // Only the folder's writer moves files in it.
     if (OtherInstanceHoldsFolder()) return cannot_read(*problem);
     KeepAside(*problem);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ class Settings {
   void SetInt(std::string_view key, int value);
   const std::filesystem::path& FilePath() const { return file_path_; }  // data_dir/settings.json
 
+  using Values = std::map<std::string, int, std::less<>>;
+  // Reads the text of a settings file into *out; returns what is wrong with it, or nothing.
+  static std::optional<std::string> ParseText(std::string_view text, Values* out);
+
   // Called after every SetInt (for the trace); may be empty.
   std::function<void(std::string_view key, int value)> on_write;
 
@@ -45,7 +50,7 @@ class Settings {
   std::filesystem::path file_path_;
   FileOps* ops_;
   DataFolderLock* lock_;
-  std::map<std::string, int, std::less<>> values_;
+  Values values_;
   std::set<std::string, std::less<>> memory_only_;  // keys JSON cannot hold (bad UTF-8)
   // Why saving is off for this run (a damaged file could not be kept aside, the file cannot be
   // read, another instance holds the folder); empty when it works.

@@ -1,15 +1,12 @@
 #include "services/RemoteConfigManager.h"
 
 #include <cstdio>
-#include <exception>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 #include "core/ZelGameManager.h"
-#include "platform/json_input.h"
 #include "platform/log.h"
 #include "platform/remote_config.h"
 #include "platform/runtime.h"
@@ -51,28 +48,17 @@ bool RemoteConfigManager::GetDate(std::string* problem) {
   const std::string value = platform::RemoteConfig().GetValue(kKey);
   const std::string text = "{\"remoteConfigDatas\":" + value + "}";
   platform::log::Info("收到数据 advertisement: " + text);
-  std::shared_ptr<const RemoteConfigJson> table;
-  std::string what;
-  nlohmann::json json;
-  if (std::optional<std::string> bad = platform::ParseJson(text, &json)) {
-    what = *bad;
-  } else {
-    try {
-      const platform::JsonReader reader(platform::Runtime::Get().GetResources(),
-                                        "remote value \"advertisement\"");
-      table = std::make_shared<const RemoteConfigJson>(RemoteConfigJson::Read(reader, json));
-    } catch (const std::exception& e) {
-      what = e.what();
-    }
-  }
-  if (!table) {
+  RemoteConfigJson read;
+  if (std::optional<std::string> what =
+          RemoteConfigJson::ReadValue(value, platform::Runtime::Get().GetResources(), &read)) {
     platform::log::Error(
-        "remote config: the value of \"advertisement\" is not a table of rows; "
-        "the table in force stays (" +
-        what + ")");
-    if (problem) *problem = what;
+        "remote config: the value of \"advertisement\" is not a table of rows; the table in force "
+        "stays (" +
+        *what + ")");
+    if (problem) *problem = *what;
     return false;
   }
+  auto table = std::make_shared<const RemoteConfigJson>(std::move(read));
   if (::AdvertisementData* data = ZelGameManager::Instance().AdvertisementData)
     data->Publish(std::move(table));
   return true;
