@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
@@ -226,6 +227,15 @@ TEST_F(Binary, BadInputsExitWithTheirCodeNamingTheInput) {
          std::ofstream(controller) << text;
        },
        "", 3, "content error: " + controller.string() + ": no transition on the trigger \"Kick\""},
+      {"one kick never lands",
+       [&] {
+         nlohmann::json json = nlohmann::json::parse(controller_text);
+         auto& transitions = json["transitions"];
+         for (size_t i = transitions.size(); i-- > 0;)
+           if (transitions[i]["to"] == "Kick4") transitions.erase(i);
+         std::ofstream(controller) << json.dump();
+       },
+       "", 3, "\"Kicks\" = 1.0 enters a clip with the event \"KickEvents\", so kick 4 would"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
