@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <set>
 
+#include "platform/json_input.h"
 #include "platform/log.h"
 
 namespace {
@@ -37,12 +39,9 @@ bool TypeNamed(const std::string& name, AdsType& type) {
 // Reads the source cell; on failure returns false with `what` saying why.
 bool ReadSources(const std::string& cell, AdsIDJsons& out, std::string& what) {
   nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse("{\"InfoList\":" + cell + "}");
-  } catch (const nlohmann::json::parse_error& e) {
-    std::string message = e.what();
-    if (size_t end = message.find("] "); end != std::string::npos) message.erase(0, end + 2);
-    what = "the source cell is not a JSON array: " + message;
+  if (std::optional<std::string> problem =
+          platform::ParseJson("{\"InfoList\":" + cell + "}", &doc)) {
+    what = "the source cell is not a JSON array: " + *problem;
     return false;
   }
   const nlohmann::json& list = doc["InfoList"];

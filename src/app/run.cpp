@@ -3,14 +3,13 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string_view>
 
 #include "app/game_drivers.h"
 #include "app/script.h"
 #include "app/window_run.h"
+#include "platform/file_ops.h"
 #include "platform/log.h"
 #include "platform/outside_services.h"
 #include "platform/resources.h"
@@ -91,6 +90,20 @@ RunEnd RunFrames(platform::Runtime& runtime, const std::vector<Driver*>& drivers
   }
 }
 
+void TraceCheck::AfterFrame(platform::Runtime& runtime) {
+  platform::Trace* trace = runtime.GetTrace();
+  if (!failure_ && trace && trace->Failed())
+    failure_ = RunEnd{"error", kExitError, "error: " + trace->WriteError()};
+}
+
+void TraceCheck::Finish(platform::Runtime& runtime, RunEnd& end) {
+  platform::Trace* trace = runtime.GetTrace();
+  if (!trace) return;
+  trace->Flush();
+  if (trace->Failed() && end.exit_code == kExitOk)
+    end = RunEnd{"error", kExitError, "error: " + trace->WriteError()};
+}
+
 void ServicesDriver::AfterFrame(platform::Runtime&) {
   services_.Advance();
 }
@@ -103,12 +116,14 @@ RunEnd RunHeadless(const Options& options, uint64_t seed, const StartFunction& s
   // Made after the runtime and gone before it: the game reaches the services while it lives.
   std::unique_ptr<platform::OutsideServices> services;
   std::unique_ptr<ServicesDriver> services_driver;
+  TraceCheck trace_check;
   RunEnd end;
   try {
     runtime = std::make_unique<platform::Runtime>(MakeRuntimeOptions(options, seed));
     services = std::make_unique<platform::OutsideServices>(services_config, seed);
     services_driver = std::make_unique<ServicesDriver>(*services);
     drivers.insert(drivers.begin(), services_driver.get());
+    drivers.push_back(&trace_check);
     start(*runtime);
     end = RunFrames(*runtime, drivers, max_seconds);
   } catch (const platform::ContentError& e) {
@@ -125,6 +140,7 @@ RunEnd RunHeadless(const Options& options, uint64_t seed, const StartFunction& s
       if (!end.message.empty()) fields["message"] = end.message;
       trace->Event("end", std::move(fields));
     }
+    TraceCheck::Finish(*runtime, end);
     services_driver.reset();
     services.reset();
     runtime.reset();  // shutdown hooks of the game run here
@@ -190,15 +206,15 @@ int Main(int argc, char** argv, const StartFunction& start) {
 
     platform::ServicesConfig services_config;
     if (!options.services_file.empty()) {
-      std::ifstream in(options.services_file, std::ios::binary);
-      if (!in.is_open()) {
-        PrintLine(stderr, "runway: --services: cannot read " + options.services_file);
+      std::string text;
+      if (platform::FileStatus status = platform::ReadDataFile(options.services_file, &text);
+          !status) {
+        PrintLine(stderr, "runway: --services: cannot read " + options.services_file + " (" +
+                              status.error + ")");
         return kExitUsage;
       }
-      std::stringstream text;
-      text << in.rdbuf();
       std::string error;
-      if (!platform::ServicesConfig::Parse(text.str(), services_config, error)) {
+      if (!platform::ServicesConfig::Parse(text, services_config, error)) {
         PrintLine(stderr, "runway: --services " + options.services_file + ": " + error);
         return kExitUsage;
       }

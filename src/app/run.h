@@ -29,6 +29,21 @@ platform::RuntimeOptions MakeRuntimeOptions(const Options& options, uint64_t see
 RunEnd RunFrames(platform::Runtime& runtime, const std::vector<Driver*>& drivers,
                  std::optional<double> max_seconds);
 
+// Ends the run as an error once the trace cannot be written: a run whose trace is lost has
+// nothing to show for itself.
+class TraceCheck : public Driver {
+ public:
+  void AfterFrame(platform::Runtime& runtime) override;
+  bool Busy() const override { return false; }
+  std::string DoneReason() const override { return "idle"; }
+  std::optional<RunEnd> Failure() const override { return failure_; }
+  // At the end of a run: flushes the trace and turns a clean end into an error if that failed.
+  static void Finish(platform::Runtime& runtime, RunEnd& end);
+
+ private:
+  std::optional<RunEnd> failure_;
+};
+
 // Hands the simulated outside services' answers over once per frame, after the frame.
 class ServicesDriver : public Driver {
  public:

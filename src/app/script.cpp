@@ -1,10 +1,11 @@
 #include "app/script.h"
 
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/file_ops.h"
+#include "platform/json_input.h"
 #include "platform/runtime.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -35,11 +36,7 @@ ScriptStep ParseStep(const std::string& text, const std::string& where) {
     return ScriptError(where + ": " + what);
   };
   nlohmann::json json;
-  try {
-    json = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    throw fail(std::string("not valid JSON (") + e.what() + ")");
-  }
+  if (std::optional<std::string> problem = platform::ParseJson(text, &json)) throw fail(*problem);
   if (!json.is_object()) throw fail("a step must be a JSON object");
 
   ScriptStep step;
@@ -128,12 +125,11 @@ Script ParseScript(std::string_view text, const std::string& file) {
 }
 
 Script LoadScript(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ScriptError(file + ": cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw ScriptError(file + ": cannot be read");
-  return ParseScript(text.str(), file);
+  std::string text;
+  // A folder or FIFO named as the script is refused rather than read as an empty script.
+  if (platform::FileStatus status = platform::ReadDataFile(file, &text); !status)
+    throw ScriptError(file + ": cannot be read (" + status.error + ")");
+  return ParseScript(text, file);
 }
 
 platform::SceneObject* FindByPath(const platform::Scene& scene, std::string_view path) {

@@ -102,6 +102,7 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
   // Made after the runtime and gone before it: the game reaches the services while it lives.
   std::unique_ptr<platform::OutsideServices> services;
   std::unique_ptr<ServicesDriver> services_driver;
+  TraceCheck trace_check;
   std::unique_ptr<pw::GlRenderer> renderer;
   pw::SdlAudio* audio = nullptr;
   pw::FrameClock clock;
@@ -114,6 +115,7 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
     services = std::make_unique<platform::OutsideServices>(services_config, seed);
     services_driver = std::make_unique<ServicesDriver>(*services);
     drivers.insert(drivers.begin(), services_driver.get());
+    drivers.push_back(&trace_check);
     std::string audio_error;
     if (auto sdl_audio = pw::SdlAudio::Create(audio_error)) {
       audio = sdl_audio.get();
@@ -257,6 +259,7 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
         if (!end.message.empty()) fields["message"] = end.message;
         trace->Event("end", std::move(fields));
       }
+      TraceCheck::Finish(*runtime, end);
       if (renderer) renderer->SetAdOverlay(nullptr);
       services_driver.reset();
       services.reset();

@@ -21,10 +21,22 @@ const T& RequireAsset(const char* path) {
   return *asset;
 }
 
+// The panels the game's flow opens and waits for, and the coin the burst clones mid-match: without
+// one the game would stand still at that screen, so a missing or unreadable one stops the start.
+void RequireTemplates(platform::Resources& resources) {
+  for (const char* path : {"Prefabs/UI/BootScreenUI", "Prefabs/UI/StartUI", "Prefabs/UI/GamUI",
+                           "Prefabs/UI/EndUI", "Prefabs/UI/CoinCollect", "Prefabs/UI/Coin"}) {
+    if (!resources.LoadTemplate(path))
+      throw platform::ContentError(resources.FileFor(path, ".prefab.json").string(),
+                                   "the template is missing");
+  }
+}
+
 }  // namespace
 
 ZelGameManager::ZelGameManager() {
   auto& resources = platform::Runtime::Get().GetResources();
+  RequireTemplates(resources);
   const std::string* names = resources.LoadText("Names/PLACES");
   if (!names) throw platform::ContentError("Names/PLACES", "the names text is missing");
   RandomNames = SplitLines(*names);

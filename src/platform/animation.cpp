@@ -184,8 +184,11 @@ const std::string& Animator::StateName() const {
 }
 
 bool Animator::Holds(const AnimatorController::Condition& c) const {
-  float v = values_[c.param];
-  using Test = AnimatorController::Condition::Test;
+  return c.Holds(values_[c.param]);
+}
+
+bool AnimatorController::Condition::Holds(float v) const {
+  const Condition& c = *this;
   switch (c.test) {
     case Test::IsTrue:
     case Test::Trigger:

@@ -37,6 +37,8 @@ struct AnimatorController {
     int param = -1;
     enum class Test { IsTrue, IsFalse, Greater, Less, Near, Trigger } test = Test::IsTrue;
     float value = 0.0f;
+    // Whether the parameter's current value meets the condition.
+    bool Holds(float current) const;
   };
   struct Transition {
     int from = -1;  // -1: from any state
@@ -54,6 +56,7 @@ struct AnimatorController {
   std::vector<State> states;
   std::vector<Transition> transitions;
   int entry = 0;
+  std::string file;  // the file it was read from, for messages
 
   int ParamIndex(std::string_view name) const;
   int StateIndex(std::string_view name) const;

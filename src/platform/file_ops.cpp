@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 namespace platform {
@@ -63,20 +65,7 @@ class PosixFileOps final : public FileOps {
   }
 
   FileStatus ReadFile(const fs::path& path, std::string* contents) override {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return Failure("cannot open", path, errno);
-    contents->clear();
-    char buffer[8192];
-    for (;;) {
-      ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-      if (n == 0) break;
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return Failure("cannot read", path, errno);
-      }
-      contents->append(buffer, static_cast<size_t>(n));
-    }
-    return FileStatus::Ok();
+    return ReadDataFile(path, contents);
   }
 
   FileStatus WriteFile(const fs::path& path, std::string_view data) override {
@@ -127,6 +116,41 @@ class PosixFileOps final : public FileOps {
 
 }  // namespace
 
+FileStatus ReadDataFile(const fs::path& path, std::string* contents, size_t max_bytes) {
+  // Non-blocking open: opening a FIFO for reading would otherwise wait for a writer.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return Failure("cannot open", path, errno);
+  struct stat info;
+  if (::fstat(fd.get(), &info) != 0) return Failure("cannot read", path, errno);
+  if (!S_ISREG(info.st_mode)) {
+    const char* kind = S_ISDIR(info.st_mode)                            ? "a folder"
+                       : S_ISFIFO(info.st_mode)                         ? "a FIFO"
+                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                                                                        : "not a file";
+    return FileStatus::Unusable(path.string() + " is " + kind + ", not a regular file");
+  }
+  auto too_large = [&] {
+    return FileStatus::Unusable(path.string() + " is larger than " + std::to_string(max_bytes) +
+                                " bytes");
+  };
+  if (static_cast<uint64_t>(info.st_size) > max_bytes) return too_large();
+  contents->clear();
+  contents->reserve(static_cast<size_t>(info.st_size));
+  char buffer[8192];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Failure("cannot read", path, errno);
+    }
+    // The file may grow while it is read.
+    if (contents->size() + static_cast<size_t>(n) > max_bytes) return too_large();
+    contents->append(buffer, static_cast<size_t>(n));
+  }
+  return FileStatus::Ok();
+}
+
 FileOps& RealFileOps() {
   static PosixFileOps ops;
   return ops;
@@ -136,8 +160,10 @@ FileStatus ReplaceFileAtomically(FileOps& ops, const std::filesystem::path& file
                                  const std::filesystem::path& dir, std::string_view data,
                                  bool* replaced) {
   *replaced = false;
+  // Unique per process and call: two writers of one folder never write into each other's file.
+  static std::atomic<uint64_t> serial{0};
   std::filesystem::path temp = file;
-  temp += ".tmp";
+  temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
   auto undo = [&](FileStatus status) {
     (void)ops.Remove(temp);
     return status;

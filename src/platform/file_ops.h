@@ -13,9 +13,13 @@ namespace platform {
 struct FileStatus {
   bool ok = true;
   std::string error;
+  // The path exists but no data can be read from it (not a regular file, or larger than a data
+  // file may be), as opposed to a file that could not be opened or read.
+  bool unusable = false;
 
   static FileStatus Ok() { return {}; }
   static FileStatus Fail(std::string error) { return {false, std::move(error)}; }
+  static FileStatus Unusable(std::string error) { return {false, std::move(error), true}; }
   explicit operator bool() const { return ok; }
 };
 
@@ -25,6 +29,7 @@ class FileOps {
 
   // Fails only when the answer cannot be known (e.g. a parent folder cannot be searched).
   virtual FileStatus Exists(const std::filesystem::path& path, bool* exists) = 0;
+  // Reads a data file: see ReadDataFile.
   virtual FileStatus ReadFile(const std::filesystem::path& path, std::string* contents) = 0;
   // Creates or truncates the file and writes all of data; not durable until SyncFile.
   virtual FileStatus WriteFile(const std::filesystem::path& path, std::string_view data) = 0;
@@ -38,6 +43,14 @@ class FileOps {
   virtual FileStatus CreateDirs(const std::filesystem::path& dir) = 0;
   virtual FileStatus Remove(const std::filesystem::path& path) = 0;
 };
+
+// The largest data file the program reads; far above any it writes or ships.
+inline constexpr size_t kMaxDataFileBytes = 16u << 20;
+
+// Reads a whole data file without blocking on it: a FIFO, device or folder in its place, or a file
+// over max_bytes, fails as unusable before anything is read.
+FileStatus ReadDataFile(const std::filesystem::path& path, std::string* contents,
+                        size_t max_bytes = kMaxDataFileBytes);
 
 // POSIX implementation: open/read/write/fsync/rename, fsync of the folder.
 FileOps& RealFileOps();

@@ -16,7 +16,8 @@ OutsideServices::OutsideServices(const ServicesConfig& config, uint64_t seed)
     : config_(config),
       mediation_(config.mediation, seed ^ kMediationSalt),
       analytics_(config.analytics),
-      remote_config_(config.remoteConfig, DataDir()),
+      remote_config_(config.remoteConfig, DataDir(), {}, RealFileOps(),
+                     Runtime::Exists() ? &Runtime::Get().DataLock() : nullptr),
       alive_(std::make_shared<OutsideServices*>(this)) {
   SetMediation(&mediation_);
   SetAnalytics(&analytics_);

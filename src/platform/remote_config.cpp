@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/json_input.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 
@@ -30,30 +31,11 @@ class NullRemoteConfig final : public RemoteConfigService {
   Async<void> FetchAsync(double) override { return Promise<void>().GetAsync(); }
   Async<bool> FetchAndActivateAsync() override { return Promise<bool>().GetAsync(); }
   RemoteConfigInfo Info() override { return {}; }
+  void RejectActivated(const std::string&, const std::string&) override {}
 };
 
 NullRemoteConfig g_null;
 std::atomic<RemoteConfigService*> g_service{nullptr};
-
-// The file's text as key -> value text; what is wrong with it otherwise.
-std::optional<std::string> ParseValues(const std::string& text, RemoteValues* out) {
-  json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    std::string message = e.what();
-    if (size_t end = message.find("] "); end != std::string::npos) message.erase(0, end + 2);
-    return "not valid JSON: " + message;
-  }
-  if (!doc.is_object())
-    return std::string("the top level is ") + doc.type_name() + ", expected an object";
-  for (const auto& [key, value] : doc.items()) {
-    if (!value.is_string())
-      return "key \"" + key + "\": " + value.type_name() + " is not a text value";
-    (*out)[key] = value.get<std::string>();
-  }
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -90,14 +72,29 @@ void SetRemoteConfig(RemoteConfigService* service) {
   g_service.store(service);
 }
 
+std::optional<std::string> SimulatedRemoteConfig::ParseStored(std::string_view text,
+                                                              RemoteValues* out) {
+  json doc;
+  if (std::optional<std::string> problem = ParseJson(text, &doc)) return problem;
+  if (!doc.is_object())
+    return std::string("the top level is ") + doc.type_name() + ", expected an object";
+  for (const auto& [key, value] : doc.items()) {
+    if (!value.is_string())
+      return "key \"" + key + "\": " + value.type_name() + " is not a text value";
+    (*out)[key] = value.get<std::string>();
+  }
+  return std::nullopt;
+}
+
 SimulatedRemoteConfig::SimulatedRemoteConfig(const ServicesConfig::RemoteConfig& config,
                                              fs::path data_dir, std::function<double()> clock,
-                                             FileOps& ops)
+                                             FileOps& ops, DataFolderLock* lock)
     : config_(config),
       data_dir_(std::move(data_dir)),
       file_path_(data_dir_.empty() ? fs::path() : data_dir_ / kFileName),
       clock_(std::move(clock)),
-      ops_(&ops) {
+      ops_(&ops),
+      lock_(lock) {
   Load();
 }
 
@@ -287,20 +284,23 @@ void SimulatedRemoteConfig::DropPending() {
 
 void SimulatedRemoteConfig::Load() {
   if (file_path_.empty()) return;
+  auto cannot_read = [&](const std::string& cause) {
+    save_blocked_ = true;
+    log::Warning("remote config: cannot read " + file_path_.string() + " (" + cause +
+                 "); left it where it is, starting from the defaults and not saving values");
+  };
   bool exists = false;
-  if (FileStatus status = ops_->Exists(file_path_, &exists); !status) {
-    log::Warning("remote config: cannot tell whether " + file_path_.string() + " exists (" +
-                 status.error + "); starting from the defaults");
-    return;
-  }
+  if (FileStatus status = ops_->Exists(file_path_, &exists); !status)
+    return cannot_read(status.error);
   if (!exists) return;
   std::string text;
   if (FileStatus status = ops_->ReadFile(file_path_, &text); !status) {
-    KeepAside("unreadable (" + status.error + ")");
+    if (!status.unusable) return cannot_read(status.error);
+    KeepAside(status.error);
     return;
   }
   RemoteValues values;
-  if (std::optional<std::string> problem = ParseValues(text, &values)) {
+  if (std::optional<std::string> problem = ParseStored(text, &values)) {
     KeepAside(*problem);
     return;
   }
@@ -308,8 +308,28 @@ void SimulatedRemoteConfig::Load() {
   active_ = std::move(values);
 }
 
-// Moves a file we cannot use out of the way, never over an earlier kept one.
+void SimulatedRemoteConfig::RejectActivated(const std::string& key, const std::string& problem) {
+  TraceRemote(json{{"call", "RejectActivated"}, {"key", key}});
+  bool stored = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (active_.erase(key) == 0) return;
+    stored = !file_path_.empty();
+  }
+  if (!stored || save_blocked_) return;
+  bool exists = false;
+  if (!ops_->Exists(file_path_, &exists) || !exists) return;
+  KeepAside("the value of \"" + key + "\" cannot be used: " + problem);
+}
+
+// Moves a file we cannot use out of the way, never over an earlier kept one. Only the folder's
+// writer moves files in it.
 void SimulatedRemoteConfig::KeepAside(const std::string& problem) {
+  if (lock_ && !lock_->Acquire()) {
+    log::Warning("remote config: " + file_path_.string() + " is damaged (" + problem +
+                 "); another instance holds the folder, so it stays; starting from the defaults");
+    return;
+  }
   fs::path kept;
   if (FileStatus status = KeepFileAside(*ops_, file_path_, data_dir_, &kept); !status) {
     log::Warning("remote config: " + file_path_.string() + " is damaged (" + problem +
@@ -323,7 +343,7 @@ void SimulatedRemoteConfig::KeepAside(const std::string& problem) {
 // Temporary file, flush, rename over the old one, flush the folder: the disk holds the complete
 // old values or the complete new ones.
 void SimulatedRemoteConfig::Save(const RemoteValues& values) {
-  if (file_path_.empty()) return;
+  if (file_path_.empty() || save_blocked_) return;
   json doc = json::object();
   for (const auto& [key, value] : values) doc[key] = value;
   const std::string text = doc.dump(2) + "\n";
@@ -332,6 +352,7 @@ void SimulatedRemoteConfig::Save(const RemoteValues& values) {
                "); the activated values are kept for this run only");
   };
   if (FileStatus status = ops_->CreateDirs(data_dir_); !status) return fail(status.error);
+  if (lock_ && !lock_->Acquire()) return;  // another instance saves this folder; it told so once
   bool replaced = false;
   FileStatus status = ReplaceFileAtomically(*ops_, file_path_, data_dir_, text, &replaced);
   if (!replaced) return fail(status.error);

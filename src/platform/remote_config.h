@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/async.h"
+#include "platform/data_lock.h"
 #include "platform/file_ops.h"
 #include "platform/services_config.h"
 
@@ -49,6 +50,9 @@ class RemoteConfigService {
   // Fetches and puts the values in force; true when that changed a value.
   virtual Async<bool> FetchAndActivateAsync() = 0;
   virtual RemoteConfigInfo Info() = 0;
+  // The game cannot use the activated value of key (problem says why): the service drops it, so
+  // the default answers until a fetch activates a new one, and a stored copy is set aside.
+  virtual void RejectActivated(const std::string& key, const std::string& problem) = 0;
 };
 
 // Any thread.
@@ -60,14 +64,17 @@ void SetRemoteConfig(RemoteConfigService* service);
 // A fetch is answered fetchDelay game seconds after the call (delivered by Advance) with the
 // configured outcome; it keeps no cache, so every fetch reaches the remote side. Activated values
 // are written atomically to remote_config.json in the data folder and read back at construction;
-// a damaged file is set aside with a warning. Thread-safe; calls and answers are traced as
+// a damaged file is set aside with a warning, one that cannot be read is left alone (and not
+// written this run). Thread-safe; calls and answers are traced as
 // "remote" events.
 class SimulatedRemoteConfig final : public RemoteConfigService {
  public:
   // clock: the game time in seconds; empty: the engine's Time() of the live runtime. An empty
   // data_dir keeps the activated values in memory only.
+  // With a lock, the file is written only while this process holds the data folder.
   SimulatedRemoteConfig(const ServicesConfig::RemoteConfig& config, std::filesystem::path data_dir,
-                        std::function<double()> clock = {}, FileOps& ops = RealFileOps());
+                        std::function<double()> clock = {}, FileOps& ops = RealFileOps(),
+                        DataFolderLock* lock = nullptr);
   ~SimulatedRemoteConfig() override;
 
   Async<void> SetDefaultsAsync(const RemoteValues& defaults) override;
@@ -75,6 +82,7 @@ class SimulatedRemoteConfig final : public RemoteConfigService {
   Async<void> FetchAsync(double cache_expiry) override;
   Async<bool> FetchAndActivateAsync() override;
   RemoteConfigInfo Info() override;
+  void RejectActivated(const std::string& key, const std::string& problem) override;
 
   // Main thread, once per frame after the frame: answers what has fallen due, in due order; a
   // continuation handed to the runtime's workers is waited for before the next answer.
@@ -83,6 +91,9 @@ class SimulatedRemoteConfig final : public RemoteConfigService {
   void DropPending();
 
   RemoteValues ActiveValues() const;
+  // Reads the text of a stored remote_config.json into *out (key -> value text); returns what is
+  // wrong with it, or nothing.
+  static std::optional<std::string> ParseStored(std::string_view text, RemoteValues* out);
   const std::filesystem::path& FilePath() const { return file_path_; }
 
   static constexpr const char* kKey = "advertisement";
@@ -117,6 +128,9 @@ class SimulatedRemoteConfig final : public RemoteConfigService {
   std::filesystem::path file_path_;
   std::function<double()> clock_;
   FileOps* ops_;
+  DataFolderLock* lock_;
+  // Set when the stored file is there but cannot be read: it is left alone and never replaced.
+  bool save_blocked_ = false;
 
   mutable std::mutex mutex_;
   RemoteValues defaults_;

@@ -1,12 +1,16 @@
 #include "platform/resources.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <sstream>
 
 #include "platform/animation.h"
+#include "platform/file_ops.h"
+#include "platform/json_input.h"
 #include "platform/math.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -18,13 +22,10 @@ using Json = nlohmann::json;
 
 namespace {
 
-bool ReadFile(const fs::path& file, std::string& out) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  out = buffer.str();
-  return !in.bad();
+// A content file's bytes; a failure is a content error naming the file and the cause.
+void ReadContentFile(const fs::path& file, std::string& out) {
+  if (FileStatus status = ReadDataFile(file, &out); !status)
+    throw ContentError(file.string(), "cannot be read (" + status.error + ")");
 }
 
 std::string Quote(std::string_view s) {
@@ -58,13 +59,10 @@ std::optional<Json> ReadJsonObject(const fs::path& file) {
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) return std::nullopt;
   std::string text;
-  if (!ReadFile(file, text)) throw ContentError(file.string(), "cannot be read");
+  ReadContentFile(file, text);
   Json json;
-  try {
-    json = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw ContentError(file.string(), std::string("is not valid JSON: ") + e.what());
-  }
+  if (std::optional<std::string> problem = ParseJson(text, &json))
+    throw ContentError(file.string(), "is " + *problem);
   if (!json.is_object()) throw ContentError(file.string(), "expected a JSON object");
   return json;
 }
@@ -123,6 +121,9 @@ const Json& JsonReader::Get(const Json& object, std::string_view key) const {
 int JsonReader::Int(const Json& object, std::string_view key) const {
   const Json& v = Get(object, key);
   if (!v.is_number_integer()) Fail(key, std::string("expected an integer, found ") + KindName(v));
+  // An unsigned above 2^63 would wrap to a small negative through int64_t.
+  if (v.is_number_unsigned() && v.get<uint64_t>() > uint64_t{INT32_MAX})
+    Fail(key, "does not fit a 32-bit integer");
   auto value = v.get<int64_t>();
   if (value < INT32_MIN || value > INT32_MAX) Fail(key, "does not fit a 32-bit integer");
   return static_cast<int>(value);
@@ -131,7 +132,11 @@ int JsonReader::Int(const Json& object, std::string_view key) const {
 float JsonReader::Float(const Json& object, std::string_view key) const {
   const Json& v = Get(object, key);
   if (!v.is_number()) Fail(key, std::string("expected a number, found ") + KindName(v));
-  return v.get<float>();
+  const double value = v.get<double>();
+  // Narrowing a double beyond the float range is undefined.
+  if (std::fabs(value) > std::numeric_limits<float>::max())
+    Fail(key, "is outside the range of a 32-bit float");
+  return static_cast<float>(value);
 }
 
 bool JsonReader::Bool(const Json& object, std::string_view key) const {
@@ -278,7 +283,7 @@ const std::string* Resources::LoadText(std::string_view path) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) continue;
     auto text = std::make_unique<std::string>();
-    if (!ReadFile(file, *text)) throw ContentError(file.string(), "cannot be read");
+    ReadContentFile(file, *text);
     if (text->rfind("\xEF\xBB\xBF", 0) == 0) text->erase(0, 3);  // byte-order mark
     return texts_.emplace(key, std::move(text)).first->second.get();
   }
@@ -413,6 +418,7 @@ const AnimatorController* Resources::LoadController(std::string_view path) {
   const Json& json = *read;
   JsonReader reader(*this, file.string());
   auto controller = std::make_unique<AnimatorController>(AnimatorController::Read(reader, json));
+  controller->file = file.string();
   return controllers_.emplace(key, std::move(controller)).first->second.get();
 }
 

@@ -24,7 +24,8 @@ Runtime::Runtime(RuntimeOptions options)
     : options_(std::move(options)),
       scene_(engine_),
       resources_(options_.content_dir),
-      settings_(options_.data_dir),
+      data_lock_(options_.data_dir),
+      settings_(options_.data_dir, RealFileOps(), &data_lock_),
       input_(scene_),
       animation_(engine_),
       workers_(1) {

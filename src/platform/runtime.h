@@ -15,6 +15,7 @@
 
 #include "platform/animation.h"
 #include "platform/audio.h"
+#include "platform/data_lock.h"
 #include "platform/engine.h"
 #include "platform/resources.h"
 #include "platform/scene.h"
@@ -51,6 +52,8 @@ class Runtime {
   Scene& GetScene() { return scene_; }
   Resources& GetResources() { return resources_; }
   Settings& GetSettings() { return settings_; }
+  // Whether this process may write the data folder (saved values, remote values).
+  DataFolderLock& DataLock() { return data_lock_; }
   UiInput& Input() { return input_; }
   AnimationSystem& Animation() { return animation_; }
   WorkerPool& Workers() { return workers_; }
@@ -75,6 +78,7 @@ class Runtime {
   Engine engine_;
   Scene scene_;
   Resources resources_;
+  DataFolderLock data_lock_;
   Settings settings_;
   UiInput input_;
   AnimationSystem animation_;

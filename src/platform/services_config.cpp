@@ -4,9 +4,11 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/analytics.h"
+#include "platform/json_input.h"
 
 namespace platform {
 namespace {
@@ -22,9 +24,7 @@ std::string Join(const std::string& path, const std::string& key) {
 }
 
 std::string Shown(const json& value) {
-  std::string text = value.dump();
-  if (text.size() > 40) text = text.substr(0, 40) + "...";
-  return text;
+  return JsonExcerpt(value);
 }
 
 [[noreturn]] void Fail(const std::string& key, const std::string& what) {
@@ -63,8 +63,10 @@ double Number(const json& value, const std::string& key, double min, double max)
   return number;
 }
 
+// An hour is far beyond any delay or ad a test needs; larger values only push the service's
+// answers past any run and make the clock arithmetic lose its precision.
 double Seconds(const json& value, const std::string& key) {
-  return Number(value, key, 0.0, INFINITY);
+  return Number(value, key, 0.0, kMaxServiceSeconds);
 }
 double Chance(const json& value, const std::string& key) {
   return Number(value, key, 0.0, 1.0);
@@ -181,12 +183,8 @@ const char* FetchOutcomeName(FetchOutcome outcome) {
 
 bool ServicesConfig::Parse(const std::string& json_text, ServicesConfig& out, std::string& error) {
   json doc;
-  try {
-    doc = json::parse(json_text);
-  } catch (const json::parse_error& e) {
-    std::string message = e.what();
-    if (size_t end = message.find("] "); end != std::string::npos) message.erase(0, end + 2);
-    error = "not valid JSON: " + message;
+  if (std::optional<std::string> problem = ParseJson(json_text, &doc)) {
+    error = *problem;
     return false;
   }
   ServicesConfig parsed = out;

@@ -1,7 +1,7 @@
 #pragma once
 // How the simulated outside services behave in a run, read from the --services file (JSON, every
-// key optional). Parse refuses text that is not JSON, unknown keys and values of the wrong kind,
-// naming the key.
+// key optional). Parse refuses text that is not JSON, unknown keys and values of the wrong kind
+// or out of range (durations 0 .. kMaxServiceSeconds), naming the key.
 
 #include <optional>
 #include <string>
@@ -28,6 +28,9 @@ enum class FetchOutcome {
   Faulted,           // "faulted"
 };
 const char* FetchOutcomeName(FetchOutcome outcome);
+
+// The longest delay or ad length a services file may ask for, in seconds.
+inline constexpr double kMaxServiceSeconds = 3600.0;
 
 struct ServicesConfig {
   struct FullScreen {

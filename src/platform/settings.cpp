@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/json_input.h"
 #include "platform/log.h"
 
 namespace platform {
@@ -20,24 +21,20 @@ fs::path FolderOf(const fs::path& path) {
   return parent.empty() ? fs::path(".") : parent;
 }
 
-std::string Shorten(std::string text) {
-  constexpr size_t kMax = 40;
-  if (text.size() > kMax) text = text.substr(0, kMax) + "...";
-  return text;
+bool IsValidJsonString(std::string_view text) {
+  try {
+    (void)json(std::string(text)).dump();
+    return true;
+  } catch (const json::type_error&) {
+    return false;
+  }
 }
 
-// Parses the file's text into values; returns what is wrong with it, or nothing.
-std::optional<std::string> Parse(const std::string& text,
-                                 std::map<std::string, int, std::less<>>* out) {
+}  // namespace
+
+std::optional<std::string> Settings::ParseText(std::string_view text, Values* out) {
   json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    // Drop the library's "[json.exception.parse_error.101] " tag; keep line and column.
-    std::string message = e.what();
-    if (size_t end = message.find("] "); end != std::string::npos) message.erase(0, end + 2);
-    return "not valid JSON: " + message;
-  }
+  if (std::optional<std::string> problem = ParseJson(text, &doc)) return problem;
   if (!doc.is_object()) {
     return std::string("the top level is ") + doc.type_name() +
            ", expected an object of key -> integer";
@@ -45,7 +42,7 @@ std::optional<std::string> Parse(const std::string& text,
   for (const auto& [key, value] : doc.items()) {
     std::string where = "key \"" + key + "\": ";
     if (!value.is_number_integer()) {
-      return where + Shorten(value.dump()) + " is not an integer";
+      return where + JsonExcerpt(value) + " is not an integer";
     }
     bool in_range = value.is_number_unsigned()
                         ? value.get<std::uint64_t>() <=
@@ -58,20 +55,16 @@ std::optional<std::string> Parse(const std::string& text,
   return std::nullopt;
 }
 
-bool IsValidJsonString(std::string_view text) {
-  try {
-    (void)json(std::string(text)).dump();
-    return true;
-  } catch (const json::type_error&) {
-    return false;
-  }
+Settings::Settings(fs::path data_dir, FileOps& ops, DataFolderLock* lock)
+    : data_dir_(std::move(data_dir)), file_path_(data_dir_ / kFileName), ops_(&ops), lock_(lock) {
+  Load();
 }
 
-}  // namespace
-
-Settings::Settings(fs::path data_dir, FileOps& ops)
-    : data_dir_(std::move(data_dir)), file_path_(data_dir_ / kFileName), ops_(&ops) {
-  Load();
+// Another instance saves this folder: this one reads what is there and writes nothing.
+bool Settings::OtherInstanceHoldsFolder() {
+  if (!lock_ || lock_->Acquire() || lock_->Refusal().empty()) return false;
+  save_blocked_ = lock_->Refusal();
+  return true;
 }
 
 int Settings::GetInt(std::string_view key, int default_value) const {
@@ -101,19 +94,28 @@ void Settings::SetInt(std::string_view key, int value) {
 }
 
 void Settings::Load() {
+  // Saving is off, and the file stays where it is, when it is there but cannot be read: it may
+  // well be fine, and a save would replace it with defaults.
+  auto cannot_read = [&](const std::string& cause) {
+    save_blocked_ = file_path_.string() + " could not be read";
+    log::Error("settings: cannot read " + file_path_.string() + " (" + cause +
+               "); left it where it is, starting from defaults and not saving changes this run");
+  };
   bool exists = false;
-  if (FileStatus status = ops_->Exists(file_path_, &exists); !status) {
-    KeepAside("unreadable (" + status.error + ")");
-    return;
-  }
+  if (FileStatus status = ops_->Exists(file_path_, &exists); !status)
+    return cannot_read(status.error);
   if (!exists) return;  // first launch: all defaults
   std::string text;
   if (FileStatus status = ops_->ReadFile(file_path_, &text); !status) {
-    KeepAside("unreadable (" + status.error + ")");
+    if (!status.unusable) return cannot_read(status.error);
+    if (OtherInstanceHoldsFolder()) return cannot_read(status.error);
+    KeepAside(status.error);
     return;
   }
-  std::map<std::string, int, std::less<>> values;
-  if (std::optional<std::string> problem = Parse(text, &values)) {
+  Values values;
+  if (std::optional<std::string> problem = ParseText(text, &values)) {
+    // Only the folder's writer moves files in it.
+    if (OtherInstanceHoldsFolder()) return cannot_read(*problem);
     KeepAside(*problem);
     return;
   }
@@ -168,6 +170,11 @@ FileStatus Settings::EnsureDataDir() {
 // the disk holds either the complete old file or the complete new one.
 void Settings::Save() {
   save_error_.clear();
+  // The lock has told the player once; a line per change would only repeat it.
+  if (OtherInstanceHoldsFolder()) {
+    save_error_ = "another instance of the game is using " + data_dir_.string();
+    return;
+  }
   if (!save_blocked_.empty()) {
     save_error_ = save_blocked_;
     log::Error("settings: not saving " + file_path_.string() + ": " + save_blocked_ +
@@ -180,6 +187,10 @@ void Settings::Save() {
                "); the new value is kept for this run only");
   };
   if (FileStatus status = EnsureDataDir(); !status) return fail(status.error);
+  if (OtherInstanceHoldsFolder()) {
+    save_error_ = "another instance of the game is using " + data_dir_.string();
+    return;
+  }
   bool replaced = false;
   FileStatus status = ReplaceFileAtomically(*ops_, file_path_, data_dir_, Serialize(), &replaced);
   if (!replaced) return fail(status.error);

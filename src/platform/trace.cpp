@@ -1,5 +1,8 @@
 #include "platform/trace.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -15,7 +18,7 @@ Json Number(float value) {
 }  // namespace
 
 Trace::Trace(const std::string& file, Engine& engine, Scene& scene)
-    : engine_(engine), scene_(scene), out_(std::fopen(file.c_str(), "w")) {
+    : file_(file), engine_(engine), scene_(scene), out_(std::fopen(file.c_str(), "w")) {
   if (!out_) return;
   scene_.AddObserver(this);
   SetUiObserver(this);
@@ -50,7 +53,26 @@ void Trace::Write(std::string_view kind, Json& fields) {
   for (auto& [key, value] : fields.items()) line[key] = std::move(value);
   std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   text += '\n';
-  std::fwrite(text.data(), 1, text.size(), out_);
+  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) NoteError();
+}
+
+void Trace::NoteError() {
+  if (!write_error_.empty()) return;
+  const int cause = errno;
+  write_error_ = "cannot write the trace file " + file_ + ": " +
+                 (cause ? std::string(std::strerror(cause)) : std::string("write failed"));
+  failed_ = true;
+}
+
+void Trace::Flush() {
+  if (!out_) return;
+  std::lock_guard lock(mutex_);
+  if (std::fflush(out_) != 0) NoteError();
+}
+
+std::string Trace::WriteError() const {
+  std::lock_guard lock(mutex_);
+  return write_error_;
 }
 
 void Trace::BeginFrame() {
@@ -73,7 +95,7 @@ void Trace::EndFrame() {
     Write("slider", fields);
   }
   sliders_.clear();
-  std::fflush(out_);
+  if (std::fflush(out_) != 0) NoteError();
 }
 
 void Trace::OnActiveSet(SceneObject& object, bool value) {

@@ -32,6 +32,11 @@ class Trace : public SceneObserver,
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
   bool Ok() const { return out_ != nullptr; }
+  // Any thread. Pushes what is buffered to the file.
+  void Flush();
+  // Any thread. The first write error (disk full, ...), naming the file; empty while none.
+  std::string WriteError() const;
+  bool Failed() const { return failed_.load(std::memory_order_relaxed); }
 
   // Any thread. `fields` is an object whose keys follow t, rt, f and ev.
   void Event(std::string_view kind, nlohmann::json fields = nlohmann::json::object());
@@ -53,10 +58,14 @@ class Trace : public SceneObserver,
 
  private:
   void Write(std::string_view kind, nlohmann::json& fields);
+  void NoteError();  // with mutex_ held
+  std::string file_;
   Engine& engine_;
   Scene& scene_;
   std::FILE* out_ = nullptr;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
+  std::string write_error_;
+  std::atomic<bool> failed_{false};
   std::atomic<double> time_{0.0};
   std::atomic<double> real_time_{0.0};
   std::atomic<uint64_t> frame_{0};

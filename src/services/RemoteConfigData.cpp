@@ -1,5 +1,9 @@
 #include "services/RemoteConfigData.h"
 
+#include <exception>
+
+#include "platform/json_input.h"
+
 RemoteConfigJson RemoteConfigJson::Read(const platform::JsonReader& reader,
                                         const nlohmann::json& json) {
   RemoteConfigJson table;
@@ -7,10 +11,26 @@ RemoteConfigJson RemoteConfigJson::Read(const platform::JsonReader& reader,
     RemoteConfigData data;
     data.Category = reader.String(row, "Category");
     data.gailv_android = reader.Float(row, "gailv_android");
-    data.gailv_ios = reader.Float(row, "gailv_ios");
+    // This build plays by the Android column; a table written for it alone is complete.
+    data.gailv_ios = reader.Float(row, "gailv_ios", 0.0f);
     table.remoteConfigDatas.push_back(std::move(data));
   });
   return table;
+}
+
+std::optional<std::string> RemoteConfigJson::ReadValue(const std::string& value,
+                                                       platform::Resources& resources,
+                                                       RemoteConfigJson* out) {
+  nlohmann::json json;
+  const std::string text = "{\"remoteConfigDatas\":" + value + "}";
+  if (std::optional<std::string> problem = platform::ParseJson(text, &json)) return problem;
+  try {
+    const platform::JsonReader reader(resources, "remote value \"advertisement\"");
+    *out = Read(reader, json);
+  } catch (const std::exception& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
 }
 
 AdvertisementData::AdvertisementData()

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,14 @@ struct RemoteConfigData {
 struct RemoteConfigJson {
   std::vector<RemoteConfigData> remoteConfigDatas;
 
-  // Reads {"remoteConfigDatas": [{"Category", "gailv_android", "gailv_ios"}, ...]}.
+  // Reads {"remoteConfigDatas": [{"Category", "gailv_android", "gailv_ios"}, ...]}; a row
+  // without "gailv_ios" reads it as 0.
   static RemoteConfigJson Read(const platform::JsonReader& reader, const nlohmann::json& json);
+  // Reads the remote value text (a JSON array of rows) into *out; returns what is wrong with it,
+  // or nothing. `resources` serves the reader only.
+  static std::optional<std::string> ReadValue(const std::string& value,
+                                              platform::Resources& resources,
+                                              RemoteConfigJson* out);
 };
 
 struct AdvertisementData {

@@ -1,10 +1,9 @@
 #include "services/RemoteConfigManager.h"
 
 #include <cstdio>
-#include <exception>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "core/ZelGameManager.h"
@@ -36,26 +35,30 @@ void RemoteConfigManager::InitRemote() {
   // Not awaited: the service has the defaults in force when the call returns.
   (void)platform::RemoteConfig().SetDefaultsAsync(defaults);
   platform::log::Info("执行");
-  if (!GetDate()) return;
+  if (std::string problem; !GetDate(&problem)) {
+    // A stored value the game cannot read would be read first at every launch and end the set-up
+    // before any fetch, so a corrected value would never arrive: drop it, read the default, fetch.
+    platform::RemoteConfig().RejectActivated(kKey, problem);
+    (void)GetDate();
+  }
   (void)FetchDataAsync();
 }
 
-bool RemoteConfigManager::GetDate() {
+bool RemoteConfigManager::GetDate(std::string* problem) {
   const std::string value = platform::RemoteConfig().GetValue(kKey);
   const std::string text = "{\"remoteConfigDatas\":" + value + "}";
   platform::log::Info("收到数据 advertisement: " + text);
-  std::shared_ptr<const RemoteConfigJson> table;
-  try {
-    const nlohmann::json json = nlohmann::json::parse(text);
-    const platform::JsonReader reader(platform::Runtime::Get().GetResources(),
-                                      "remote value \"advertisement\"");
-    table = std::make_shared<const RemoteConfigJson>(RemoteConfigJson::Read(reader, json));
-  } catch (const std::exception& e) {
-    platform::log::Error(std::string("remote config: the value of \"advertisement\" is not a "
-                                     "table of rows; the table in force stays (") +
-                         e.what() + ")");
+  RemoteConfigJson read;
+  if (std::optional<std::string> what =
+          RemoteConfigJson::ReadValue(value, platform::Runtime::Get().GetResources(), &read)) {
+    platform::log::Error(
+        "remote config: the value of \"advertisement\" is not a table of rows; the table in force "
+        "stays (" +
+        *what + ")");
+    if (problem) *problem = *what;
     return false;
   }
+  auto table = std::make_shared<const RemoteConfigJson>(std::move(read));
   if (::AdvertisementData* data = ZelGameManager::Instance().AdvertisementData)
     data->Publish(std::move(table));
   return true;

@@ -3,6 +3,8 @@
 // default, reads the table in force, fetches the remote one and, once activated, reads it again.
 // Every read publishes a new table whole to the game manager's AdvertisementData.
 
+#include <string>
+
 #include "core/Single.h"
 #include "platform/async.h"
 
@@ -17,8 +19,8 @@ class RemoteConfigManager : public Quillfen::Single<RemoteConfigManager> {
   // Once per run, on the worker that finished the analytics check.
   void InitRemote();
   // Reads the table in force from the service and publishes it; false when the value cannot be
-  // read as a table (the table in force stays).
-  bool GetDate();
+  // read as a table (the table in force stays, and *problem says why).
+  bool GetDate(std::string* problem = nullptr);
   // Starts a fetch whose completion runs FetchComplete on the main thread.
   platform::Async<void> FetchDataAsync();
   // Main thread.

@@ -1,12 +1,22 @@
 // The built program, run as a user would: what it prints and the codes it exits with.
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "test_dir.h"
 
@@ -14,6 +24,7 @@ namespace runway::app {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 struct Outcome {
   int code = -1;
@@ -120,6 +131,189 @@ TEST_F(Binary, BadScriptExitsTwoNamingFileAndLine) {
   EXPECT_EQ(outcome.code, 2);
   EXPECT_THAT(outcome.err, HasSubstr(script.string() + " line 2"));
   EXPECT_THAT(outcome.err, HasSubstr("\"hop\""));
+}
+
+namespace fs = std::filesystem;
+
+// A content folder copied from the source tree, so a case may break one file of it.
+fs::path CopyContent(const fs::path& to) {
+  fs::copy(RUNWAY_SOURCE_CONTENT_DIR, to, fs::copy_options::recursive);
+  return to;
+}
+
+std::string Quoted(const fs::path& path) {
+  return "'" + path.string() + "'";
+}
+
+// Data files the program reads at launch, each damaged in a way that once ended every launch
+// with exit 1, a crash or a hang: the file is kept aside with a warning naming it, and the run
+// goes on from defaults (a bounded time: a FIFO used to block the launch for ever).
+TEST_F(Binary, ADamagedDataFileIsKeptAsideAndTheGameStarts) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<void(const fs::path&)> make;
+  };
+  const Case cases[] = {
+      {"huge number", "settings.json",
+       [](const fs::path& file) { std::ofstream(file) << R"({"Level": 1e999})"; }},
+      {"deep nesting", "settings.json",
+       [](const fs::path& file) {
+         std::ofstream(file) << "{\"Level\": " << std::string(70000, '[') << std::string(70000, ']')
+                             << "}";
+       }},
+      {"FIFO", "settings.json",
+       [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }},
+      {"endless device", "settings.json",
+       [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }},
+      {"huge remote value", "remote_config.json",
+       [](const fs::path& file) { std::ofstream(file) << R"({"advertisement": 1e999})"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path data = dir_.Path() / "data";
+    fs::remove_all(data);
+    fs::create_directories(data);
+    c.make(data / c.file);
+    Outcome outcome = Run("--headless --quiet --max-seconds 2 --seed 1 --data-dir " + Quoted(data));
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_THAT(outcome.err, HasSubstr((data / c.file).string() + " is damaged"));
+    EXPECT_THAT(outcome.err, HasSubstr("kept it as " + (data / c.file).string() + ".damaged"));
+    EXPECT_LT(outcome.err.size(), 2000u) << "a message quotes only an excerpt";
+    std::error_code error;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(data / (std::string(c.file) + ".damaged"), error)));
+  }
+}
+
+// Bad outside input ends the run with the documented code and a message naming the input.
+TEST_F(Binary, BadInputsExitWithTheirCodeNamingTheInput) {
+  const fs::path content = CopyContent(dir_.Path() / "content");
+  const fs::path data = dir_.Path() / "data";
+  const auto services = dir_.Write("services.json", R"({"mediation": {"adSeconds": 1e999}})");
+  const auto deep_services =
+      dir_.Write("deep.json", "{\"mediation\": " + std::string(70000, '[') + "}");
+  const auto long_ad = dir_.Write("long.json", R"({"mediation": {"adSeconds": 1e12}})");
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::string args;
+    int code;
+    std::string says;
+  };
+  const fs::path grading = content / "Data" / "GradingData.asset.json";
+  const std::string grading_text = Slurp(grading);
+  const fs::path start_ui = content / "Prefabs" / "UI" / "StartUI.prefab.json";
+  const std::string start_ui_text = Slurp(start_ui);
+  const fs::path controller = content / "Animation" / "Model.controller.json";
+  const std::string controller_text = Slurp(controller);
+  const fs::path coin = content / "Prefabs" / "UI" / "Coin.prefab.json";
+  const std::string coin_text = Slurp(coin);
+  auto restore = [&] {
+    std::ofstream(grading) << grading_text;
+    std::ofstream(start_ui) << start_ui_text;
+    std::ofstream(controller) << controller_text;
+    std::ofstream(coin) << coin_text;
+  };
+  const Case cases[] = {
+      {"services number", [] {}, "--services " + Quoted(services), 2,
+       services.string() + ": not valid JSON: number overflow"},
+      {"services nesting", [] {}, "--services " + Quoted(deep_services), 2,
+       "nested deeper than 256 levels"},
+      {"services ad length", [] {}, "--services " + Quoted(long_ad), 2,
+       "mediation.adSeconds: expected a number from 0 to 3600"},
+      {"script folder", [] {}, "--script " + Quoted(dir_.Path()), 2,
+       dir_.Path().string() + ": cannot be read"},
+      {"trace on a full disk", [] {}, "--trace /dev/full", 1,
+       "cannot write the trace file /dev/full: No space left on device"},
+      {"content number", [&] { std::ofstream(grading) << R"({"rounds": 1e999})"; }, "", 3,
+       "content error: " + grading.string() + ": is not valid JSON: number overflow"},
+      {"missing start screen", [&] { fs::remove(start_ui); }, "", 3,
+       "content error: " + start_ui.string() + ": the template is missing"},
+      {"broken coin", [&] { std::ofstream(coin) << "{\"name\": "; }, "", 3,
+       "content error: " + coin.string() + ": is not valid JSON"},
+      {"controller without transitions",
+       [&] {
+         std::string text = controller_text;
+         text.replace(text.find("\"transitions\""), std::string::npos, "\"transitions\": []}");
+         std::ofstream(controller) << text;
+       },
+       "", 3, "content error: " + controller.string() + ": no transition on the trigger \"Kick\""},
+      {"one kick never lands",
+       [&] {
+         nlohmann::json json = nlohmann::json::parse(controller_text);
+         auto& transitions = json["transitions"];
+         for (size_t i = transitions.size(); i-- > 0;)
+           if (transitions[i]["to"] == "Kick4") transitions.erase(i);
+         std::ofstream(controller) << json.dump();
+       },
+       "", 3, "\"Kicks\" = 1.0 enters a clip with the event \"KickEvents\", so kick 4 would"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restore();
+    c.prepare();
+    Outcome outcome = Run("--headless --autoplay --quiet --seed 2 --content " + Quoted(content) +
+                          " --data-dir " + Quoted(data) + " " + c.args);
+    EXPECT_EQ(outcome.code, c.code) << outcome.err;
+    EXPECT_THAT(outcome.err, HasSubstr(c.says));
+    EXPECT_LT(outcome.err.size(), 2000u);
+  }
+}
+
+// Whether some process holds the data folder's lock.
+bool FolderHeld(const fs::path& data) {
+  const int fd = ::open((data / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return held;
+}
+
+// Two instances on one data folder: the second is told so in one line and saves nothing, so the
+// first one's progress is the one kept; once the first is killed outright, the folder is free.
+TEST_F(Binary, ASecondInstanceOnTheDataFolderRunsWithoutSaving) {
+  const fs::path data = dir_.Path() / "data";
+  fs::create_directories(data);
+  const std::string data_arg = data.string();
+  std::vector<std::string> words{RUNWAY_BINARY,   "--headless", "--quiet",    "--seed", "5",
+                                 "--max-seconds", "100000",     "--data-dir", data_arg};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t first = 0;
+  ASSERT_EQ(::posix_spawn(&first, RUNWAY_BINARY, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!FolderHeld(data) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(FolderHeld(data)) << "the first instance never took the folder";
+  // Its start-up saves once; after that it only waits.
+  while (Slurp(data / "settings.json").empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+  const std::string before = Slurp(data / "settings.json");
+  const std::string match = "--headless --autoplay --quiet --seed 6 --data-dir " + Quoted(data);
+  Outcome second = Run(match);
+  EXPECT_EQ(second.code, 0) << second.err;
+  const std::string told = "another instance of the game is using the data folder " + data_arg;
+  EXPECT_THAT(second.err, HasSubstr(told + "; this one runs without saving"));
+  EXPECT_EQ(second.err.find(told), second.err.rfind(told)) << "told once:\n" << second.err;
+  EXPECT_EQ(Slurp(data / "settings.json"), before) << "the second instance wrote the folder";
+
+  ::kill(first, SIGKILL);
+  int status = 0;
+  ::waitpid(first, &status, 0);
+  Outcome third = Run(match);
+  EXPECT_EQ(third.code, 0) << third.err;
+  EXPECT_THAT(third.err, Not(HasSubstr("another instance")));
+  EXPECT_NE(Slurp(data / "settings.json"), before) << "the lock outlived a killed instance";
+  for (const auto& entry : fs::directory_iterator(data))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 }  // namespace

@@ -30,6 +30,11 @@ inline void MakeContent(const std::filesystem::path& content, const nlohmann::js
       fs::create_symlink(entry.path(), content / entry.path().filename());
   Write(content / "Animation/Model.controller.json", controller);
   Write(content / "Prefabs/Model/Player.prefab.json", model);
+  // The screens as authored, file by file so that a test may replace one: the game's start-up asks
+  // for them.
+  fs::create_directories(content / "Prefabs" / "UI");
+  for (const auto& entry : fs::directory_iterator(source / "Prefabs" / "UI"))
+    fs::create_symlink(entry.path(), content / "Prefabs" / "UI" / entry.path().filename());
 }
 
 // The parameters of the game's model controller, for fixture controllers.

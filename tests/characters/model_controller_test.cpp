@@ -71,12 +71,17 @@ json FixtureModel() {
             {{"name", "DieFX"}, {"components", {{{"type", "ParticleSystem"}}}}}}}};
 }
 
+// Idle, and the kick the start-up check asks for.
 json FixtureController() {
   return {{"parameters", character_fixture::ModelParameters()},
-          {"clips", {{{"name", "Idle"}, {"length", 1.0f}, {"loop", true}}}},
-          {"states", {{{"name", "Idle"}, {"clip", "Idle"}}}},
+          {"clips",
+           {{{"name", "Idle"}, {"length", 1.0f}, {"loop", true}},
+            {{"name", "Kick"},
+             {"length", 1.0f},
+             {"events", {{{"time", 0.5f}, {"function", "KickEvents"}}}}}}},
+          {"states", {{{"name", "Idle"}, {"clip", "Idle"}}, {{"name", "Kick"}, {"clip", "Kick"}}}},
           {"entry", "Idle"},
-          {"transitions", json::array()}};
+          {"transitions", {{{"from", "any"}, {"to", "Kick"}, {"when", {{{"param", "Kick"}}}}}}}};
 }
 
 // A runtime over a temp content folder: the game's data and audio, with the fixture model and

@@ -133,6 +133,7 @@ class PersonScriptTest : public ::testing::Test {
   }
   // The result screen's template, with the stand-in panel.
   void AddResultScreen() {
+    fs::remove(content() / "Prefabs/UI/EndUI.prefab.json");  // a link to the authored one
     Write(content() / "Prefabs/UI/EndUI.prefab.json",
           {{"name", "EndUI"},
            {"components", {{{"type", "CanvasGroup"}}, {{"type", "TestResultPanel"}}}}});
@@ -274,6 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Winner, KickFinishTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Player" : "AI"; });
 
 TEST_F(PersonScriptTest, ResultScreenNotBuiltYetIsOnlyLogged) {
+  fs::remove(content() / "Prefabs/UI/EndUI.prefab.json");
   platform::log::Capture log;
   ai_->OnDance();
   Seconds(3.1);

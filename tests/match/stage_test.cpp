@@ -153,12 +153,17 @@ json Controller() {
   json state = json::object();
   state["name"] = "Idle";
   state["clip"] = "Idle";
+  // The kick the start-up check asks for.
+  json kick_clip = {
+      {"name", "Kick"}, {"length", 1.0}, {"events", {{{"time", 0.5}, {"function", "KickEvents"}}}}};
+  json kick_state = {{"name", "Kick"}, {"clip", "Kick"}};
   json controller = json::object();
   controller["parameters"] = params;
-  controller["clips"] = json::array({clip});
-  controller["states"] = json::array({state});
+  controller["clips"] = json::array({clip, kick_clip});
+  controller["states"] = json::array({state, kick_state});
   controller["entry"] = "Idle";
-  controller["transitions"] = json::array();
+  controller["transitions"] =
+      json::array({{{"from", "any"}, {"to", "Kick"}, {"when", {{{"param", "Kick"}}}}}});
   return controller;
 }
 
@@ -173,6 +178,9 @@ class StageTest : public ::testing::Test {
     fs::create_directories(content_ / "Prefabs" / "Model");
     fs::create_directories(content_ / "Animation");
     fs::create_directories(root_ / "data");
+    // The screens as authored: the game's start-up asks for them.
+    fs::create_directory_symlink(fs::path(kSourceContent) / "Prefabs" / "UI",
+                                 content_ / "Prefabs" / "UI");
     for (const auto& entry : fs::directory_iterator(kSourceContent)) {
       const std::string name = entry.path().filename().string();
       if (entry.is_directory() && name != "Prefabs" && name != "Animation")

@@ -63,7 +63,7 @@ TEST_F(ResourcesTest, DataAssetReadsIntoARecord) {
 
 struct BrokenCase {
   const char* name;
-  const char* json;
+  std::string json;
   const char* message;  // what the error must say besides the file
 };
 
@@ -98,6 +98,19 @@ INSTANTIATE_TEST_SUITE_P(
                        "levels": [{"score": 1}, {"scor": 2}]})",
                    "key 'levels[1].score': is missing"},
         BrokenCase{"BadJson", R"({"rounds": 3,,})", "is not valid JSON"},
+        BrokenCase{"BeyondADouble", R"({"rounds": 1e999})",
+                   "is not valid JSON: number overflow parsing '1e999'"},
+        BrokenCase{"DeepNesting", "{\"rounds\": " + std::string(100000, '[') + "}",
+                   "is nested deeper than 256 levels"},
+        // 2^64 - 1 once wrapped to -1 on its way to a 32-bit integer.
+        BrokenCase{"HugeUnsigned",
+                   R"({"rounds": 18446744073709551615, "judges": [], "badge": "UI/Badge",
+                       "levels": []})",
+                   "key 'rounds': does not fit a 32-bit integer"},
+        BrokenCase{"BeyondAFloat",
+                   R"({"rounds": 3, "judges": [], "badge": "UI/Badge", "weight": 1e300,
+                       "levels": []})",
+                   "key 'weight': is outside the range of a 32-bit float"},
         BrokenCase{"MissingSprite",
                    R"({"rounds": 3, "judges": [], "badge": "UI/Gone", "levels": []})",
                    "key 'badge': names the sprite 'UI/Gone', which does not exist"}),

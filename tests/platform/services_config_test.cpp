@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace platform {
 namespace {
 
@@ -65,17 +67,28 @@ TEST(ServicesConfigTest, ReadsEveryKey) {
 
 TEST(ServicesConfigTest, ErrorsNameTheKeyAndLeaveTheConfigAlone) {
   struct Case {
-    const char* text;
+    std::string text;
     const char* starts;
   };
   const Case cases[] = {
       {"{", "not valid JSON"},
+      // Numbers past a double, and nesting past the limit, are errors like any other.
+      {R"({"mediation": {"adSeconds": 1e999}})", "not valid JSON: number overflow"},
+      {"{\"mediation\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "nested deeper than 256 levels"},
       {"[]", "(top level): expected an object"},
       {R"({"mediaton": {}})", "mediaton: unknown key"},
       {R"({"mediation": {"rewarded": {"fil": 1}}})", "mediation.rewarded.fil: unknown key"},
       {R"({"mediation": 1})", "mediation: expected an object"},
       {R"({"mediation": {"initDelay": "1"}})", "mediation.initDelay: expected a number"},
-      {R"({"mediation": {"adSeconds": -1}})", "mediation.adSeconds: expected a number at least 0"},
+      {R"({"mediation": {"adSeconds": -1}})",
+       "mediation.adSeconds: expected a number from 0 to 3600, got -1"},
+      {R"({"mediation": {"adSeconds": 1e300}})",
+       "mediation.adSeconds: expected a number from 0 to 3600, got 1e+300"},
+      {R"({"mediation": {"initDelay": 3600.5}})", "mediation.initDelay: expected a number from 0"},
+      {R"({"mediation": {"rewarded": {"loadDelay": 86400}}})",
+       "mediation.rewarded.loadDelay: expected a number from 0 to 3600"},
+      {R"({"remoteConfig": {"fetchDelay": 1e9}})", "remoteConfig.fetchDelay: expected a number"},
       {R"({"mediation": {"rewarded": {"fill": 1.5}}})",
        "mediation.rewarded.fill: expected a number from 0 to 1"},
       {R"({"mediation": {"interstitial": {"loadDelay": null}}})",
@@ -89,13 +102,18 @@ TEST(ServicesConfigTest, ErrorsNameTheKeyAndLeaveTheConfigAlone) {
       {R"({"remoteConfig": {"advertisement": []}})", "remoteConfig.advertisement: expected"},
       {R"({"remoteConfig": {"fetch": "ok"}})", "remoteConfig.fetch: expected one of"},
       {R"({"remoteConfig": {"fetchDelay": "soon"}})", "remoteConfig.fetchDelay: expected a number"},
+      {R"({"mediation": {"initDelay": ")" + std::string(100000, 'x') + "\"}}",
+       "mediation.initDelay: expected a number, got \"xxx"},
+      {R"({"mediation": {"initDelay": ")" + std::string(100000, 'x'),
+       "not valid JSON: parse error at line 1, column 100030"},
   };
   for (const Case& c : cases) {
     ServicesConfig config;
     config.mediation.initDelay = 9.0;
     std::string error;
-    EXPECT_FALSE(ServicesConfig::Parse(c.text, config, error)) << c.text;
-    EXPECT_EQ(error.rfind(c.starts, 0), 0u) << c.text << " -> " << error;
+    EXPECT_FALSE(ServicesConfig::Parse(c.text, config, error)) << c.text.substr(0, 80);
+    EXPECT_EQ(error.rfind(c.starts, 0), 0u) << c.text.substr(0, 80) << " -> " << error;
+    EXPECT_LT(error.size(), 200u) << "an error quotes only an excerpt of the value";
     EXPECT_EQ(config.mediation.initDelay, 9.0) << "a failed parse changes nothing";
   }
 }

@@ -3,15 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <vector>
 
+#include "platform/data_lock.h"
 #include "platform/file_ops.h"
 #include "platform/log.h"
 
@@ -157,6 +160,7 @@ TEST_P(DamagedFile, IsKeptAsideWithAWarningAndDefaultsAreUsed) {
   EXPECT_THAT(warnings[0], HasSubstr(file.string() + " is damaged"));
   EXPECT_THAT(warnings[0], HasSubstr(c.problem));
   EXPECT_THAT(warnings[0], HasSubstr("kept it as " + kept.string()));
+  EXPECT_LT(warnings[0].size(), 200 + 3 * file.string().size()) << "quotes only an excerpt";
   EXPECT_FALSE(fs::exists(file));
   EXPECT_EQ(ReadAll(kept), c.contents);
 
@@ -185,7 +189,14 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"TooSmall", R"({"volume": -2147483649})",
                     "key \"volume\": -2147483649 is outside the 32-bit integer range"},
         DamagedCase{"HugeUnsigned", R"({"volume": 18446744073709551615})",
-                    "outside the 32-bit integer range"}),
+                    "outside the 32-bit integer range"},
+        DamagedCase{"BeyondADouble", R"({"Level": 1e999})",
+                    "not valid JSON: number overflow parsing '1e999'"},
+        DamagedCase{"DeepNesting",
+                    "{\"Level\": " + std::string(70000, '[') + std::string(70000, ']') + "}",
+                    "nested deeper than 256 levels (line 1, column 266)"},
+        DamagedCase{"LongValue", "{\"Level\": \"" + std::string(100000, 'x') + "\"}",
+                    "key \"Level\": \"xxxxxxxx"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsOnDisk, LimitsOfThe32BitRangeAreAccepted) {
@@ -198,18 +209,58 @@ TEST_F(SettingsOnDisk, LimitsOfThe32BitRangeAreAccepted) {
   EXPECT_TRUE(capture.Lines().empty());
 }
 
-TEST_F(SettingsOnDisk, UnreadableFileIsKeptAside) {
-  fs::create_directories(dir_ / "settings.json" / "inside");  // a folder cannot be read as a file
+// Something other than a file in its place: read at once (a FIFO would block, a device never
+// end), kept aside like a damaged file, and saving goes on.
+TEST_F(SettingsOnDisk, NonRegularFileIsKeptAsideWithoutBeingRead) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"folder", [](const fs::path& f) { fs::create_directories(f / "inside"); }, "a folder"},
+      {"fifo", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, "a FIFO"},
+      {"device", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "a device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    c.make(dir_ / "settings.json");
+    log::Capture capture;
+    Settings settings(dir_);
+    EXPECT_EQ(settings.GetInt("volume", 4), 4);
+    auto warnings = LinesAt(capture, log::Level::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_THAT(warnings[0], HasSubstr(std::string(" is ") + c.kind + ", not a regular file"));
+    std::error_code error;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(dir_ / "settings.json.damaged", error)));
+    settings.SetInt("volume", 1);
+    EXPECT_EQ(Settings(dir_).GetInt("volume", 0), 1);
+  }
+}
+
+// Two instances on one folder: the one that holds it saves; the other is told once and its changes
+// stay in memory, so the first one's progress is never replaced by the second's.
+TEST_F(SettingsOnDisk, OnlyTheInstanceHoldingTheFolderSavesIt) {
   log::Capture capture;
-  Settings settings(dir_);
-  EXPECT_EQ(settings.GetInt("volume", 4), 4);
+  DataFolderLock first_lock(dir_);  // no folder yet: taken by the first save
+  Settings first(dir_, RealFileOps(), &first_lock);
+  first.SetInt("Level", 5);
+  DataFolderLock second_lock(dir_);
+  Settings second(dir_, RealFileOps(), &second_lock);
+  EXPECT_EQ(second.GetInt("Level", 0), 5) << "the second instance still reads the progress";
+  second.SetInt("Level", 9);
+  second.SetInt("Score", 1);
+  EXPECT_EQ(second.GetInt("Level", 0), 9);
+  first.SetInt("Score", 40);
+
+  EXPECT_EQ(Shown(Settings(dir_), {"Level", "Score"}), (Values{{"Level", 5}, {"Score", 40}}));
   auto warnings = LinesAt(capture, log::Level::Warning);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_THAT(warnings[0], HasSubstr("unreadable"));
-  EXPECT_THAT(warnings[0], HasSubstr("Is a directory"));
-  EXPECT_TRUE(fs::exists(dir_ / "settings.json.damaged" / "inside"));
-  settings.SetInt("volume", 1);
-  EXPECT_EQ(Settings(dir_).GetInt("volume", 0), 1);
+  ASSERT_EQ(warnings.size(), 1u) << "told once";
+  EXPECT_THAT(warnings[0], HasSubstr("another instance of the game is using the data folder " +
+                                     dir_.string() + "; this one runs without saving"));
+  EXPECT_TRUE(LinesAt(capture, log::Level::Error).empty());
 }
 
 TEST_F(SettingsOnDisk, ALaterDamagedFileDoesNotOverwriteTheOneKeptEarlier) {
@@ -286,6 +337,13 @@ class FakeDisk final : public FileOps {
     auto it = live_.find(path);
     if (it == live_.end() || it->second->is_dir) return std::nullopt;
     return it->second->live;
+  }
+
+  // Whether a save's temporary file is on the disk.
+  bool HasTemporary() const {
+    for (const auto& [path, node] : live_)
+      if (path.filename().string().find(".tmp-") != std::string::npos) return true;
+    return false;
   }
 
   void CutPowerAtStep(int step) { cut_at_ = step; }
@@ -429,7 +487,7 @@ class FakeDisk final : public FileOps {
 
 const fs::path kDataDir = "/disk/home/game";
 const fs::path kFile = kDataDir / "settings.json";
-const fs::path kTemp = kDataDir / "settings.json.tmp";
+const fs::path kTemp = kDataDir / "settings.json.tmp-1-0";
 const std::string kOldFile = "{\"music\": 1, \"volume\": 3}";
 const Values kOldValues{{"music", 1}, {"volume", 3}};
 
@@ -479,7 +537,7 @@ TEST_P(FailingWrite, KeepsTheOldFileLogsTheCauseAndTheValueStaysReadable) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_THAT(errors[0], HasSubstr(kFile.string()));
     EXPECT_THAT(errors[0], HasSubstr("No space left on device"));
-    EXPECT_FALSE(disk.Contents(kTemp)) << "temporary file left behind";
+    EXPECT_FALSE(disk.HasTemporary()) << "temporary file left behind";
     if (!replaced) {
       EXPECT_EQ(disk.Contents(kFile), GetParam().seeded ? std::optional(kOldFile) : std::nullopt);
     }
@@ -519,6 +577,38 @@ TEST(SettingsKeepAside, WhenTheDamagedFileCannotBeMovedItIsNeverOverwritten) {
   EXPECT_THAT(errors[0], HasSubstr("Read-only file system"));
   EXPECT_THAT(errors[1], HasSubstr("not saving " + kFile.string()));
   EXPECT_EQ(disk.Contents(kFile), "not json");
+}
+
+// A file that cannot be opened may well be fine: it stays where it is, and nothing replaces it
+// with defaults in this run.
+TEST(SettingsUnreadable, AFileThatCannotBeOpenedIsLeftAloneAndNotOverwritten) {
+  QuietLog quiet;
+  FakeDisk dry;
+  dry.Seed(kFile, kOldFile);
+  { Settings probe(kDataDir, dry); }
+  int read_step = -1;
+  for (int i = 0; i < dry.steps(); ++i)
+    if (dry.step_log()[i].rfind("ReadFile", 0) == 0) read_step = i;
+  ASSERT_GE(read_step, 0);
+
+  FakeDisk disk;
+  disk.Seed(kFile, kOldFile);
+  disk.FailAtStep(read_step, "Permission denied");
+  log::Capture capture;
+  Settings settings(kDataDir, disk);
+  EXPECT_EQ(settings.GetInt("volume", 6), 6);
+  settings.SetInt("volume", 1);
+  EXPECT_EQ(settings.GetInt("volume", 6), 1);
+  EXPECT_EQ(disk.Contents(kFile), kOldFile);
+  EXPECT_FALSE(disk.Contents(kDataDir / "settings.json.damaged"));
+  auto errors = LinesAt(capture, log::Level::Error);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_THAT(errors[0], HasSubstr("cannot read " + kFile.string()));
+  EXPECT_THAT(errors[0], HasSubstr("Permission denied"));
+  EXPECT_THAT(errors[0], HasSubstr("left it where it is"));
+  EXPECT_TRUE(LinesAt(capture, log::Level::Warning).empty()) << "not called damaged";
+  // A later launch that can read it finds the progress untouched.
+  EXPECT_EQ(Shown(Settings(kDataDir, disk), {"music", "volume"}), kOldValues);
 }
 
 struct CrashScenario {

@@ -111,6 +111,11 @@ fs::path MakeContent(const fs::path& dir) {
         Node("CoinCollect", {{"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"size", {0, 0}}},
              {{{"type", "CanvasGroup"}}, {{"type", "CoinCollect"}}}));
   Write(ui / "Coin.prefab.json", Node("Coin", Rect(0, 0, 48, 48), {{{"type", "Image"}}}));
+  // The other screens as authored: the start-up asks for them.
+  for (const auto& entry :
+       fs::directory_iterator(fs::path(RUNWAY_SOURCE_CONTENT_DIR) / "Prefabs" / "UI"))
+    if (!fs::exists(ui / entry.path().filename()))
+      fs::create_symlink(entry.path(), ui / entry.path().filename());
   return dir;
 }
 

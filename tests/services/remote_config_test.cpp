@@ -215,6 +215,10 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"Category":"reward","gailv_android":1,"gailv_ios":1},)"
             R"({"Category":"splash","gailv_android":0.1,"gailv_ios":0.2}])",
             {kDefaultRows[0], kDefaultRows[1], kDefaultRows[2], {"splash", 0.1f, 0.2f}}},
+        // This build plays by the Android column; a table without the iOS one is complete.
+        RemoteValueCase{"WithoutTheIosColumn",
+                        R"([{"Category":"reward","gailv_android":0.5}])",
+                        {{"reward", 0.5f, 0.0f}}},
         // Keys are matched by name, not by position; unknown keys are ignored.
         RemoteValueCase{
             "KeysInAnyOrder",
@@ -222,29 +226,35 @@ INSTANTIATE_TEST_SUITE_P(
             {{"reward", 0.3f, 0.4f}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Values the reader cannot take as a table, in force from an earlier launch: the set-up stops at
-// the first read, the stored table stays and no fetch starts.
+// Values the reader cannot take as a table, in force from an earlier launch: the launch runs on
+// the built-in table, sets the stored value aside and fetches as usual, so a corrected value on
+// the service arrives (and is in force at the next launch too).
 class UnreadableValueTest : public RemoteConfigFlowTest,
-                            public ::testing::WithParamInterface<const char*> {};
+                            public ::testing::WithParamInterface<std::string> {};
 
-TEST_P(UnreadableValueTest, KeepsTheStoredTableAndStartsNoFetch) {
-  WriteFile(data_dir_ / "remote_config.json", nlohmann::json{{"advertisement", GetParam()}}.dump());
-  Launch(Config(std::nullopt, platform::FetchOutcome::Success));
+TEST_P(UnreadableValueTest, UsesTheBuiltInTableSetsTheValueAsideAndFetches) {
+  const fs::path file = data_dir_ / "remote_config.json";
+  const std::string stored = nlohmann::json{{"advertisement", GetParam()}}.dump();
+  WriteFile(file, stored);
+  const std::string corrected = R"([{"Category":"interstitial","gailv_android":0.2}])";
+  Launch(Config(corrected, platform::FetchOutcome::Success));
   RunUntil(3.0);
   EXPECT_EQ(log_.Count(Received(GetParam())), 1u);
-  EXPECT_EQ(Current(), stored_);
-  EXPECT_FALSE(log_.Contains("Fetching data..."));
-  EXPECT_EQ(remote_->Info().last_fetch_status, platform::LastFetchStatus::Pending)
-      << "a fetch was answered";
-  ASSERT_FALSE(log_.Lines().empty());
-  EXPECT_EQ(log_.Lines().back().level, platform::log::Level::Error);
-  EXPECT_THAT(log_.Lines().back().text, ::testing::HasSubstr("advertisement"));
+  EXPECT_EQ(log_.Count(Received(RemoteConfigManager::kDefaultAdvertisement)), 1u);
+  EXPECT_TRUE(log_.Contains("Fetching data..."));
+  EXPECT_THAT(Rows(*Current()), ElementsAre(Row{"interstitial", 0.2f, 0.0f}));
+  EXPECT_EQ(ReadFile(data_dir_ / "remote_config.json.damaged"), stored);
+
+  Launch(Config(std::nullopt, platform::FetchOutcome::FailureError));
+  RunUntil(3.0);
+  EXPECT_THAT(Rows(*Current()), ElementsAre(Row{"interstitial", 0.2f, 0.0f}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnreadableValueTest,
                          ::testing::Values("not json", "", R"({"Category":"banner"})",
-                                           R"([{"Category":"banner","gailv_android":1}])",
                                            R"([{"Category":1,"gailv_android":1,"gailv_ios":1}])",
+                                           R"([{"Category":"banner","gailv_android":1e999}])",
+                                           std::string(5000, '[') + std::string(5000, ']'),
                                            R"([1, 2])", "[] trailing"));
 
 TEST_F(RemoteConfigFlowTest, UnreadableActivatedValueKeepsTheTableReadAtSetUp) {
@@ -463,7 +473,8 @@ TEST_F(SimulatedRemoteConfigTest, ActivatedValuesAreStoredAndReadBack) {
   }
   const fs::path file = data_dir_ / "remote_config.json";
   EXPECT_EQ(nlohmann::json::parse(ReadFile(file)), (nlohmann::json{{"advertisement", "[\"x\"]"}}));
-  EXPECT_FALSE(fs::exists(data_dir_ / "remote_config.json.tmp"));
+  for (const auto& entry : fs::directory_iterator(data_dir_))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
   auto& next = Make(std::nullopt);
   (void)next.SetDefaultsAsync({{"advertisement", "[]"}});
   EXPECT_EQ(next.GetValue("advertisement"), "[\"x\"]");
@@ -476,7 +487,7 @@ TEST_F(SimulatedRemoteConfigTest, ActivatedValuesAreStoredAndReadBack) {
 
 TEST_F(SimulatedRemoteConfigTest, DamagedFileIsSetAsideWithAWarning) {
   const fs::path file = data_dir_ / "remote_config.json";
-  for (const char* damaged : {"{not json", R"({"advertisement": 3})", "[]"}) {
+  for (const char* damaged : {"{not json", R"({"advertisement": 3})", "[]", R"({"a": 1e999})"}) {
     SCOPED_TRACE(damaged);
     WriteFile(file, damaged);
     log_.Clear();
@@ -491,6 +502,56 @@ TEST_F(SimulatedRemoteConfigTest, DamagedFileIsSetAsideWithAWarning) {
   EXPECT_EQ(ReadFile(data_dir_ / "remote_config.json.damaged"), "{not json");
   EXPECT_EQ(ReadFile(data_dir_ / "remote_config.json.damaged-2"), R"({"advertisement": 3})");
   EXPECT_EQ(ReadFile(data_dir_ / "remote_config.json.damaged-3"), "[]");
+  EXPECT_EQ(ReadFile(data_dir_ / "remote_config.json.damaged-4"), R"({"a": 1e999})");
+}
+
+// A stored file that cannot be opened is not damaged: it stays, and no activation replaces it.
+TEST_F(SimulatedRemoteConfigTest, FileThatCannotBeOpenedIsLeftAndNotReplaced) {
+  const fs::path file = data_dir_ / "remote_config.json";
+  const std::string stored = R"({"advertisement": "[2]"})";
+  WriteFile(file, stored);
+  // Fails the read as a permission problem would (the tests may run as root).
+  class DenyRead final : public platform::FileOps {
+   public:
+    platform::FileStatus Exists(const fs::path& p, bool* e) override {
+      return platform::RealFileOps().Exists(p, e);
+    }
+    platform::FileStatus ReadFile(const fs::path& p, std::string*) override {
+      return platform::FileStatus::Fail("cannot open " + p.string() + ": Permission denied");
+    }
+    platform::FileStatus WriteFile(const fs::path& p, std::string_view d) override {
+      return platform::RealFileOps().WriteFile(p, d);
+    }
+    platform::FileStatus SyncFile(const fs::path& p) override {
+      return platform::RealFileOps().SyncFile(p);
+    }
+    platform::FileStatus Rename(const fs::path& a, const fs::path& b) override {
+      return platform::RealFileOps().Rename(a, b);
+    }
+    platform::FileStatus SyncDir(const fs::path& d) override {
+      return platform::RealFileOps().SyncDir(d);
+    }
+    platform::FileStatus CreateDirs(const fs::path& d) override {
+      return platform::RealFileOps().CreateDirs(d);
+    }
+    platform::FileStatus Remove(const fs::path& p) override {
+      return platform::RealFileOps().Remove(p);
+    }
+  } deny;
+  platform::ServicesConfig::RemoteConfig config;
+  config.advertisement = "[1]";
+  platform::SimulatedRemoteConfig service(
+      config, data_dir_, [this] { return now_; }, deny);
+  EXPECT_EQ(service.GetValue("advertisement"), "");
+  ASSERT_EQ(log_.Lines().size(), 1u);
+  EXPECT_THAT(log_.Lines()[0].text, ::testing::HasSubstr("Permission denied"));
+  EXPECT_THAT(log_.Lines()[0].text, ::testing::HasSubstr("left it where it is"));
+  auto activate = service.FetchAndActivateAsync();
+  now_ += 0.5;
+  service.Advance();
+  EXPECT_EQ(service.GetValue("advertisement"), "[1]");
+  EXPECT_EQ(ReadFile(file), stored);
+  EXPECT_FALSE(fs::exists(data_dir_ / "remote_config.json.damaged"));
 }
 
 TEST(SimulatedAnalyticsTest, ChecksAnswerWithTheConfiguredStatus) {

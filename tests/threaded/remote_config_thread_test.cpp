@@ -79,6 +79,10 @@ class ThreadRecorder final : public platform::RemoteConfigService {
     Note("Info");
     return inner_.Info();
   }
+  void RejectActivated(const std::string& key, const std::string& problem) override {
+    Note("RejectActivated");
+    inner_.RejectActivated(key, problem);
+  }
   std::vector<std::string> Calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
