@@ -171,10 +171,12 @@ FileStatus Settings::EnsureDataDir() {
 void Settings::Save() {
   save_error_.clear();
   // The lock has told the player once; a line per change would only repeat it.
-  if (OtherInstanceHoldsFolder()) {
+  auto held_elsewhere = [&] {
+    if (!OtherInstanceHoldsFolder()) return false;
     save_error_ = "another instance of the game is using " + data_dir_.string();
-    return;
-  }
+    return true;
+  };
+  if (held_elsewhere()) return;
   if (!save_blocked_.empty()) {
     save_error_ = save_blocked_;
     log::Error("settings: not saving " + file_path_.string() + ": " + save_blocked_ +
@@ -187,10 +189,7 @@ void Settings::Save() {
                "); the new value is kept for this run only");
   };
   if (FileStatus status = EnsureDataDir(); !status) return fail(status.error);
-  if (OtherInstanceHoldsFolder()) {
-    save_error_ = "another instance of the game is using " + data_dir_.string();
-    return;
-  }
+  if (held_elsewhere()) return;
   bool replaced = false;
   FileStatus status = ReplaceFileAtomically(*ops_, file_path_, data_dir_, Serialize(), &replaced);
   if (!replaced) return fail(status.error);
