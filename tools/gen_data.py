@@ -12,6 +12,9 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from nations import NATIONS, flag_sprite, names_and_flags  # noqa: E402
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
 
 SLOTS = ["Jacket", "Dress", "Trousers", "HhShoes", "Shoes", "Prop", "Hair"]
@@ -87,7 +90,6 @@ TITLES = [
     "Runway Legend", "Fashion Legend",
 ]
 LEVELS = 120
-FLAG_COUNT = 30
 
 PATTERNS = ["Jacket", "Trousers", "Shoes", "Prop", "Hair"]
 
@@ -165,8 +167,14 @@ def main():
     write_json("Data/GradingData.asset.json", {
         "Levelvs": list(range(1, LEVELS + 1)),
         "GradingStrings": grades,
-        "NationSprites": [f"Flags/Flag{i:02d}" for i in range(1, FLAG_COUNT + 1)],
+        "NationSprites": [flag_sprite(i) for i in range(len(NATIONS))],
     })
+
+    # The names, one a line, and beside them (line for line) the flag of each name's language.
+    rows = names_and_flags()
+    for rel, column in (("Names/PLACES.txt", 0), ("Names/NATIONS.txt", 1)):
+        with open(os.path.join(ROOT, rel), "w", encoding="utf-8", newline="\n") as f:
+            f.write("".join(row[column] + "\n" for row in rows))
 
     for p in PATTERNS:
         write_json(f"Materials/Pattern{p}.mat.json",

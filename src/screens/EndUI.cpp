@@ -39,9 +39,13 @@ RankValue::RankValue(int rank, int score) : RankIndex(rank), ScoreValue(score) {
     const auto& flags = *manager.NationSprites;
     NationImage = flags[platform::GameRandom().Range(0, static_cast<int>(flags.size()))];
   }
-  if (!manager.RandomNames.empty())
-    Name = manager.RandomNames[platform::GameRandom().Range(
-        0, static_cast<int>(manager.RandomNames.size()))];
+  if (!manager.RandomNames.empty()) {
+    const auto at = static_cast<size_t>(
+        platform::GameRandom().Range(0, static_cast<int>(manager.RandomNames.size())));
+    Name = manager.RandomNames[at];
+    // The flag drawn above still takes its number, so a seed draws the same names as before.
+    if (at < manager.NameFlags.size() && manager.NameFlags[at]) NationImage = manager.NameFlags[at];
+  }
 }
 
 void EndUI::RankValueInit() {
