@@ -756,6 +756,14 @@ def draw_flag(design):
             cv.circle(w / 2, h / 2, 4.5, cols[3])
             cv.circle(w / 2, h / 2, 3.2, cols[1])
             cv.circle(w / 2, h / 2, 1.2, cols[3])
+    elif kind == "croatia":  # the tricolour with its chequered shield
+        for i in range(3):
+            cv.rect(0, i * h / 3, w, (i + 1) * h / 3, cols[i])
+        cv.rect(18, 8, 30, 22, cols[1])
+        for r in range(5):
+            for c in range(4):
+                if (r + c) % 2 == 0:
+                    cv.rect(18 + 3 * c, 8 + 2.8 * r, 21 + 3 * c, 8 + 2.8 * (r + 1), cols[0])
     elif kind == "v3":
         for i in range(3):
             cv.rect(i * w / 3, 0, (i + 1) * w / 3, h, cols[i])

@@ -35,7 +35,7 @@ NATIONS = [
     ("cz", ("chevron", "white", "red", "blue"), ["Tomáš", "Zuzana", "Jiří", "Kateřina"]),
     ("hu", ("h3", "red", "white", "green"), ["Dávid", "Réka", "Zsófia", "Bence"]),
     ("ro", ("v3", "blue", "yellow", "red"), ["Andrei", "Ioana", "Mihaela", "Ștefan"]),
-    ("hr", ("h3", "red", "white", "blue"),
+    ("hr", ("croatia", "red", "white", "blue"),
      ["Luka", "Ana", "Jelena", "Marko", "Mateja", "Nikola", "Ivana"]),
     ("tr", ("crescent", "red", "white"),
      ["Emre", "Elif", "Zeynep", "Çağla", "Yağmur", "Burak", "Selin", "Aylin", "Kemal", "Ayşe"]),
