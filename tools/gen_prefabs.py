@@ -362,18 +362,22 @@ def end_ui():
                     children=[content])
     # Everything sits below the match's score bar, which stays on screen above the result.
     top = HUD_H + 12
-    scroll = node("ScrollView", rect=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -top - 156),
+    scroll = node("ScrollView", rect=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -top - 200),
                                           size=(660, ROW_H * shown + 20)),
                   comps=[image("UI/Panel", NIGHT)], children=[viewport])
     header = node("Header", rect=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -top), size=(440, 72)),
                   comps=[image("UI/Banner", BANNER_TINT)],
                   children=[label("Text", "RESULT", 40, stretch(110, 20, pos=(0, 4)))])
-    level_plate = node("LevelPlate", rect=rect((0.5, 1), pivot=(0.5, 1), pos=(-170, -top - 84),
+    # Who won and what the match credits (the bonus triples it), between the banner and the level.
+    outcome = node("Outcome", rect=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -top - 78), size=(620, 44)),
+                   comps=[image("UI/Button", with_alpha(NIGHT, 0.85))],
+                   children=[label("Text", "", 28, stretch(24, 0), GOLD)])
+    level_plate = node("LevelPlate", rect=rect((0.5, 1), pivot=(0.5, 1), pos=(-170, -top - 130),
                                                size=(300, 60)),
                        comps=[image("UI/Button", with_alpha(NIGHT, 0.85))])
-    level = label("Level", "Level 1", 36, rect((0.5, 1), pivot=(0.5, 1), pos=(-170, -top - 84),
+    level = label("Level", "Level 1", 36, rect((0.5, 1), pivot=(0.5, 1), pos=(-170, -top - 130),
                                                size=(270, 60)))
-    score = node("Score", rect=rect((0.5, 1), pivot=(0.5, 1), pos=(150, -top - 84), size=(320, 60)),
+    score = node("Score", rect=rect((0.5, 1), pivot=(0.5, 1), pos=(150, -top - 130), size=(320, 60)),
                  comps=[image("UI/Button", with_alpha(NIGHT, 0.85))],
                  children=[label("Text", "0", 36, rect((0, 0), (1, 1), pos=(30, 0), size=(-80, 0)),
                                  GOLD),
@@ -387,7 +391,7 @@ def end_ui():
                  ink=INK)
     dim = node("Dim", rect=rect((0, 0), (1, 1), pos=(0, -HUD_H / 2), size=(0, -HUD_H)),
                comps=[image("UI/White", (0, 0, 0, 0.55))])
-    return panel_root("EndUI", [dim, header, level_plate, level, score, scroll, back, ads])
+    return panel_root("EndUI", [dim, header, outcome, level_plate, level, score, scroll, back, ads])
 
 
 def coin_collect():

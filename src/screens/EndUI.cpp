@@ -237,6 +237,8 @@ void EndUI::Init() {
   AdsBut->AddClick([this] { OnAdsBut(); });
   ScoreText = &ChildComponent<platform::Text>("Score/Text");
   LevelText = &ChildComponent<platform::Text>("Level");
+  if (platform::SceneObject* outcome = Object().Find("Outcome/Text"))
+    OutcomeText = outcome->GetComponent<platform::Text>();
   RankInIt();
 }
 
@@ -286,9 +288,20 @@ void EndUI::RankOpen() {
   int f = panel ? panel->GetPlayerScore() : 0;
   PlayerScore = f < 1 ? 1 : f;
   AllMoveTime = static_cast<int>(static_cast<double>(PlayerScore) / 10.0);
+  ShowOutcome(false);
   RankValueInit();
   SetValues();
   Layout()->SetEnabled(true);
+}
+
+// The match's scores decide as the judging did: a tie goes to the player.
+void EndUI::ShowOutcome(bool bonus) {
+  if (!OutcomeText) return;
+  const GamUI* panel = MatchPanel();
+  const bool won = !panel || panel->PlayerScore >= panel->AIScore;
+  OutcomeText->SetText(std::string(won ? "You won!" : "Your rival won.") + "  +" +
+                       std::to_string(PlayerScore) + (PlayerScore == 1 ? " point" : " points") +
+                       (bonus ? " (x3 bonus)" : ""));
 }
 
 void EndUI::AdsRankOpen() {
@@ -296,6 +309,7 @@ void EndUI::AdsRankOpen() {
   int f = 3 * (panel ? panel->GetPlayerScore() : 0);
   PlayerScore = f < 1 ? 1 : f;
   AllMoveTime = static_cast<int>(static_cast<double>(PlayerScore) / 10.0);
+  ShowOutcome(true);
   RankValueInit();
   GetEngine().Invoke(this, "RankShow", 1.0f, [this] { RankShow(); });
 }
