@@ -250,8 +250,10 @@ def start_ui():
                       comps=[image("UI/Button", with_alpha(NIGHT, 0.88))])
     hint = label("Hint", "Tap PLAY to start the show", 30,
                  rect((0.5, 0), pos=(0, 215), size=(440, 40)), SOFT)
-    return panel_root("StartUI", [top_bar, coin_pill, coin, level_plate, level, grading, shadow,
-                                  play, hint_plate, hint])
+    sound = button("SoundButton", rect((0, 1), pivot=(0, 1), pos=(24, -34), size=(220, 76)),
+                   with_alpha(NIGHT, 0.85), "Sound ON", 30)
+    return panel_root("StartUI", [top_bar, coin_pill, coin, sound, level_plate, level, grading,
+                                  shadow, play, hint_plate, hint])
 
 
 def gam_ui():
