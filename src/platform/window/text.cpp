@@ -368,7 +368,7 @@ bool IsNeutralScript(hb_script_t script) {
 }  // namespace
 
 const FontAtlas::Shaped& FontAtlas::Shape(std::string_view text) {
-  if (auto it = bidi_cache_.find(text); it != bidi_cache_.end()) return it->second;
+  if (auto it = shaped_.find(text); it != shaped_.end()) return it->second;
   codes_.clear();
   DecodeUtf8(text, codes_);
   std::erase(codes_, static_cast<uint32_t>('\r'));
@@ -376,23 +376,22 @@ const FontAtlas::Shaped& FontAtlas::Shape(std::string_view text) {
   scratch_.line_ends.clear();
   scratch_.widths.clear();
   scratch_.missing = 0;
-  bool bidi = false;
   for (size_t start = 0;;) {
     const auto end = static_cast<size_t>(
         std::find(codes_.begin() + static_cast<std::ptrdiff_t>(start), codes_.end(), '\n') -
         codes_.begin());
-    bidi |= ShapeLine(start, end);
+    ShapeLine(start, end);
     if (end == codes_.size()) break;
     start = end + 1;
   }
-  if (!bidi) return scratch_;
-  // Names are the only such texts, a few dozen; a bound keeps a stream of new ones in check.
-  if (bidi_cache_.size() >= 256) bidi_cache_.clear();
-  return bidi_cache_.emplace(std::string(text), scratch_).first->second;
+  // A screen shows a few dozen texts, and a counter a new one now and then; the bound keeps a
+  // stream of new texts in check.
+  if (shaped_.size() >= kMaxShaped) shaped_.clear();
+  return shaped_.emplace(std::string(text), scratch_).first->second;
 }
 
-// Shapes codes_[start, end) as one line onto scratch_; true when it has right-to-left text.
-bool FontAtlas::ShapeLine(size_t start, size_t end) {
+// Shapes codes_[start, end) as one line onto scratch_.
+void FontAtlas::ShapeLine(size_t start, size_t end) {
   const size_t n = end - start;
   const std::span<const uint32_t> line(codes_.data() + start, n);
   hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
@@ -468,7 +467,6 @@ bool FontAtlas::ShapeLine(size_t start, size_t end) {
   for (size_t r : order_) ShapeRun(start, end, runs_[r]);
   scratch_.line_ends.push_back(scratch_.glyphs.size());
   scratch_.widths.push_back(pen_);
-  return rtl;
 }
 
 void FontAtlas::ShapeRun(size_t line_start, size_t line_end, const Run& run) {

@@ -97,7 +97,7 @@ class FontAtlas {
   int FaceFor(uint32_t code_point);
   const Glyph& GetGlyph(int face, int index);
   const Shaped& Shape(std::string_view text);
-  bool ShapeLine(size_t start, size_t end);
+  void ShapeLine(size_t start, size_t end);
   void ShapeRun(size_t line_start, size_t line_end, const Run& run);
   bool Place(int w, int h, int& x, int& y);
   void Rasterise(const Glyph& glyph);
@@ -125,8 +125,10 @@ class FontAtlas {
   std::vector<size_t> order_;
   Shaped scratch_;
   float pen_ = 0;
-  // Texts with right-to-left runs, whose ordering allocates: shaped once and kept.
-  std::unordered_map<std::string, Shaped, TextHash, std::equal_to<>> bidi_cache_;
+  // Every text shaped once and kept: shaping is far dearer than the lookup, and the ordering of
+  // right-to-left text allocates.
+  static constexpr size_t kMaxShaped = 512;
+  std::unordered_map<std::string, Shaped, TextHash, std::equal_to<>> shaped_;
 };
 
 // The UTF-8 decoding the layout uses; malformed bytes become U+FFFD. The second form appends
