@@ -2,7 +2,8 @@
 (Data/ExcelLoadData.asset.json), the 120 grade titles with the nation flag list
 (Data/GradingData.asset.json), the floor-pattern and score-digit lookup
 (Data/MaterialsData.asset.json), the sound table (Data/AudioData.asset.json)
-and every material (Materials/*.mat.json). The catalogue lives here as Python
+every material (Materials/*.mat.json), and the leaderboard's names with each
+name's flag (Names/PLACES.txt, Names/NATIONS.txt, from nations.py). The catalogue lives here as Python
 literals so the item rows and the outfit groups are checked against each other
 before anything is written; the output is fully deterministic. Run it before
 gen_sprites.py, which reads the item names back from the written catalogue.
