@@ -1,10 +1,10 @@
 """Writes the hand-tuned data assets under content/: the outfit catalogue
 (Data/ExcelLoadData.asset.json), the 120 grade titles with the nation flag list
 (Data/GradingData.asset.json), the floor-pattern and score-digit lookup
-(Data/MaterialsData.asset.json), the sound table (Data/AudioData.asset.json)
+(Data/MaterialsData.asset.json), the sound table (Data/AudioData.asset.json),
 every material (Materials/*.mat.json), and the leaderboard's names with each
-name's flag (Names/PLACES.txt, Names/NATIONS.txt, from nations.py). The catalogue lives here as Python
-literals so the item rows and the outfit groups are checked against each other
+name's flag (Names/PLACES.txt, Names/NATIONS.txt, from nations.py). The
+catalogue lives here as Python literals so the item rows and the outfit groups are checked against each other
 before anything is written; the output is fully deterministic. Run it before
 gen_sprites.py, which reads the item names back from the written catalogue.
 """
