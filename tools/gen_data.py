@@ -1,9 +1,10 @@
 """Writes the hand-tuned data assets under content/: the outfit catalogue
 (Data/ExcelLoadData.asset.json), the 120 grade titles with the nation flag list
 (Data/GradingData.asset.json), the floor-pattern and score-digit lookup
-(Data/MaterialsData.asset.json), the sound table (Data/AudioData.asset.json)
-and every material (Materials/*.mat.json). The catalogue lives here as Python
-literals so the item rows and the outfit groups are checked against each other
+(Data/MaterialsData.asset.json), the sound table (Data/AudioData.asset.json),
+every material (Materials/*.mat.json), and the leaderboard's names with each
+name's flag (Names/PLACES.txt, Names/NATIONS.txt, from nations.py). The
+catalogue lives here as Python literals so the item rows and the outfit groups are checked against each other
 before anything is written; the output is fully deterministic. Run it before
 gen_sprites.py, which reads the item names back from the written catalogue.
 """
@@ -11,6 +12,9 @@ gen_sprites.py, which reads the item names back from the written catalogue.
 import json
 import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from nations import NATIONS, flag_sprite, names_and_flags  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
 
@@ -87,7 +91,6 @@ TITLES = [
     "Runway Legend", "Fashion Legend",
 ]
 LEVELS = 120
-FLAG_COUNT = 30
 
 PATTERNS = ["Jacket", "Trousers", "Shoes", "Prop", "Hair"]
 
@@ -165,8 +168,14 @@ def main():
     write_json("Data/GradingData.asset.json", {
         "Levelvs": list(range(1, LEVELS + 1)),
         "GradingStrings": grades,
-        "NationSprites": [f"Flags/Flag{i:02d}" for i in range(1, FLAG_COUNT + 1)],
+        "NationSprites": [flag_sprite(i) for i in range(len(NATIONS))],
     })
+
+    # The names, one a line, and beside them (line for line) the flag of each name's language.
+    rows = names_and_flags()
+    for rel, column in (("Names/PLACES.txt", 0), ("Names/NATIONS.txt", 1)):
+        with open(os.path.join(ROOT, rel), "w", encoding="utf-8", newline="\n") as f:
+            f.write("".join(row[column] + "\n" for row in rows))
 
     for p in PATTERNS:
         write_json(f"Materials/Pattern{p}.mat.json",

@@ -136,6 +136,12 @@ GOLD = (1.0, 0.8, 0.25, 1)
 BLUE = (0.3, 0.55, 0.95, 1)
 GREEN = (0.3, 0.76, 0.45, 1)
 SOFT = (0.86, 0.82, 0.94, 1)
+# Text stays at 4.5:1 or more against what lies under it: white on these deeper fills, dark ink
+# on the light ones, and light tints of the players' colours on the dark bar.
+DEEP_PINK = (0.76, 0.13, 0.41, 1)
+BLUE_TEXT = (0.58, 0.76, 1.0, 1)
+PINK_TEXT = (1.0, 0.62, 0.8, 1)
+BANNER_TINT = (0.8, 0.8, 0.8, 1)  # darkens the pink banner under white text
 
 
 def with_alpha(c, a):
@@ -165,10 +171,10 @@ def badge(size=(80, 46), pos=(10, 14), color=GOLD, ink=INK):
                 children=[label("Text", "AD", 26, stretch(), ink)])
 
 
-def button(name, r, color, caption, size, extra=()):
+def button(name, r, color, caption, size, extra=(), ink=WHITE):
     return node(name, rect=r, comps=[image("UI/Button", color, raycast=True),
                                      {"type": "Button", "interactable": True}],
-                children=[label("Text", caption, size, stretch(20, 10))] + list(extra))
+                children=[label("Text", caption, size, stretch(20, 10), ink)] + list(extra))
 
 
 # ---------------------------------------------------------------- UI templates
@@ -206,7 +212,7 @@ def boot_screen():
              comps=[image("UI/Circle", with_alpha(GOLD, 0.12))]),
         label("Title", "RUNWAY DUEL", 96, rect(pos=(0, 310), size=(680, 140))),
         node("SubtitleBanner", rect=rect(pos=(0, 196), size=(620, 90)),
-             comps=[image("UI/Banner")]),
+             comps=[image("UI/Banner", BANNER_TINT)]),
         label("Subtitle", "Strike a pose. Win the crowd.", 34,
               rect(pos=(0, 200), size=(500, 60))),
     ]
@@ -228,39 +234,56 @@ def start_ui():
                 children=[label("Text", "0", 40,
                                 rect((1, 0.5), pivot=(0, 0.5), pos=(12, 0), size=(150, 56)),
                                 GOLD, "left")])
-    level = label("LevelText", "Level 1", 64,
-                  rect((0.5, 1), pivot=(0.5, 1), pos=(0, -150), size=(500, 80)))
+    # Texts over the stage get a dark plate: the stage behind them can be white.
+    level_plate = node("LevelPlate", rect=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -146), size=(340, 88)),
+                       comps=[image("UI/Button", with_alpha(NIGHT, 0.88))])
+    level = label("LevelText", "Level 1", 56,
+                  rect((0.5, 1), pivot=(0.5, 1), pos=(0, -150), size=(320, 80)))
     grading = node("Grading", rect=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -240), size=(480, 110)),
-                   comps=[image("UI/Banner")],
+                   comps=[image("UI/Banner", BANNER_TINT)],
                    children=[label("Text", "Rookie Model", 38, stretch(120, 36, pos=(0, 6)))])
     shadow = node("PlayShadow", rect=rect((0.5, 0), pos=(0, 322), size=(452, 156)),
                   comps=[image("UI/Button", (0, 0, 0, 0.3))])
-    play = button("PlayButton", rect((0.5, 0), pos=(0, 330), size=(440, 150)), PINK, "PLAY", 72)
+    play = button("PlayButton", rect((0.5, 0), pos=(0, 330), size=(440, 150)), DEEP_PINK, "PLAY",
+                  72)
+    hint_plate = node("HintPlate", rect=rect((0.5, 0), pos=(0, 215), size=(480, 56)),
+                      comps=[image("UI/Button", with_alpha(NIGHT, 0.88))])
     hint = label("Hint", "Tap PLAY to start the show", 30,
-                 rect((0.5, 0), pos=(0, 215), size=(600, 40)), SOFT)
-    return panel_root("StartUI", [top_bar, coin_pill, coin, level, grading, shadow, play, hint])
+                 rect((0.5, 0), pos=(0, 215), size=(440, 40)), SOFT)
+    sound = button("SoundButton", rect((0, 1), pivot=(0, 1), pos=(24, -34), size=(220, 76)),
+                   with_alpha(NIGHT, 0.85), "Sound ON", 30)
+    return panel_root("StartUI", [top_bar, coin_pill, coin, sound, level_plate, level, grading,
+                                  shadow, play, hint_plate, hint])
 
 
 def gam_ui():
     def score_bar(name, side, caption, color):
         ax = 0 if side < 0 else 1
+        ink = BLUE_TEXT if color == BLUE else PINK_TEXT
         extra = [label("Label", caption, 28, rect((0, 1), pivot=(0, 0), pos=(0, 10), size=(140, 40)),
-                       color, "left"),
+                       ink, "left"),
                  label("ScoreText", "0", 34,
                        rect((1, 1), pivot=(1, 0), pos=(0, 10), size=(140, 40)), WHITE, "right")]
         return fill_bar(name, rect((ax, 1), pivot=(ax, 1), pos=(-30 * side, -72), size=(280, 36)),
                         color, "ScoreSliders", handle=52, extra=extra)
 
+    # The scores' own bar: the stage behind them can be white. The theme banner comes down from
+    # behind it.
+    hud = node("Backdrop", rect=rect((0, 1), (1, 1), pivot=(0.5, 1), size=(0, HUD_H)),
+               comps=[image("UI/White", with_alpha(NIGHT, 0.92))])
     scores = node("ScoreSliders", rect=stretch(), children=[
+        hud,
         score_bar("AISlider", -1, "RIVAL", BLUE),
         score_bar("PlayerSlider", 1, "YOU", PINK),
         label("VS", "VS", 40, rect((0.5, 1), pos=(0, -90), size=(100, 60)), GOLD)])
 
     title = node("Title", active=False, rect=rect(pos=(0, 455), size=(440, 110)),
-                 comps=[image("UI/Banner")],
+                 comps=[image("UI/Banner", BANNER_TINT)],
                  children=[label("Text", "Street Style", 40, stretch(110, 34, pos=(0, 6))),
-                           label("Caption", "TODAY'S THEME", 24,
-                                 rect((0.5, 0), pivot=(0.5, 1), pos=(0, -2), size=(300, 34)), GOLD)])
+                           node("Caption", rect=rect((0.5, 0), pivot=(0.5, 1), pos=(0, -2),
+                                                     size=(260, 40)),
+                                comps=[image("UI/Button", with_alpha(NIGHT, 0.9))],
+                                children=[label("Text", "TODAY'S THEME", 24, stretch(), GOLD)])])
 
     toggles = []
     for i, name in enumerate(("Toggle", "Toggle1", "Toggle2", "Toggle3")):
@@ -281,7 +304,7 @@ def gam_ui():
                     comps=[image("UI/Panel", with_alpha(NIGHT, 0.72))], children=toggles + [timer])
 
     kicks = []
-    colours = [PINK, (0.56, 0.36, 0.86, 1), (0.98, 0.55, 0.2, 1), GREEN]
+    colours = [DEEP_PINK, (0.56, 0.36, 0.86, 1), (0.72, 0.3, 0.02, 1), (0.1, 0.5, 0.25, 1)]
     for i in range(4):
         col, row = i % 2, i // 2
         extra = [badge()] if i < 3 else [label("Free", "FREE", 24,
@@ -295,10 +318,12 @@ def gam_ui():
     kick_base = node("KickBase", active=False,
                      rect=rect((0.5, 0), pivot=(0.5, 0), pos=(0, 175), size=(680, 480)),
                      comps=[image("UI/Panel", with_alpha(NIGHT, 0.8))], children=kicks)
-    return panel_root("GamUI", [scores, title, but_base, kick_base])
+    return panel_root("GamUI", [title, scores, but_base, kick_base])
 
 
 ROW_H = 90
+ROW_INSET = 56
+HUD_H = 148  # the in-match score bar's height from the top
 # The player's row sits at sibling index 5 with two rows below it: the final window shows the two
 # entries above the player's new place on rows 3 and 4 and the two below it on rows 5 and 6.
 ROW_NAMES = ["Row0", "Row1", "Row2", "Row3", "Row4", "Player", "Row5", "Row6"]
@@ -306,19 +331,25 @@ ROW_NAMES = ["Row0", "Row1", "Row2", "Row3", "Row4", "Player", "Row5", "Row6"]
 
 def end_ui():
     rows = []
+    # The player's row grows by a fifth during the climb: everything in a row keeps ROW_INSET
+    # from its sides, so that the grown row still fits the viewport's mask.
     for i, name in enumerate(ROW_NAMES):
         me = name == "Player"
-        bg = PINK if me else ((1, 1, 1, 0.1) if i % 2 == 0 else (1, 1, 1, 0.17))
+        bg = DEEP_PINK if me else ((1, 1, 1, 0.1) if i % 2 == 0 else (1, 1, 1, 0.17))
         rows.append(node(name, rect=rect((0, 1), (1, 1), pivot=(0.5, 1), pos=(0, -ROW_H * i),
                                          size=(0, ROW_H)), children=[
-            node("Bg", rect=stretch(10, 8), comps=[image("UI/Button", bg)]),
-            label("RankText", str(i + 1), 34, rect((0, 0.5), pivot=(0, 0.5), pos=(16, 0),
-                                                   size=(90, 60)), GOLD if me else WHITE),
-            node("NationImage", rect=rect((0, 0.5), pivot=(0, 0.5), pos=(116, 0), size=(72, 48)),
+            node("Bg", rect=stretch(2 * ROW_INSET, 8), comps=[image("UI/Button", bg)]),
+            label("RankText", str(i + 1), 30,
+                  rect((0, 0.5), pivot=(0, 0.5), pos=(ROW_INSET + 10, 0), size=(100, 60)),
+                  WHITE if me else GOLD),
+            node("NationImage",
+                 rect=rect((0, 0.5), pivot=(0, 0.5), pos=(ROW_INSET + 114, 0), size=(66, 44)),
                  comps=[image(f"Flags/Flag{i + 1:02d}")]),
-            label("NameText", "Me" if me else "Player", 32,
-                  rect((0, 0.5), pivot=(0, 0.5), pos=(204, 0), size=(250, 60)), WHITE, "left"),
-            label("ScoreText", "0", 32, rect((1, 0.5), pivot=(1, 0.5), pos=(-24, 0), size=(160, 60)),
+            label("NameText", "Me" if me else "Player", 30,
+                  rect((0, 0.5), pivot=(0, 0.5), pos=(ROW_INSET + 190, 0), size=(196, 60)), WHITE,
+                  "left"),
+            label("ScoreText", "0", 30,
+                  rect((1, 0.5), pivot=(1, 0.5), pos=(-ROW_INSET - 12, 0), size=(116, 60)),
                   WHITE, "right")]))
     # The viewport shows the final window, the player's row and the two rows on either side of
     # it: the content is pushed up by the rows above them, and the mask hides those and every row
@@ -331,27 +362,38 @@ def end_ui():
                    children=rows)
     viewport = node("Viewport", rect=stretch(20, 20), comps=[{"type": "RectMask"}],
                     children=[content])
-    scroll = node("ScrollView", rect=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -168),
+    # Everything sits below the match's score bar, which stays on screen above the result.
+    top = HUD_H + 12
+    scroll = node("ScrollView", rect=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -top - 200),
                                           size=(660, ROW_H * shown + 20)),
-                  comps=[image("UI/Panel", with_alpha(NIGHT, 0.9))], children=[viewport])
-    header = node("Header", rect=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -20), size=(440, 72)),
-                  comps=[image("UI/Banner")],
+                  comps=[image("UI/Panel", NIGHT)], children=[viewport])
+    header = node("Header", rect=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -top), size=(440, 72)),
+                  comps=[image("UI/Banner", BANNER_TINT)],
                   children=[label("Text", "RESULT", 40, stretch(110, 20, pos=(0, 4)))])
-    level = label("Level", "Level 1", 40, rect((0.5, 1), pivot=(0.5, 1), pos=(-170, -100),
-                                               size=(300, 60)))
-    score = node("Score", rect=rect((0.5, 1), pivot=(0.5, 1), pos=(150, -100), size=(320, 60)),
+    # Who won and what the match credits (the bonus triples it), between the banner and the level.
+    outcome = node("Outcome", rect=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -top - 78), size=(620, 44)),
+                   comps=[image("UI/Button", with_alpha(NIGHT, 0.85))],
+                   children=[label("Text", "", 28, stretch(24, 0), GOLD)])
+    level_plate = node("LevelPlate", rect=rect((0.5, 1), pivot=(0.5, 1), pos=(-170, -top - 130),
+                                               size=(300, 60)),
+                       comps=[image("UI/Button", with_alpha(NIGHT, 0.85))])
+    level = label("Level", "Level 1", 36, rect((0.5, 1), pivot=(0.5, 1), pos=(-170, -top - 130),
+                                               size=(270, 60)))
+    score = node("Score", rect=rect((0.5, 1), pivot=(0.5, 1), pos=(150, -top - 130), size=(320, 60)),
                  comps=[image("UI/Button", with_alpha(NIGHT, 0.85))],
                  children=[label("Text", "0", 36, rect((0, 0), (1, 1), pos=(30, 0), size=(-80, 0)),
                                  GOLD),
                            node("Coin", rect=rect((0, 0.5), pivot=(0, 0.5), pos=(12, 0), size=(44, 44)),
                                 comps=[image("UI/Coin")])])
     # Buttons sit between the leaderboard and the banner frame, which is up to 202 units tall.
-    back = button("BackBut", rect((0.5, 0), pos=(-165, 560), size=(300, 108)),
+    back = button("BackBut", rect((0.5, 0), pos=(-165, 350), size=(300, 108)),
                   (0.36, 0.42, 0.62, 1), "Continue", 40)
-    ads = button("AdsBut", rect((0.5, 0), pos=(165, 560), size=(300, 108)), (0.98, 0.62, 0.16, 1),
-                 "x3 Bonus", 40, [badge(size=(76, 44), pos=(14, 12), color=PINK, ink=WHITE)])
-    dim = node("Dim", rect=stretch(), comps=[image("UI/White", (0, 0, 0, 0.55))])
-    return panel_root("EndUI", [dim, header, level, score, scroll, back, ads])
+    ads = button("AdsBut", rect((0.5, 0), pos=(165, 350), size=(300, 108)), (0.98, 0.62, 0.16, 1),
+                 "x3 Bonus", 40, [badge(size=(76, 44), pos=(14, 12), color=DEEP_PINK, ink=WHITE)],
+                 ink=INK)
+    dim = node("Dim", rect=rect((0, 0), (1, 1), pos=(0, -HUD_H / 2), size=(0, -HUD_H)),
+               comps=[image("UI/White", (0, 0, 0, 0.55))])
+    return panel_root("EndUI", [dim, header, outcome, level_plate, level, score, scroll, back, ads])
 
 
 def coin_collect():

@@ -1,5 +1,5 @@
-"""Draws every sprite and texture under content/ from code: national-looking
-flags (Flags/FlagNN.png, 48x32), one 96x96 pictogram per outfit item
+"""Draws every sprite and texture under content/ from code: the nations'
+flags of nations.py (Flags/FlagNN.png, 48x32), one 96x96 pictogram per outfit item
 (ObjSprite/<item name>.png, names read from Data/ExcelLoadData.asset.json so
 files and catalogue always agree), the small UI pieces (UI/*.png), the floor
 pattern tiles and the pixel-font score digits (Textures/*.png). Shapes are
@@ -18,6 +18,9 @@ import random
 import struct
 import sys
 import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from nations import NATIONS  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
 SS = 3
@@ -718,47 +721,61 @@ P = {
     "red": (206, 17, 38), "white": (250, 250, 250), "blue": (0, 56, 168),
     "navy": (0, 36, 110), "green": (0, 122, 61), "yellow": (252, 209, 22),
     "black": (20, 20, 20), "orange": (255, 130, 0), "sky": (110, 170, 225),
-    "maroon": (128, 0, 40), "teal": (0, 128, 128), "purple": (110, 40, 150),
-    "lime": (120, 190, 40), "pink": (236, 100, 150),
+    "maroon": (128, 0, 40),
 }
 
-FLAGS = [
-    ("h3", "red", "white", "blue"), ("v3", "green", "white", "orange"),
-    ("nordic", "blue", "yellow"), ("disc", "white", "red"),
-    ("h3", "black", "red", "yellow"), ("v3", "blue", "yellow", "red"),
-    ("nordic", "red", "white"), ("disc", "green", "red"),
-    ("h2", "white", "red"), ("saltire", "navy", "white"),
-    ("tri3", "green", "white", "red", "black"), ("canton", "red", "white", "navy"),
-    ("cross", "red", "white"), ("h3", "sky", "white", "sky"),
-    ("crescent", "red", "white"), ("v2", "green", "white"),
-    ("h3", "orange", "white", "green"), ("star", "yellow", "red"),
-    ("diag", "teal", "yellow", "black"), ("stripes", "purple", "white"),
-    ("nordic2", "red", "white", "navy"), ("chevron", "sky", "white", "yellow"),
-    ("h2", "yellow", "blue"), ("border", "maroon", "white"),
-    ("v3", "black", "yellow", "red"), ("tri3", "maroon", "white", "lime", "yellow"),
-    ("disc", "navy", "yellow"), ("h3", "lime", "yellow", "blue"),
-    ("saltire", "pink", "white"), ("canton", "blue", "white", "red"),
-]
+# One flag per nation of the names table, in its order.
+FLAGS = [design for _, design, _ in NATIONS]
+
+
+def union_jack(cv, x0, y0, x1, y1):
+    w, h = x1 - x0, y1 - y0
+    cv.rect(x0, y0, x1, y1, P["navy"])
+    cv.line(x0, y0, x1, y1, h * 0.2, P["white"], caps=False)
+    cv.line(x0, y1, x1, y0, h * 0.2, P["white"], caps=False)
+    cv.line(x0, y0, x1, y1, h * 0.07, P["red"], caps=False)
+    cv.line(x0, y1, x1, y0, h * 0.07, P["red"], caps=False)
+    cv.rect(x0 + w * 0.42, y0, x1 - w * 0.42, y1, P["white"])
+    cv.rect(x0, y0 + h * 0.35, x1, y1 - h * 0.35, P["white"])
+    cv.rect(x0 + w * 0.45, y0, x1 - w * 0.45, y1, P["red"])
+    cv.rect(x0, y0 + h * 0.4, x1, y1 - h * 0.4, P["red"])
 
 
 def draw_flag(design):
     w, h = 48, 32
     cv = Canvas(w, h)
     kind, cols = design[0], [P[n] for n in design[1:]]
-    if kind == "h3":
+    if kind in ("h3", "h3sun", "h3eagle", "india"):
         for i in range(3):
             cv.rect(0, i * h / 3, w, (i + 1) * h / 3, cols[i])
+        if kind == "h3sun":
+            cv.star(w / 2, h / 2, 4.5, cols[3], points=12, ratio=0.6)
+        elif kind == "h3eagle":
+            cv.circle(w / 2, h / 2, 3.5, P["yellow"])
+        elif kind == "india":
+            cv.circle(w / 2, h / 2, 4.5, cols[3])
+            cv.circle(w / 2, h / 2, 3.2, cols[1])
+            cv.circle(w / 2, h / 2, 1.2, cols[3])
+    elif kind == "croatia":  # the tricolour with its chequered shield
+        for i in range(3):
+            cv.rect(0, i * h / 3, w, (i + 1) * h / 3, cols[i])
+        cv.rect(18, 8, 30, 22, cols[1])
+        for r in range(5):
+            for c in range(4):
+                if (r + c) % 2 == 0:
+                    cv.rect(18 + 3 * c, 8 + 2.8 * r, 21 + 3 * c, 8 + 2.8 * (r + 1), cols[0])
     elif kind == "v3":
         for i in range(3):
             cv.rect(i * w / 3, 0, (i + 1) * w / 3, h, cols[i])
     elif kind == "h2":
         cv.rect(0, 0, w, h / 2, cols[0])
         cv.rect(0, h / 2, w, h, cols[1])
-    elif kind == "v2":
-        cv.rect(0, 0, w / 3, h, cols[1])
-        cv.rect(w / 3, 0, w, h, cols[0])
-        cv.circle(30, 16, 7, cols[1])
-        cv.circle(32.5, 14.5, 6, cols[0])
+    elif kind == "h121":
+        cv.rect(0, 0, w, h, cols[0])
+        cv.rect(0, h / 4, w, 3 * h / 4, cols[1])
+    elif kind == "h212":
+        cv.rect(0, 0, w, h, cols[0])
+        cv.rect(0, 0.4 * h, w, 0.6 * h, cols[1])
     elif kind in ("nordic", "nordic2"):
         cv.rect(0, 0, w, h, cols[0])
         cv.rect(0, 12, w, 20, cols[1])
@@ -766,21 +783,13 @@ def draw_flag(design):
         if kind == "nordic2":
             cv.rect(0, 14, w, 18, cols[2])
             cv.rect(16, 0, 20, h, cols[2])
-    elif kind == "cross":
-        cv.rect(0, 0, w, h, cols[0])
-        cv.rect(20, 6, 28, 26, cols[1])
-        cv.rect(14, 12, 34, 20, cols[1])
     elif kind == "disc":
         cv.rect(0, 0, w, h, cols[0])
-        cv.circle(w / 2 - (4 if cols[0] == P["green"] else 0), h / 2, 9, cols[1])
+        cv.circle(w / 2, h / 2, 9, cols[1])
     elif kind == "saltire":
         cv.rect(0, 0, w, h, cols[0])
         cv.line(0, 0, w, h, 6, cols[1], caps=False)
         cv.line(0, h, w, 0, 6, cols[1], caps=False)
-    elif kind == "tri3":
-        for i in range(3):
-            cv.rect(0, i * h / 3, w, (i + 1) * h / 3, cols[i])
-        cv.poly([(0, 0), (20, h / 2), (0, h)], cols[3])
     elif kind == "canton":
         for i in range(7):
             cv.rect(0, i * h / 7, w, (i + 1) * h / 7, cols[i % 2])
@@ -795,23 +804,102 @@ def draw_flag(design):
     elif kind == "star":
         cv.rect(0, 0, w, h, cols[1])
         cv.star(w / 2, h / 2, 10, cols[0])
-    elif kind == "diag":
+    elif kind == "china":
         cv.rect(0, 0, w, h, cols[0])
-        cv.poly([(w, 0), (w, h), (0, h)], cols[2])
-        cv.line(0, h, w, 0, 8, cols[1], caps=False)
-    elif kind == "stripes":
-        for i in range(5):
-            cv.rect(0, i * h / 5, w, (i + 1) * h / 5, cols[i % 2])
-        cv.rect(0, 0, 16, h, cols[0])
-        cv.star(8, 16, 5, cols[1])
+        cv.star(9, 9, 6, cols[1])
+        for x, y in ((17, 3.5), (20, 7), (20, 12), (17, 15.5)):
+            cv.star(x, y, 1.8, cols[1])
     elif kind == "chevron":
         cv.rect(0, 0, w, h / 2, cols[0])
         cv.rect(0, h / 2, w, h, cols[1])
         cv.poly([(0, 0), (24, h / 2), (0, h)], cols[2])
-    elif kind == "border":
+    elif kind == "chile":
+        cv.rect(0, 0, w, h / 2, cols[0])
+        cv.rect(0, h / 2, w, h, cols[1])
+        cv.rect(0, 0, 16, h / 2, cols[2])
+        cv.star(8, 8, 4.5, cols[0])
+    elif kind == "portugal":
         cv.rect(0, 0, w, h, cols[1])
-        cv.rect(4, 4, w - 4, h - 4, cols[0])
-        cv.star(w / 2, h / 2, 7, cols[1], points=6)
+        cv.rect(0, 0, 0.4 * w, h, cols[0])
+        cv.circle(0.4 * w, h / 2, 6, cols[2])
+        cv.circle(0.4 * w, h / 2, 4, cols[1])
+    elif kind == "brazil":
+        cv.rect(0, 0, w, h, cols[0])
+        cv.poly([(w / 2, 3), (w - 4, h / 2), (w / 2, h - 3), (4, h / 2)], cols[1])
+        cv.circle(w / 2, h / 2, 7, cols[2])
+    elif kind == "korea":
+        cv.rect(0, 0, w, h, cols[0])
+        cv.circle(w / 2, h / 2, 8, cols[2])
+        cv.poly([(w / 2 - 8, h / 2), (w / 2 + 8, h / 2), (w / 2 + 7, h / 2 - 4),
+                 (w / 2, h / 2 - 8), (w / 2 - 7, h / 2 - 4)], cols[1])
+        for x, y, a in ((8, 7, 1), (40, 25, 1), (40, 7, -1), (8, 25, -1)):
+            cv.line(x - 3, y - 3 * a, x + 3, y + 3 * a, 4, cols[3], caps=False)
+    elif kind == "thai":
+        for y0, y1, col in ((0, 1, cols[0]), (1, 2, cols[1]), (2, 4, cols[2]), (4, 5, cols[1]),
+                            (5, 6, cols[0])):
+            cv.rect(0, y0 * h / 6, w, y1 * h / 6, col)
+    elif kind == "ghana":
+        for i in range(3):
+            cv.rect(0, i * h / 3, w, (i + 1) * h / 3, cols[i])
+        cv.star(w / 2, h / 2, 5, cols[3])
+    elif kind == "kenya":
+        for i in range(3):
+            cv.rect(0, i * h / 3, w, (i + 1) * h / 3, cols[i])
+        cv.rect(0, h / 3 - 1, w, h / 3 + 1, cols[3])
+        cv.rect(0, 2 * h / 3 - 1, w, 2 * h / 3 + 1, cols[3])
+        cv.ellipse(w / 2, h / 2, 4, 9, cols[1])
+    elif kind == "southafrica":
+        cv.rect(0, 0, w, h / 2, P["red"])
+        cv.rect(0, h / 2, w, h, P["blue"])
+        cv.poly([(0, 0), (20, h / 2), (0, h)], P["white"])
+        cv.rect(20, h / 2 - 5, w, h / 2 + 5, P["white"])
+        cv.poly([(0, 3), (16, h / 2), (0, h - 3)], P["yellow"])
+        cv.rect(18, h / 2 - 3, w, h / 2 + 3, P["green"])
+        cv.poly([(0, 0), (6, 0), (22, h / 2 - 3), (22, h / 2 + 3), (6, h), (0, h)], P["green"])
+        cv.poly([(0, 6), (12, h / 2), (0, h - 6)], P["black"])
+    elif kind == "southern":
+        cv.rect(0, 0, w, h, cols[0])
+        union_jack(cv, 0, 0, 24, 16)
+        star = cols[1] if len(cols) > 1 else P["white"]
+        for x, y, r in ((36, 25, 2.6), (30, 14, 2.2), (41, 12, 2.2), (36, 5, 2.2)):
+            if star != P["white"]:
+                cv.star(x, y, r + 0.9, P["white"])
+            cv.star(x, y, r, star)
+        if star == P["white"]:
+            cv.star(12, 24, 3.2, P["white"], points=7)
+    elif kind == "union":
+        union_jack(cv, 0, 0, w, h)
+    elif kind == "maple":
+        cv.rect(0, 0, w, h, cols[0])
+        cv.rect(12, 0, 36, h, cols[1])
+        cv.star(w / 2, h / 2 - 1, 8, cols[0], points=11, ratio=0.55)
+        cv.rect(w / 2 - 0.8, h / 2 + 4, w / 2 + 0.8, h / 2 + 9, cols[0])
+    elif kind == "wales":
+        cv.rect(0, 0, w, h / 2, cols[0])
+        cv.rect(0, h / 2, w, h, cols[1])
+        cv.poly([(10, 20), (16, 10), (26, 9), (32, 4), (36, 9), (31, 13), (38, 22), (33, 24),
+                 (27, 17), (20, 18), (16, 25)], cols[2])
+    elif kind == "greece":
+        for i in range(9):
+            cv.rect(0, i * h / 9, w, (i + 1) * h / 9, cols[i % 2])
+        cv.rect(0, 0, 5 * h / 9, 5 * h / 9, cols[0])
+        cv.rect(0, 2 * h / 9, 5 * h / 9, 3 * h / 9, cols[1])
+        cv.rect(2 * h / 9, 0, 3 * h / 9, 5 * h / 9, cols[1])
+    elif kind == "israel":
+        cv.rect(0, 0, w, h, cols[0])
+        cv.rect(0, 3, w, 7, cols[1])
+        cv.rect(0, h - 7, w, h - 3, cols[1])
+        cv.star(w / 2, h / 2, 6, cols[1], points=6, ratio=0.58)
+        cv.star(w / 2, h / 2, 4.2, cols[0], points=6, ratio=0.58)
+    elif kind == "georgia":
+        cv.rect(0, 0, w, h, cols[0])
+        cv.rect(20, 0, 28, h, cols[1])
+        cv.rect(0, 12, w, 20, cols[1])
+        for x, y in ((10, 6), (38, 6), (10, 26), (38, 26)):
+            cv.rect(x - 3, y - 0.8, x + 3, y + 0.8, cols[1])
+            cv.rect(x - 0.8, y - 3, x + 0.8, y + 3, cols[1])
+    else:
+        sys.exit(f"gen_sprites.py: flag kind '{kind}' is not drawn")
     cv.rect(0, 0, w, 0.5, (0, 0, 0, 60))
     cv.rect(0, h - 0.5, w, h, (0, 0, 0, 60))
     return cv.pixels(lambda x, y: 1.04 - 0.08 * (x + y) / (w + h))
@@ -925,6 +1013,11 @@ def main():
         rows = json.load(f)["keyValueObjs"]
     for i, design in enumerate(FLAGS, 1):
         write_png(f"Flags/Flag{i:02d}.png", 48, 32, draw_flag(design))
+    flag_dir = os.path.join(ROOT, "Flags")
+    for name in os.listdir(flag_dir):  # flags of nations that are gone
+        if name.endswith(".png") and name != "Flag00.png" and name[4:6].isdigit() and \
+                int(name[4:6]) > len(FLAGS):
+            os.remove(os.path.join(flag_dir, name))
     out_dir = os.path.join(ROOT, "ObjSprite")
     expected = set()
     for row in rows:

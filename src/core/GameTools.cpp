@@ -33,6 +33,14 @@ void GameTools::SetCoin(int value) {
   Store().SetInt(kCoin, value);
 }
 
+bool GameTools::SoundOn() {
+  return Store().GetInt(kSoundOff, 0) == 0;
+}
+
+void GameTools::SetSoundOn(bool on) {
+  Store().SetInt(kSoundOff, on ? 0 : 1);
+}
+
 int GameTools::GetCoin() {
   int value = coin();
   return value > 9999 ? 9999 : value;

@@ -20,6 +20,10 @@ class GameTools {
   static constexpr const char* kPlayerScore = "PlayerScore";
   static constexpr const char* kPlayerRank = "PlayerRank";
   static constexpr const char* kIsOnceOpenGame = "IsOnceOpenGame";
+  // The player's sound switch on the start screen: 1 off, 0 (the default) on.
+  static constexpr const char* kSoundOff = "SoundOff";
+  static bool SoundOn();
+  static void SetSoundOn(bool on);
 
  private:
   static int coin();

@@ -43,6 +43,20 @@ ZelGameManager::ZelGameManager() {
   if (RandomNames.empty())
     throw platform::ContentError(resources.FileFor("Names/PLACES", ".txt").string(),
                                  "holds no name");
+  if (const std::string* nations = resources.LoadText("Names/NATIONS")) {
+    const std::string file = resources.FileFor("Names/NATIONS", ".txt").string();
+    const std::vector<std::string> lines = SplitLines(*nations);
+    if (lines.size() != RandomNames.size())
+      throw platform::ContentError(file, "has " + std::to_string(lines.size()) + " lines for " +
+                                             std::to_string(RandomNames.size()) + " names");
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const platform::Sprite* flag = nullptr;
+      if (!lines[i].empty() && !(flag = resources.LoadSprite(lines[i])))
+        throw platform::ContentError(file + ":" + std::to_string(i + 1),
+                                     "no flag sprite '" + lines[i] + "'");
+      NameFlags.push_back(flag);
+    }
+  }
   // The store owns both records and made them non-const; the game updates them in place (the
   // remote table is republished by remote configuration).
   AdsData = const_cast<::AdsData*>(&RequireAsset<::AdsData>("AdsData"));

@@ -19,6 +19,9 @@ class ZelGameManager : public Quillfen::Single<ZelGameManager> {
   const std::vector<const platform::Sprite*>* NationSprites = nullptr;
   std::map<int, std::string> GradingKeyValues;
   std::vector<std::string> RandomNames;
+  // The flag of each name's language, line for line with RandomNames ("Names/NATIONS"); null
+  // where none is given, and empty without that file: such names get a flag at random.
+  std::vector<const platform::Sprite*> NameFlags;
   ::AdsData* AdsData = nullptr;
   ::AdvertisementData* AdvertisementData = nullptr;
 

@@ -47,9 +47,13 @@ RankValue::RankValue(int rank, int score) : RankIndex(rank), ScoreValue(score) {
     const auto& flags = *manager.NationSprites;
     NationImage = flags[platform::GameRandom().Range(0, static_cast<int>(flags.size()))];
   }
-  if (!manager.RandomNames.empty())
-    Name = manager.RandomNames[platform::GameRandom().Range(
-        0, static_cast<int>(manager.RandomNames.size()))];
+  if (!manager.RandomNames.empty()) {
+    const auto at = static_cast<size_t>(
+        platform::GameRandom().Range(0, static_cast<int>(manager.RandomNames.size())));
+    Name = manager.RandomNames[at];
+    // The flag drawn above still takes its number, so a seed draws the same names as before.
+    if (at < manager.NameFlags.size() && manager.NameFlags[at]) NationImage = manager.NameFlags[at];
+  }
 }
 
 void EndUI::RankValueInit() {
@@ -246,6 +250,8 @@ void EndUI::Init() {
   AdsBut->AddClick([this] { OnAdsBut(); });
   ScoreText = &ChildComponent<platform::Text>("Score/Text");
   LevelText = &ChildComponent<platform::Text>("Level");
+  if (platform::SceneObject* outcome = Object().Find("Outcome/Text"))
+    OutcomeText = outcome->GetComponent<platform::Text>();
   RankInIt();
 }
 
@@ -295,9 +301,20 @@ void EndUI::RankOpen() {
   int f = panel ? panel->GetPlayerScore() : 0;
   PlayerScore = f < 1 ? 1 : f;
   AllMoveTime = static_cast<int>(static_cast<double>(PlayerScore) / 10.0);
+  ShowOutcome(false);
   RankValueInit();
   SetValues();
   Layout()->SetEnabled(true);
+}
+
+// The match's scores decide as the judging did: a tie goes to the player.
+void EndUI::ShowOutcome(bool bonus) {
+  if (!OutcomeText) return;
+  const GamUI* panel = MatchPanel();
+  const bool won = !panel || panel->PlayerScore >= panel->AIScore;
+  OutcomeText->SetText(std::string(won ? "You won!" : "Your rival won.") + "  +" +
+                       std::to_string(PlayerScore) + (PlayerScore == 1 ? " point" : " points") +
+                       (bonus ? " (x3 bonus)" : ""));
 }
 
 void EndUI::AdsRankOpen() {
@@ -305,6 +322,7 @@ void EndUI::AdsRankOpen() {
   int f = 3 * (panel ? panel->GetPlayerScore() : 0);
   PlayerScore = f < 1 ? 1 : f;
   AllMoveTime = static_cast<int>(static_cast<double>(PlayerScore) / 10.0);
+  ShowOutcome(true);
   RankValueInit();
   GetEngine().Invoke(this, "RankShow", 1.0f, [this] { RankShow(); });
 }

@@ -25,6 +25,7 @@ class EndUI : public UIBase {
   void RecurBick();
   void RankOpen();
   void AdsRankOpen();
+  void ShowOutcome(bool bonus);
   void PlayCoinCollect();
 
   // Leaderboard entries.
@@ -43,6 +44,8 @@ class EndUI : public UIBase {
   int PlayerScore = 0;
   platform::Text* ScoreText = nullptr;
   platform::Text* LevelText = nullptr;
+  // "Outcome/Text": who won and the points this match credits; templates without it show none.
+  platform::Text* OutcomeText = nullptr;
   bool IsAds = false;
   bool IsRank = false;
 

@@ -78,7 +78,8 @@ Sound* AudioManager::Registered(const std::string& name) {
 void AudioManager::Play(const std::string& sound) {
   Sound* s = Registered(sound);
   if (!s) return;
-  s->source->volume = Vary(s->volume, s->volumeVariance);
+  const float volume = Vary(s->volume, s->volumeVariance);  // drawn even when muted: same seed
+  s->source->volume = muted_ ? 0.0f : volume;
   s->source->pitch = Vary(s->pitch, s->pitchVariance);
   s->source->Play();
 }
@@ -99,6 +100,12 @@ void AudioManager::SetSound(int index) {
     else
       Stop(name);
   }
+}
+
+void AudioManager::SetMuted(bool muted) {
+  muted_ = muted;
+  for (Sound& s : sounds)
+    if (s.source) s.source->volume = muted ? 0.0f : s.volume;
 }
 
 void AudioManager::TouchBut() {

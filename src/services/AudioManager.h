@@ -39,6 +39,10 @@ class AudioManager : public ZelEngine::SingleMono<AudioManager> {
   // Makes "BG" + index the only background track playing (1..4; another value stops all four).
   void SetSound(int index);
   void TouchBut();
+  // Silences every sound (playing ones at once) or gives them their volume back. Sounds still
+  // start and stop as usual, so switching back on picks up the music where the game is.
+  void SetMuted(bool muted);
+  bool Muted() const { return muted_; }
 
   // The first entry of that name, or null.
   Sound* FindSound(const std::string& name);
@@ -46,4 +50,5 @@ class AudioManager : public ZelEngine::SingleMono<AudioManager> {
  private:
   // FindSound, with the warning for a name no entry has.
   Sound* Registered(const std::string& name);
+  bool muted_ = false;
 };

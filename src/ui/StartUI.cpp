@@ -23,6 +23,27 @@ void StartUI::Init() {
   };
   GradingText = &Need<platform::Text>(first_child("Grading"));
   Coin = &Need<platform::Text>(first_child("Coin"));
+  if (platform::SceneObject* sound = Object().Find("SoundButton")) {
+    SoundButton = &Need<platform::Button>(*sound);
+    SoundButton->AddClick([this] { OnSoundButton(); });
+    if (platform::SceneObject* caption = sound->Find("Text"))
+      SoundText = caption->GetComponent<platform::Text>();
+  }
+  // The stored switch holds from the first sound of the launch on.
+  AudioManager::Instance().SetMuted(!GameTools::SoundOn());
+  ShowSound();
+}
+
+void StartUI::OnSoundButton() {
+  const bool on = !GameTools::SoundOn();
+  GameTools::SetSoundOn(on);
+  AudioManager::Instance().SetMuted(!on);
+  ShowSound();
+  AudioManager::Instance().TouchBut();
+}
+
+void StartUI::ShowSound() {
+  if (SoundText) SoundText->SetText(GameTools::SoundOn() ? "Sound ON" : "Sound OFF");
 }
 
 void StartUI::Open() {
@@ -32,6 +53,7 @@ void StartUI::Open() {
   LevelText->SetText("Level " + std::to_string(level));
   GradingText->SetText(GradeTitle(level));
   Coin->SetText(std::to_string(GameTools::GetCoin()));
+  ShowSound();
   AudioManager::Instance().SetSound(platform::GameRandom().Range(1, 5));
   UIBase::Open();
 }

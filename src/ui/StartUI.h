@@ -17,6 +17,9 @@ class StartUI : public UIBase {
   platform::Text* LevelText = nullptr;
   platform::Text* GradingText = nullptr;
   platform::Text* Coin = nullptr;
+  // The sound switch and its caption; templates without "SoundButton" have none.
+  platform::Button* SoundButton = nullptr;
+  platform::Text* SoundText = nullptr;
 
   // The grade title shown for a level: its own, else that of the highest level below it that has
   // one, else "".
@@ -24,4 +27,6 @@ class StartUI : public UIBase {
 
  private:
   void OnPlayButton();
+  void OnSoundButton();
+  void ShowSound();
 };

@@ -323,6 +323,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExtremeTest,
                                            Extreme{kIntMin, kIntMax}, Extreme{kIntMin, kIntMin},
                                            Extreme{3, kIntMax - 100}, Extreme{kIntMax - 1, 0}));
 
+TEST_F(EndUITest, TheOutcomeLineSaysWhoWonAndWhatTheMatchCredits) {
+  ASSERT_NE(ui_->OutcomeText, nullptr);
+  struct Case {
+    int player, ai;
+    bool bonus;
+    const char* line;
+  };
+  // 35 points score at a multiplier of 4; a tie goes to the player.
+  const Case cases[] = {
+      {35, 20, false, "You won!  +140 points"},
+      {35, 35, false, "You won!  +140 points"},
+      {35, 50, false, "Your rival won.  +140 points"},
+      {35, 50, true, "Your rival won.  +420 points (x3 bonus)"},
+      {0, 10, false, "Your rival won.  +1 point"},
+  };
+  for (const Case& c : cases) {
+    GlobalCanvas::Instance().OpenUI("GamUI", UILayer::Middle);  // both scores start at 0
+    match_->PlayerScore = c.player;
+    match_->AIScore = c.ai;
+    ui_->Open();
+    if (c.bonus) ui_->RecurBick();
+    EXPECT_EQ(Text(ui_->OutcomeText), c.line) << c.player << " to " << c.ai;
+  }
+}
+
 TEST_F(EndUITest, BonusWithoutAReadyAdLeavesBothButtonsUsable) {
   OpenWith(35);
   auto before = ui_->rankValues;

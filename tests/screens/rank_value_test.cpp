@@ -116,6 +116,30 @@ TEST_F(RankValueTest, FirstMatchClimbsFourteenPlacesFromTheDefaultRank) {
   }
 }
 
+TEST_F(RankValueTest, EachEntryShowsTheFlagOfItsNamesLanguage) {
+  ASSERT_EQ(ZelGameManager::Instance().NameFlags.size(),
+            ZelGameManager::Instance().RandomNames.size());
+  auto flag_of = [](const std::string& name) {
+    const auto& manager = ZelGameManager::Instance();  // of the runtime now running
+    const auto at = std::find(manager.RandomNames.begin(), manager.RandomNames.end(), name);
+    EXPECT_NE(at, manager.RandomNames.end()) << name;
+    return at == manager.RandomNames.end()
+               ? nullptr
+               : manager.NameFlags[static_cast<size_t>(at - manager.RandomNames.begin())];
+  };
+  // Names of one language share a flag; another language's differs.
+  ASSERT_NE(flag_of("Paweł"), nullptr);
+  EXPECT_EQ(flag_of("Paweł"), flag_of("Małgorzata"));
+  EXPECT_EQ(flag_of("Fatima"), flag_of("فاطمة"));
+  EXPECT_NE(flag_of("Paweł"), flag_of("Valentina"));
+  EXPECT_NE(flag_of("Анна"), flag_of("Αθηνά"));
+  for (uint64_t seed : {1u, 2u}) {
+    Start(seed);
+    Generate(140);
+    for (const auto& e : ui_->rankValues) EXPECT_EQ(e->NationImage, flag_of(e->Name)) << e->Name;
+  }
+}
+
 TEST_F(RankValueTest, BelowTheSavedScoreEntriesStayWithinZeroAndTheSavedScore) {
   GameTools::SetPlayerRank(3000);
   GameTools::SetPlayerScore(15);

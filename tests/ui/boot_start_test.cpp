@@ -330,6 +330,39 @@ TEST_F(BootStartTest, PlayButtonTapsOnceClosesTheStartScreenAndOpensTheMatchPane
   EXPECT_TRUE(start.Object().ActiveSelf());
 }
 
+TEST_F(BootStartTest, TheSoundSwitchSilencesEverySoundAndHoldsAcrossLaunches) {
+  auto music_volume = [] {
+    float loudest = 0.0f;
+    for (int k = 1; k <= 4; ++k)
+      loudest = std::max(
+          loudest, AudioManager::Instance().FindSound("BG" + std::to_string(k))->source->volume);
+    return loudest;
+  };
+  auto tap = [&] {
+    const glm::vec2 point = platform::UiInput::ScreenCentre(Start().SoundButton->Object());
+    ASSERT_EQ(runtime_->Input().HitTest(point), Start().SoundButton);
+    runtime_->Input().QueueTap(point, "SoundButton");
+    runtime_->Step();
+  };
+  Boot();
+  ASSERT_NE(Start().SoundButton, nullptr);
+  EXPECT_EQ(Start().SoundText->Value(), "Sound ON");
+  EXPECT_GT(music_volume(), 0.0f);
+  tap();
+  EXPECT_EQ(Start().SoundText->Value(), "Sound OFF");
+  EXPECT_EQ(music_volume(), 0.0f) << "the playing track falls silent at once";
+  EXPECT_EQ(runtime_->GetSettings().GetInt(GameTools::kSoundOff, 0), 1);
+  EXPECT_EQ(AudioManager::Instance().FindSound("TouchBut")->source->volume, 0.0f);
+
+  Boot();  // the next launch
+  EXPECT_EQ(Start().SoundText->Value(), "Sound OFF");
+  EXPECT_EQ(music_volume(), 0.0f);
+  tap();
+  EXPECT_EQ(Start().SoundText->Value(), "Sound ON");
+  EXPECT_GT(music_volume(), 0.0f);
+  EXPECT_EQ(runtime_->GetSettings().GetInt(GameTools::kSoundOff, 1), 0);
+}
+
 TEST_F(BootStartTest, EachOpeningStartsExactlyOneBackgroundTrack) {
   Boot();
   EXPECT_EQ(sounds_.Backgrounds(), 1) << "the boot's opening";

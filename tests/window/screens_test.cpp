@@ -98,7 +98,7 @@ const Region kRegions[] = {
     {"judging", "the player's pink score bar", 0.59f, 0.065f, 0.7f, 0.075f, Pink},
     {"kick", "the rival's blue score bar", 0.06f, 0.065f, 0.18f, 0.075f, Blue},
     {"kick", "the player's pink score bar", 0.59f, 0.065f, 0.7f, 0.075f, Pink},
-    {"result", "the player's pink leaderboard row", 0.4f, 0.30f, 0.8f, 0.34f, Pink},
+    {"result", "the player's pink leaderboard row", 0.4f, 0.45f, 0.8f, 0.49f, Pink},
 };
 
 // The moments of the run, from the transcript of a headless run with the same seed.

@@ -1,4 +1,5 @@
-// Text layout: UTF-8 decoding, alignment in the label's box, and boxes for missing glyphs.
+// Text layout: UTF-8 decoding, alignment in the label's box, shaping and direction of the
+// scripts players' names use, and boxes for missing glyphs.
 
 #include "platform/window/text.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 namespace platform::window {
 namespace {
@@ -187,6 +189,99 @@ TEST_F(Layout, AGlyphNoFontHasDrawsAsABox) {
   EXPECT_GT(quads[0].x1 - quads[0].x0, 5.0f);
   EXPECT_GT(quads[0].y1 - quads[0].y0, 5.0f);
   EXPECT_EQ(quads[0].u0, quads[0].u1) << "drawn from the solid texel";
+}
+
+// Shaping with the fonts the window draws with.
+class Shaping : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    atlas_ = FontAtlas::Load(DefaultFontFiles(), error);
+    ASSERT_TRUE(atlas_) << error;
+  }
+  std::vector<GlyphQuad> Run(const std::string& text, int* missing = nullptr) {
+    std::vector<GlyphQuad> quads;
+    const int boxes = atlas_->Layout(text, 32.0f, 1, 0.0f, 0.0f, 1000.0f, 100.0f, quads);
+    if (missing) *missing = boxes;
+    return quads;
+  }
+  // The atlas column of the glyph a lone character draws as; it names that glyph.
+  float GlyphOf(const std::string& text) {
+    const auto quads = Run(text);
+    EXPECT_EQ(quads.size(), 1u) << text;
+    return quads.empty() ? -1.0f : quads[0].u0;
+  }
+  static const GlyphQuad* Find(const std::vector<GlyphQuad>& quads, float u0) {
+    for (const GlyphQuad& q : quads)
+      if (q.u0 == u0) return &q;
+    return nullptr;
+  }
+  std::unique_ptr<FontAtlas> atlas_;
+};
+
+TEST_F(Shaping, ArabicLettersJoinAndRunRightToLeft) {
+  // Dal and reh never join the letter after them: each keeps its lone form, so the glyphs can be
+  // told apart; the first letter read is the rightmost.
+  const float dal = GlyphOf("د"), reh = GlyphOf("ر");
+  const auto word = Run("در");
+  ASSERT_EQ(word.size(), 2u);
+  const GlyphQuad* first = Find(word, dal);
+  const GlyphQuad* second = Find(word, reh);
+  ASSERT_TRUE(first && second);
+  EXPECT_GT(first->x0, second->x1 - 1.0f) << "right to left";
+  // Inside a word the same letters take their joined forms: glyphs the lone letters do not have.
+  const float feh = GlyphOf("ف"), alef = GlyphOf("ا");
+  for (const GlyphQuad& q : Run("فا")) EXPECT_TRUE(q.u0 != feh && q.u0 != alef) << "a joined form";
+  // In a left-to-right text the Arabic word keeps its own order.
+  const auto mixed = Run("A در");
+  const GlyphQuad* a = nullptr;
+  for (const GlyphQuad& q : mixed)
+    if (q.u0 != dal && q.u0 != reh) a = &q;
+  ASSERT_TRUE(a && Find(mixed, dal) && Find(mixed, reh));
+  EXPECT_LT(a->x1, Find(mixed, reh)->x0);
+  EXPECT_GT(Find(mixed, dal)->x0, Find(mixed, reh)->x0);
+}
+
+TEST_F(Shaping, DevanagariVowelSignGoesBeforeItsConsonant) {
+  // The short i is written after the consonant and drawn to its left.
+  const float ka = GlyphOf("क");
+  const auto syllable = Run("कि");
+  ASSERT_EQ(syllable.size(), 2u);
+  const GlyphQuad* consonant = Find(syllable, ka);
+  ASSERT_TRUE(consonant);
+  const GlyphQuad& sign = &syllable[0] == consonant ? syllable[1] : syllable[0];
+  EXPECT_LT(sign.x0, consonant->x0);
+  // A consonant cluster with a virama is one conjunct, not a visible virama.
+  EXPECT_LT(Run("प्र").size(), 3u);
+}
+
+TEST_F(Shaping, ThaiMarksSitOverTheirLetter) {
+  const float ko = GlyphOf("ก");
+  const auto syllable = Run("กิ่");  // ko kai, sara i, mai ek
+  ASSERT_EQ(syllable.size(), 3u);
+  const GlyphQuad* base = Find(syllable, ko);
+  ASSERT_TRUE(base);
+  for (const GlyphQuad& q : syllable) {
+    if (&q == base) continue;
+    EXPECT_GT(q.x1, base->x0) << "over the letter, not after it";
+    EXPECT_LT(q.x0, base->x1);
+    EXPECT_GT(q.y0, base->y0 + (base->y1 - base->y0) * 0.5f) << "above it";
+  }
+}
+
+// Every name a leaderboard can show is drawn without a box.
+TEST_F(Shaping, EveryNameOfTheNamesListHasItsGlyphs) {
+  std::ifstream in(std::string(RUNWAY_SOURCE_CONTENT_DIR) + "/Names/PLACES.txt");
+  ASSERT_TRUE(in);
+  int names = 0;
+  for (std::string name; std::getline(in, name);) {
+    if (name.empty()) continue;
+    ++names;
+    int missing = -1;
+    EXPECT_FALSE(Run(name, &missing).empty()) << name;
+    EXPECT_EQ(missing, 0) << name;
+  }
+  EXPECT_GT(names, 0);
 }
 
 }  // namespace

@@ -321,12 +321,7 @@ GlRenderer::GlRenderer(Scene& scene, glm::ivec2 drawable) : scene_(scene), drawa
   white_ = MakeTexture(1, 1, white);
 
   std::string error;
-  font_ = FontAtlas::Load({"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                           "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-                           "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-                           "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
-                           "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"},
-                          error);
+  font_ = FontAtlas::Load(DefaultFontFiles(), error);
   if (!font_) {
     log::Warning("text is not drawn: " + error);
   } else {

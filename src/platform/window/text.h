@@ -1,7 +1,8 @@
 #pragma once
-// Text for the UI: TrueType fonts through stb_truetype, glyphs rasterised on first use into one
-// grey-scale atlas, and the layout of a label's lines inside its rectangle. A code point that no
-// font has draws as a box.
+// Text for the UI: TrueType fonts shaped with HarfBuzz (joined Arabic, Indic and Thai marks) and
+// ordered with FriBidi (right-to-left runs), glyphs rasterised by stb_truetype on first use into
+// one grey-scale atlas, and the layout of a label's lines inside its rectangle. A character that
+// no font has draws as a box.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct hb_buffer_t;
+
 namespace platform::window {
 
 // A glyph quad in pixels (origin bottom-left, y up) with its atlas coordinates.
@@ -18,6 +21,10 @@ struct GlyphQuad {
   float x0, y0, x1, y1;
   float u0, v0, u1, v1;
 };
+
+// The fonts the window draws with, main font first: Latin, Greek, Cyrillic, Hebrew, Armenian and
+// Georgian from DejaVu, then Arabic, Devanagari, Thai and CJK faces, each opened when first needed.
+const std::vector<std::filesystem::path>& DefaultFontFiles();
 
 class FontAtlas {
  public:
@@ -27,15 +34,16 @@ class FontAtlas {
   static constexpr float kBakePx = 40;  // glyph height the atlas is rasterised at
 
   // Loads the first font that exists of `files` as the main font; the others are fallbacks,
-  // opened only when a glyph is missing. Returns null (with a message) when none can be read.
+  // opened only when a character is missing. Returns null (with a message) when none can be read.
   static std::unique_ptr<FontAtlas> Load(const std::vector<std::filesystem::path>& files,
                                          std::string& error);
   ~FontAtlas();
 
   // Lays out UTF-8 text ("\n" breaks lines) at `pixel_size` in the box [x0,x1] x [y0,y1],
   // centred vertically, aligned 0 left, 1 centre, 2 right. Appends one quad per visible glyph.
-  void Layout(std::string_view text, float pixel_size, int alignment, float x0, float y0, float x1,
-              float y1, std::vector<GlyphQuad>& out);
+  // Returns how many characters no font has (drawn as boxes).
+  int Layout(std::string_view text, float pixel_size, int alignment, float x0, float y0, float x1,
+             float y1, std::vector<GlyphQuad>& out);
 
   // A glyph bitmap rasterised since the last upload, for its place in the atlas texture. The
   // atlas keeps no picture of its own: the texture is the only copy.
@@ -55,14 +63,42 @@ class FontAtlas {
   class FontFile;
   bool AddFace(const std::filesystem::path& file);
   struct Glyph {
-    float advance;       // at kBakePx
+    float advance;       // at kBakePx (of a box; shaped glyphs take the shaper's advance)
     float x_off, y_off;  // of the bitmap's top-left from the pen, at kBakePx (y down)
     int w, h;            // of the bitmap, or of the box drawn from the solid texel
     int x, y;            // the bitmap's place in the atlas
     int face, index;     // where it comes from; face -1: a box
   };
+  // A glyph placed on a line, at kBakePx from the line's left end and its baseline (y up).
+  struct Placed {
+    int face, index;  // face -1: a box
+    float x, y;
+  };
+  // A text's lines shaped and in visual order: the glyphs line after line.
+  struct Shaped {
+    std::vector<Placed> glyphs;
+    std::vector<size_t> line_ends;  // one past each line's last glyph
+    std::vector<float> widths;      // each line's advance at kBakePx
+    int missing = 0;
+  };
+  // A run of a line shaped as one piece: one face, one script, one direction.
+  struct Run {
+    size_t start, length;
+    int face;
+    uint32_t script;
+    int level;  // bidirectional embedding level: odd runs go right to left
+  };
+  // Keyed by the text; the lookup takes a string_view.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
   FontAtlas() = default;
-  const Glyph& GetGlyph(uint32_t code_point);
+  int FaceFor(uint32_t code_point);
+  const Glyph& GetGlyph(int face, int index);
+  const Shaped& Shape(std::string_view text);
+  void ShapeLine(size_t start, size_t end);
+  void ShapeRun(size_t line_start, size_t line_end, const Run& run);
   bool Place(int w, int h, int& x, int& y);
   void Rasterise(const Glyph& glyph);
   void AddSolidTexel();
@@ -70,12 +106,29 @@ class FontAtlas {
 
   std::vector<std::unique_ptr<Face>> faces_;
   std::vector<std::filesystem::path> fallbacks_;  // not opened yet
-  std::unordered_map<uint32_t, Glyph> glyphs_;
+  std::unordered_map<uint64_t, Glyph> glyphs_;    // by face << 32 | glyph index
+  std::unordered_map<uint32_t, int> face_of_;     // the face that draws a code point, -1 none
   std::vector<Upload> uploads_;
-  std::vector<uint32_t> codes_;  // the text being laid out
   int shelf_x_ = 1, shelf_y_ = 1, shelf_h_ = 0;
   int height_ = kFirstHeight;
   float ascent_ = 0, descent_ = 0;  // of the main face at kBakePx
+  Glyph box_{};                     // what a character no font has draws as
+
+  // Buffers of the text being shaped, kept from call to call so that a frame allocates nothing.
+  hb_buffer_t* buffer_ = nullptr;
+  std::vector<uint32_t> codes_;
+  std::vector<int> code_faces_;
+  std::vector<uint32_t> scripts_;
+  std::vector<uint32_t> bidi_types_, brackets_;
+  std::vector<signed char> levels_;
+  std::vector<Run> runs_;
+  std::vector<size_t> order_;
+  Shaped scratch_;
+  float pen_ = 0;
+  // Every text shaped once and kept: shaping is far dearer than the lookup, and the ordering of
+  // right-to-left text allocates.
+  static constexpr size_t kMaxShaped = 512;
+  std::unordered_map<std::string, Shaped, TextHash, std::equal_to<>> shaped_;
 };
 
 // The UTF-8 decoding the layout uses; malformed bytes become U+FFFD. The second form appends
