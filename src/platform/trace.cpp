@@ -55,7 +55,7 @@ void Trace::Write(std::string_view kind, Json& fields) {
 
 void Trace::BeginFrame() {
   time_ = engine_.Time();
-  real_time_ = engine_.RealTime();
+  real_time_ = engine_.RunTime();
   frame_ = engine_.FrameCount();
 }
 

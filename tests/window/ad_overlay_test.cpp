@@ -63,9 +63,10 @@ bool Dark(const unsigned char* p) {
 bool Bright(const unsigned char* p) {
   return Luma(p) > 180.0f;
 }
-// Light and without a tint: the close button's face.
-bool LightGrey(const unsigned char* p) {
-  return Luma(p) > 170.0f && std::abs(p[0] - p[1]) < 30 && std::abs(p[1] - p[2]) < 30;
+// Mid grey and without a tint: the close button's face while it counts down.
+bool MidGrey(const unsigned char* p) {
+  return Luma(p) > 90.0f && Luma(p) < 150.0f && std::abs(p[0] - p[1]) < 30 &&
+         std::abs(p[1] - p[2]) < 30;
 }
 
 AutoplayPolicy Policy() {
@@ -99,9 +100,9 @@ class AdOverlay : public ::testing::Test {
     while (std::getline(trace, line)) {
       nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
       if (event.is_discarded() || event.value("ev", "") != "ad") continue;
-      if (shown_ < 0 && event.value("call", "") == "ShowRewardedAd") shown_ = event["t"];
+      if (shown_ < 0 && event.value("call", "") == "ShowRewardedAd") shown_ = event["rt"];
       if (shown_ >= 0 && hidden_ < 0 && event.value("notify", "") == "RewardedAdHidden")
-        hidden_ = event["t"];
+        hidden_ = event["rt"];
     }
   }
   static void TearDownTestSuite() {
@@ -159,8 +160,9 @@ TEST_F(AdOverlay, TheAdCoversTheGameWithABackdropCountdownAndCloseButton) {
   const double figures = ad.Share(0.05f, 0.035f, 0.31f, 0.07f, Bright);
   EXPECT_GT(figures, 0.03) << "no countdown text";
   EXPECT_LT(figures, 0.5) << "the countdown is a light block, not text";
-  // The close button: a light grey face, top right (its left edge, clear of the cross).
-  EXPECT_GT(ad.Share(0.857f, 0.035f, 0.87f, 0.07f, LightGrey), 0.9) << "no close button";
+  // The close button, still counting down: a grey face, top right (its left edge, clear of the
+  // cross).
+  EXPECT_GT(ad.Share(0.857f, 0.035f, 0.87f, 0.07f, MidGrey), 0.9) << "no close button";
   // Between them only the backdrop.
   EXPECT_GT(ad.Share(0.4f, 0.035f, 0.75f, 0.07f, Dark), 0.97);
 }
