@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/game_drivers.h"
 #include "app/run.h"
+#include "app/script.h"
 #include "app/test_dir.h"
 #include "app/window_run.h"
 #include "core/StartGame.h"
@@ -166,6 +169,86 @@ TEST_F(AdOverlay, TheAdCoversTheGameWithABackdropCountdownAndCloseButton) {
   // Between them only the backdrop.
   EXPECT_GT(ad.Share(0.4f, 0.035f, 0.75f, 0.07f, Dark), 0.97);
 }
+
+// A script taps the kick buttons under the kick ad and the result buttons under the bonus ad of
+// a match the built-in player plays (kick 2, bonus). Headless and in the window, those taps reach
+// nothing and the run saves what the same run without them saves.
+class ScriptedTapsUnderAds : public ::testing::TestWithParam<bool> {
+ protected:
+  struct Result {
+    RunEnd end;
+    bool no_display = false;
+    std::map<std::string, int> saved;
+    std::vector<nlohmann::json> script_taps;
+  };
+  static Result Run(bool window, bool with_script) {
+    testing::TestDir dir;
+    Options options;
+    options.content_dir = RUNWAY_SOURCE_CONTENT_DIR;
+    options.data_dir = dir.Path() / "data";
+    options.width = 360;
+    options.height = 640;
+    options.quiet = true;
+    options.headless = !window;
+    options.trace_file = (dir.Path() / "trace.jsonl").string();
+    options.autoplay = "pick=right,kick=2,result=bonus";  // the window run ends with the match
+    AutoplayPolicy policy;
+    std::string error;
+    AutoplayPolicy::Parse(*options.autoplay, policy, error);
+    AutoplayDriver autoplay(policy, 1, kSeed);
+    ScriptRunner script(ParseScript(R"({"until": "AdOverlay", "active": true}
+{"tap": "KickBase/Kick4"}
+{"tap": "KickBase/Kick1"}
+{"until": "AdOverlay", "active": false}
+{"until": "AdOverlay", "active": true}
+{"tap": "EndUI/BackBut"}
+{"tap": "EndUI/AdsBut"}
+{"until": "AdOverlay", "active": false}
+)",
+                                    "under_ads.jsonl"));
+    std::vector<Driver*> drivers{&autoplay};
+    if (with_script) drivers.push_back(&script);
+    Result result;
+    if (window) {
+      WindowRunHooks hooks;
+      hooks.fixed_step = true;
+      hooks.draw_frame = [](platform::Runtime&) { return false; };
+      result.end =
+          RunWindowed(options, kSeed, runway::StartGame, drivers, result.no_display, hooks);
+    } else {
+      result.end = RunHeadless(options, kSeed, runway::StartGame, drivers);
+    }
+    std::ifstream trace(options.trace_file);
+    for (std::string line; std::getline(trace, line);) {
+      nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
+      if (event.is_discarded()) continue;
+      if (event.value("ev", "") == "setting") result.saved[event["key"]] = event["value"];
+      static const std::set<std::string> kScriptPaths = {"KickBase/Kick4", "KickBase/Kick1",
+                                                         "EndUI/BackBut", "EndUI/AdsBut"};
+      if (event.value("ev", "") == "tap" && kScriptPaths.count(event.value("path", "")))
+        result.script_taps.push_back(event);
+    }
+    return result;
+  }
+};
+
+TEST_P(ScriptedTapsUnderAds, ReachNothingAndChangeNothing) {
+  const bool window = GetParam();
+  const Result plain = Run(window, false);
+  if (plain.no_display) GTEST_SKIP() << "no video driver: " << plain.end.message;
+  ASSERT_EQ(plain.end.exit_code, kExitOk) << plain.end.message;
+  const Result tapped = Run(window, true);
+  ASSERT_EQ(tapped.end.exit_code, kExitOk) << tapped.end.message;
+  EXPECT_EQ(tapped.end.reason, "matches");
+  ASSERT_EQ(tapped.script_taps.size(), 4u);
+  for (const auto& tap : tapped.script_taps) EXPECT_TRUE(tap["hit"].is_null()) << tap.dump();
+  ASSERT_TRUE(plain.saved.count("PlayerScore"));
+  EXPECT_EQ(tapped.saved, plain.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ScriptedTapsUnderAds, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "Window" : "Headless");
+});
 
 }  // namespace
 }  // namespace runway::app
