@@ -316,5 +316,35 @@ TEST_F(AdPayoutTest, AKickAdThatFillsJustAfterTheTapStillFallsBackToKickFour) {
   EXPECT_TRUE(log_.Contains("加载完成")) << "the ad did fill";
 }
 
+// The bonus ad closes and its reward comes a moment later; in that moment the player taps back.
+// The back tap credits the plain score; the late reward then pays nothing and leaves nothing
+// switched on (no second climb, no credit, the interstitial still asked for at the close).
+TEST_F(AdPayoutTest, ABonusRewardAfterTheBackTapPaysNothing) {
+  Start(5, "pick=right,kick=4,result=bonus",
+        R"({"mediation": {"rewarded": {"show": "close-then-reward"}}})");
+  auto& panels = GlobalCanvas::Instance().UISceneObjects;
+  bool was_showing = false, tapped_back = false;
+  int final_score = 0;
+  while (player_->MatchesDone() == 0 && Now() < 300.0) {
+    Frame();
+    const bool showing = services_->GetMediation().Showing();
+    auto* end = panels.count("EndUI") ? dynamic_cast<EndUI*>(panels["EndUI"]) : nullptr;
+    if (was_showing && !showing && end && !tapped_back) {
+      runtime_->Input().QueueTap(platform::UiInput::ScreenCentre(end->BackBut->Object()));
+      tapped_back = true;
+      final_score = Panel()->GetPlayerScore();
+    }
+    was_showing = showing;
+  }
+  ASSERT_TRUE(tapped_back);
+  ASSERT_EQ(player_->MatchesDone(), 1);
+  EXPECT_TRUE(log_.Contains("领取广告奖励：reward")) << "the late reward did come";
+  EXPECT_EQ(GameTools::PlayerScore(), final_score);
+  auto* end = dynamic_cast<EndUI*>(panels["EndUI"]);
+  EXPECT_FALSE(end->IsAds);
+  EXPECT_FALSE(end->IsRank);
+  EXPECT_EQ(log_.Count("PlayAds:interstitial"), 1u);
+}
+
 }  // namespace
 }  // namespace runway::app
