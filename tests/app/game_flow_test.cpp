@@ -15,6 +15,7 @@
 #include "core/StartGame.h"
 #include "match/ZelSceneManager.h"
 #include "platform/animation.h"
+#include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/outside_services.h"
 #include "platform/runtime.h"
@@ -344,6 +345,38 @@ TEST_F(AdPayoutTest, ABonusRewardAfterTheBackTapPaysNothing) {
   EXPECT_FALSE(end->IsAds);
   EXPECT_FALSE(end->IsRank);
   EXPECT_EQ(log_.Count("PlayAds:interstitial"), 1u);
+}
+
+// The kick ad closes and its reward comes a moment later; in that moment the player takes the free
+// kick. The late reward then kicks no second time.
+TEST_F(AdPayoutTest, AKickRewardAfterTheFreeKickKicksNoMore) {
+  struct Kicks : platform::AudioObserver {
+    int heard = 0;
+    void OnPlay(const platform::AudioSource& source) override {
+      if (source.clip && source.clip->name == "KickFX") ++heard;
+    }
+    void OnStop(const platform::AudioSource&) override {}
+    void OnPause(const platform::AudioSource&) override {}
+  } kicks;
+  Start(5, "pick=right,kick=2,result=back",
+        R"({"mediation": {"rewarded": {"show": "close-then-reward"}}})");
+  platform::SetAudioObserver(&kicks);
+  bool was_showing = false, tapped = false;
+  while (player_->MatchesDone() == 0 && Now() < 300.0) {
+    Frame();
+    const bool showing = services_->GetMediation().Showing();
+    if (was_showing && !showing && !tapped) {
+      runtime_->Input().QueueTap(platform::UiInput::ScreenCentre(*Panel()->KickBase->Child(3)));
+      tapped = true;
+    }
+    was_showing = showing;
+  }
+  platform::SetAudioObserver(nullptr);
+  ASSERT_TRUE(tapped);
+  ASSERT_EQ(player_->MatchesDone(), 1);
+  EXPECT_TRUE(log_.Contains("领取广告奖励：reward")) << "the late reward did come";
+  EXPECT_EQ(Panel()->ButIndex, 4);
+  EXPECT_EQ(kicks.heard, 1);
 }
 
 }  // namespace
