@@ -199,11 +199,14 @@ void UiInput::QueueTap(glm::vec2 point, std::string asked) {
 void UiInput::RunStage() {
   if (queue_.empty()) return;
   running_.swap(queue_);
+  // Taps made while the game was held stay off it, also those after one that ends the hold.
+  const bool held = scene_.GetEngine().Held();
   for (const Tap& tap : running_) {
     SceneObject* target = nullptr;
     Selectable* control = HitTest(tap.point, &target);
     // A held game takes no taps: one that lands on it is dropped, not kept for later.
-    if (control && scene_.GetEngine().Held() && !OverGame(control->Object())) control = nullptr;
+    if (control && (held || scene_.GetEngine().Held()) && !OverGame(control->Object()))
+      control = nullptr;
     if (g_observer) g_observer->OnTap(tap.point, tap.asked, control ? &control->Object() : nullptr);
     if (control) control->Press();
   }

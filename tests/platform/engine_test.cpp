@@ -244,13 +244,24 @@ TEST_P(HoldTest, TapsReachOnlyWhatIsOverTheGame) {
   Step(2);
   EXPECT_EQ(game, 0);
 
-  button("Over", true).AddClick([&] { ++over; });
+  // The screen over the game ends the hold with the first tap; the second tap of the same frame
+  // was made while it was up and lands on the game once it is gone.
+  Button& over_button = button("Over", true);
+  over_button.AddClick([&] {
+    ++over;
+    engine().Release(GetParam());
+    scene().Destroy(*over_button.Object().Parent());
+  });
   engine().Hold(GetParam());
+  runtime_->Input().QueueTap(centre);
   runtime_->Input().QueueTap(centre);
   Step();
   EXPECT_EQ(over, 1);
   EXPECT_EQ(game, 0);
-  engine().Release(GetParam());
+  EXPECT_FALSE(engine().Held());
+  runtime_->Input().QueueTap(centre);
+  Step();
+  EXPECT_EQ(game, 1) << "the game takes taps again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Reasons, HoldTest,
