@@ -55,7 +55,10 @@ void MediationRewardObjcte::RequestReward() {
 }
 
 void MediationRewardObjcte::Play() {
-  if (platform::Mediation().IsRewardedAdReady(ID)) platform::Mediation().ShowRewardedAd(ID);
+  if (!platform::Mediation().IsRewardedAdReady(ID)) return;
+  Showing = true;
+  RewardOwed = true;
+  platform::Mediation().ShowRewardedAd(ID);
 }
 
 void MediationRewardObjcte::AddListener() {
@@ -64,7 +67,9 @@ void MediationRewardObjcte::AddListener() {
   events.LoadFailed.Attach(this, &MediationRewardObjcte::OnRewardedAdFailedEvent);
   events.DisplayFailed.Attach(this, &MediationRewardObjcte::OnRewardedAdFailedToDisplayEvent);
   events.Hidden.Attach(this, &MediationRewardObjcte::OnRewardedAdDismissedEvent);
-  events.ReceivedReward.Attach(this, &MediationRewardObjcte::OnRewardedAdReceivedRewardEvent);
+  if (!events.ReceivedReward.IsAttached(this,
+                                        &MediationRewardObjcte::OnRewardedAdReceivedRewardEvent))
+    events.ReceivedReward.Attach(this, &MediationRewardObjcte::OnRewardedAdReceivedRewardEvent);
 }
 
 void MediationRewardObjcte::RemoveListener() {
@@ -73,7 +78,7 @@ void MediationRewardObjcte::RemoveListener() {
   events.LoadFailed.Detach(this, &MediationRewardObjcte::OnRewardedAdFailedEvent);
   events.DisplayFailed.Detach(this, &MediationRewardObjcte::OnRewardedAdFailedToDisplayEvent);
   events.Hidden.Detach(this, &MediationRewardObjcte::OnRewardedAdDismissedEvent);
-  events.ReceivedReward.Detach(this, &MediationRewardObjcte::OnRewardedAdReceivedRewardEvent);
+  // The reward handler stays: see RewardOwed.
 }
 
 void MediationRewardObjcte::OnRewardedAdLoadedEvent(const std::string& adUnitId) {
@@ -94,6 +99,8 @@ void MediationRewardObjcte::OnRewardedAdFailedToDisplayEvent(const std::string& 
                                                              const platform::AdErrorInfo&) {
   if (adUnitId != ID) return;
   platform::log::Info("播放失败");
+  Showing = false;
+  RewardOwed = false;
   RemoveListener();
   RestartRequestEvent.Raise();
 }
@@ -101,6 +108,7 @@ void MediationRewardObjcte::OnRewardedAdFailedToDisplayEvent(const std::string& 
 void MediationRewardObjcte::OnRewardedAdDismissedEvent(const std::string& adUnitId) {
   if (adUnitId != ID) return;
   platform::log::Info("关闭广告");
+  Showing = false;
   if (platform::Runtime::Exists()) platform::Runtime::Get().GetEngine().SetTimeScale(1.0f);
   RemoveListener();
   RestartRequestEvent.Raise();
@@ -108,7 +116,9 @@ void MediationRewardObjcte::OnRewardedAdDismissedEvent(const std::string& adUnit
 
 void MediationRewardObjcte::OnRewardedAdReceivedRewardEvent(const std::string& adUnitId,
                                                             const platform::AdReward&) {
-  if (adUnitId != ID) return;
+  // Paid once per shown ad.
+  if (adUnitId != ID || !RewardOwed) return;
+  RewardOwed = false;
   platform::log::Info("播放完成");
   PlayOverEvent.Raise();
 }
@@ -134,7 +144,9 @@ void MediationInterstitialObject::RequestInterstitial() {
 }
 
 void MediationInterstitialObject::Play() {
-  if (platform::Mediation().IsInterstitialReady(ID)) platform::Mediation().ShowInterstitial(ID);
+  if (!platform::Mediation().IsInterstitialReady(ID)) return;
+  Showing = true;
+  platform::Mediation().ShowInterstitial(ID);
 }
 
 void MediationInterstitialObject::AddListener() {
@@ -171,6 +183,7 @@ void MediationInterstitialObject::InterstitialFailedToDisplayEvent(const std::st
                                                                    const platform::AdErrorInfo&) {
   if (adUnitId != ID) return;
   platform::log::Info("播放失败");
+  Showing = false;
   RemoveListener();
   RestartRequestEvent.Raise();
 }
@@ -178,6 +191,7 @@ void MediationInterstitialObject::InterstitialFailedToDisplayEvent(const std::st
 void MediationInterstitialObject::OnInterstitialDismissedEvent(const std::string& adUnitId) {
   if (adUnitId != ID) return;
   platform::log::Info("关闭广告");
+  Showing = false;
   RemoveListener();
   RestartRequestEvent.Raise();
 }

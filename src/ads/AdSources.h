@@ -18,6 +18,7 @@ class RewardAdsObjcte {
                     const CallbackList<bool>& fill, const CallbackList<>& restart);
   virtual void RequestReward() {}
   virtual void Play() {}
+  bool Showing = false;  // its shown ad is on the screen
   virtual void IsFill(bool isFill) { FillEvent.Raise(isFill); }
 
   std::string ID;
@@ -57,6 +58,10 @@ class MediationRewardObjcte : public RewardAdsObjcte {
   void OnRewardedAdDismissedEvent(const std::string& adUnitId);
   void OnRewardedAdReceivedRewardEvent(const std::string& adUnitId,
                                        const platform::AdReward& reward);
+  // An ad of this source was shown and its reward has not come yet. The reward handler stays
+  // attached through the reload that the close starts, so a reward reported after the close is
+  // paid even when that reload fails first.
+  bool RewardOwed = false;
 };
 
 // ---- Interstitial ----
@@ -68,6 +73,7 @@ class InterstitialAdsObjcte {
                     const CallbackList<>& restart);
   virtual void RequestInterstitial() {}
   virtual void Play() {}
+  bool Showing = false;  // its shown ad is on the screen
   virtual void IsFill(bool isFill) { FillEvent.Raise(isFill); }
 
   std::string ID;

@@ -12,5 +12,8 @@ bool AdsCenter::IsLoaded() {
 }
 
 void AdsCenter::RewardCallBack() {
-  if (RewardEvemt) RewardEvemt();
+  // Taken before it runs: a reward is paid once, and the action may ask for another ad.
+  std::function<void()> action = std::move(RewardEvemt);
+  RewardEvemt = nullptr;
+  if (action) action();
 }

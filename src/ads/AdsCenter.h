@@ -1,6 +1,6 @@
 #pragma once
 // The panels' façade over the rewarded placement "reward": keeps the caller's reward action,
-// shows the ad only when one is ready, runs the action when the reward is earned.
+// shows the ad only when one is ready, runs the action once when the reward is earned.
 
 #include <functional>
 
@@ -11,6 +11,8 @@ class AdsCenter : public Quillfen::Single<AdsCenter> {
   void PlayReward(std::function<void()> action);
   bool IsLoaded();
   void RewardCallBack();
+  // The screen that asked no longer waits for its reward (it went on without it).
+  void CancelReward() { RewardEvemt = nullptr; }
 
  private:
   friend class Quillfen::Single<AdsCenter>;

@@ -93,6 +93,11 @@ void AdsController::FindPlayAds(AdsType type, const std::string& name) {
       }
       return;
     case AdsType::interstitial:
+      // One full-screen ad at a time: an interstitial asked for over another is not shown.
+      if (FullScreenAdShowing()) {
+        platform::log::Info("a full-screen ad is on the screen; no interstitial " + name);
+        return;
+      }
       for (auto& center : interstitialAdsCenter_Ins) {
         platform::log::Info(center->Name);
         if (center->Name == name) {
@@ -149,5 +154,15 @@ bool AdsController::IsLoaded(const std::string& name) {
   for (auto& center : RewardAdsCenter_Ins)
     if (center->Name == name) return center->IsLoaded();
   platform::log::Info("没有该广告：" + name);
+  return false;
+}
+
+bool AdsController::FullScreenAdShowing() const {
+  for (const auto& center : RewardAdsCenter_Ins)
+    for (const auto& source : center->AllRewardAds)
+      if (source->Showing) return true;
+  for (const auto& center : interstitialAdsCenter_Ins)
+    for (const auto& source : center->AllInterstitialAds)
+      if (source->Showing) return true;
   return false;
 }

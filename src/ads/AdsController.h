@@ -21,6 +21,8 @@ class AdsController : public Quillfen::Single<AdsController> {
   void StraightPlay(const std::string& Name);
   void LoadAds(const std::string& name);
   bool IsLoaded(const std::string& name);
+  // A rewarded or interstitial ad of any placement is on the screen.
+  bool FullScreenAdShowing() const;
   void FindPlayAds(AdsType type, const std::string& name);
   void FindLoadAds(AdsType type, const std::string& name);
 

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "ads/AdsCenter.h"
 #include "match/ZelSceneManager.h"
+#include "platform/simulated_mediation.h"
 #include "screens/EndUI.h"
 #include "screens/GamUI.h"
 #include "ui/GlobalCanvas.h"
@@ -77,6 +77,12 @@ bool Autoplayer::Tap(platform::SceneObject* object) {
 }
 
 void Autoplayer::AfterFrame() {
+  // A shown ad owns the screen: a person waits for its close button and taps it.
+  if (platform::SceneObject* close =
+          runtime_.GetScene().Find(platform::SimulatedMediation::kClosePath)) {
+    Tap(close);
+    return;
+  }
   if (!GlobalCanvas::Instance().GetUILayer(UILayer::Middle)) return;  // still starting up
   const double now = runtime_.GetEngine().Time();
   auto& canvas = GlobalCanvas::Instance();
@@ -125,9 +131,9 @@ void Autoplayer::AfterFrame() {
   if (panel && panel->KickBase && panel->KickBase->ActiveInHierarchy()) {
     if (kick_tapped_ < 0.0) {
       if (Tap(panel->KickBase->Child(policy_.kick - 1))) kick_tapped_ = now;
-    } else if (!kick_fallback_ && policy_.kick != 4 && now - kick_tapped_ >= 0.5 &&
-               !AdsCenter::Instance().IsLoaded()) {
-      // No rewarded ad came: a person takes the free kick.
+    } else if (!kick_fallback_ && policy_.kick != 4 && now - kick_tapped_ >= 0.5) {
+      // No rewarded ad came, or it paid nothing: a person takes the free kick. The game clock
+      // stands still while an ad is up, so the wait counts only time the panel was in view.
       kick_fallback_ = Tap(panel->KickBase->Child(3));
     }
   }
@@ -141,7 +147,7 @@ void Autoplayer::AfterFrame() {
       bool bonus = policy_.result == AutoplayPolicy::Result::Bonus;
       if (Tap(bonus ? &end->AdsBut->Object() : &end->BackBut->Object())) result_tapped_ = now;
     } else if (!result_fallback_ && policy_.result == AutoplayPolicy::Result::Bonus &&
-               now - result_tapped_ >= 0.5 && !AdsCenter::Instance().IsLoaded()) {
+               now - result_tapped_ >= 0.5) {
       result_fallback_ = Tap(&end->BackBut->Object());
     }
   }

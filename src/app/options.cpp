@@ -32,7 +32,7 @@ constexpr OptionInfo kOptions[] = {
     {"--trace", "FILE", "write every observable event of the run to FILE as JSON lines"},
     {"--script", "FILE", "run the steps of a JSON-lines script (tap, wait, until)"},
     {"--max-seconds", "S",
-     "stop after S seconds of game time (without --script, --autoplay or --max-seconds a "
+     "stop after S seconds of the run (without --script, --autoplay or --max-seconds a "
      "headless run stops after 120)"},
     {"--autoplay", "[POLICY]",
      "the built-in player taps through the game; POLICY is "
@@ -49,7 +49,7 @@ constexpr OptionInfo kOptions[] = {
      "print the video driver a window would use and exit 0, or exit 2 when there is none"},
     {"--size", "WxH", "window size in points (default 450x800)"},
     {"--screenshot", "T:FILE",
-     "write the frame drawn at T seconds of game time as a PNG (repeatable; the run ends after "
+     "write the frame drawn at T seconds into the run as a PNG (repeatable; the run ends after "
      "the last one)"},
 };
 

@@ -82,7 +82,7 @@ RunEnd RunFrames(platform::Runtime& runtime, const std::vector<Driver*>& drivers
       }
     }
     if (max_seconds) {
-      if (engine.RealTime() + kTimeSlack >= *max_seconds) return RunEnd{"max-seconds", kExitOk, {}};
+      if (engine.RunTime() + kTimeSlack >= *max_seconds) return RunEnd{"max-seconds", kExitOk, {}};
     } else if (!busy) {
       return RunEnd{done_reason, kExitOk, {}};
     }

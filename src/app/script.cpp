@@ -150,7 +150,7 @@ void ScriptRunner::AfterFrame(platform::Runtime& runtime) {
   if (!started_) {
     started_ = true;
     start_time_ = engine.Time();
-    start_real_time_ = engine.RealTime();
+    start_run_time_ = engine.RunTime();
   }
   const ScriptStep& step = script_.steps[next_];
   if (Try(step, runtime)) {
@@ -158,7 +158,7 @@ void ScriptRunner::AfterFrame(platform::Runtime& runtime) {
     started_ = false;
     return;
   }
-  if (!tap_queued_ && engine.RealTime() - start_real_time_ + kTimeSlack >= step.timeout) {
+  if (!tap_queued_ && engine.RunTime() - start_run_time_ + kTimeSlack >= step.timeout) {
     failure_ = RunEnd{"script-timeout", kExitTimeout,
                       "script " + script_.file + " line " + std::to_string(step.line) + ": step " +
                           step.text + " timed out after " + FormatSeconds(step.timeout) + " s"};
@@ -183,7 +183,11 @@ bool ScriptRunner::Try(const ScriptStep& step, platform::Runtime& runtime) {
       platform::SceneObject* object = FindByPath(runtime.GetScene(), step.path);
       if (!object || !object->ActiveInHierarchy() || !object->IsRect()) return false;
       const glm::vec2 point = platform::UiInput::ScreenCentre(*object);
-      if (!ReachesObject(runtime.Input().HitTest(point), *object)) return false;
+      // Under a shown ad a finger lands on the ad, which takes the tap: the tap is made all the
+      // same, as a person would make it.
+      if (!ReachesObject(runtime.Input().HitTest(point), *object) &&
+          !ReachesObject(runtime.Input().HitTest(point, nullptr, true), *object))
+        return false;
       runtime.Input().QueueTap(point, step.path);
       tap_queued_ = true;
       return false;

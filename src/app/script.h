@@ -73,7 +73,7 @@ class ScriptRunner : public Driver {
   bool started_ = false;     // the current step's start times are set
   bool tap_queued_ = false;  // the current tap step's tap waits for the next input stage
   double start_time_ = 0;
-  double start_real_time_ = 0;
+  double start_run_time_ = 0;
   std::optional<RunEnd> failure_;
 };
 

@@ -124,16 +124,19 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
       platform::log::Info("no audio device (" + audio_error + "); the game plays silent");
     }
     renderer = std::make_unique<pw::GlRenderer>(runtime->GetScene(), drawable);
-    renderer->SetAdOverlay(&services->GetMediation());
+    // A person is at the window: a shown ad stays until its close button is tapped.
+    services->GetMediation().SetClosesItself(false);
 
     platform::Engine& engine = runtime->GetEngine();
     engine.SetDrawStage(renderer.get());
     window->OnPause([&](bool paused) {
-      if (paused)
+      if (paused) {
         clock.Pause();
-      else
+        engine.Hold(platform::Engine::kHoldFocus);
+      } else {
         clock.Resume(window->Now());
-      if (audio) audio->SetAllPaused(paused);
+        engine.Release(platform::Engine::kHoldFocus);
+      }
     });
     start(*runtime);
     FitCanvases(runtime->GetScene(), glm::vec2(drawable));
@@ -167,7 +170,7 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
         end = *failure;
         break;
       }
-      if (options.max_seconds && engine.RealTime() + 1e-9 >= *options.max_seconds) {
+      if (options.max_seconds && engine.RunTime() + 1e-9 >= *options.max_seconds) {
         end = RunEnd{"max-seconds", kExitOk, {}};
         break;
       }
@@ -191,14 +194,14 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
         runtime->SetScreen(glm::vec2(drawable));
         FitCanvases(runtime->GetScene(), glm::vec2(drawable));
       }
-      if (window->Paused()) {
+      if (engine.HeldFor(platform::Engine::kHoldFocus)) {
         window->Wait(100);
         continue;
       }
       double dt = hooks.fixed_step ? platform::Engine::kHeadlessFrame : clock.Tick(window->Now());
       if (audio) audio->Sync();
-      bool shot_due = next_shot < shots.size() &&
-                      engine.Time() + dt * engine.TimeScale() + 1e-9 >= shots[next_shot].time;
+      bool shot_due =
+          next_shot < shots.size() && engine.RunTime() + dt + 1e-9 >= shots[next_shot].time;
       renderer->SetEnabled(!hooks.draw_frame || shot_due || hooks.draw_frame(*runtime));
       const double before_step = window->Now();
       const double draw_before = renderer->DrawSeconds();
@@ -206,7 +209,7 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
       const double after_step = window->Now();
       stats.step += after_step - before_step - (renderer->DrawSeconds() - draw_before);
       stats.draw += renderer->DrawSeconds() - draw_before;
-      while (next_shot < shots.size() && engine.Time() + 1e-9 >= shots[next_shot].time) {
+      while (next_shot < shots.size() && engine.RunTime() + 1e-9 >= shots[next_shot].time) {
         glm::ivec2 size = renderer->DrawableSize();
         if (!pw::WritePng(shots[next_shot].file, size.x, size.y, renderer->ReadPixels()))
           platform::log::Error("cannot write the screenshot " + shots[next_shot].file);
@@ -260,7 +263,6 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
         trace->Event("end", std::move(fields));
       }
       TraceCheck::Finish(*runtime, end);
-      if (renderer) renderer->SetAdOverlay(nullptr);
       services_driver.reset();
       services.reset();
       runtime.reset();

@@ -21,6 +21,9 @@ class AudioBackend {
   virtual void Forget(AudioSource& source) = 0;  // the source is going away
   // Whether the source still sounds, given the engine's real time.
   virtual bool IsPlaying(const AudioSource& source) const = 0;
+  // The engine is held (or no longer): every sound stops where it is, to go on after. The silent
+  // back end needs nothing, as the real time it counts by stands still in a hold.
+  virtual void SetHeld(bool /*held*/) {}
 };
 
 // Plays nothing; a source sounds for its clip's length divided by its pitch, or forever when it

@@ -29,9 +29,37 @@ void Engine::SetTimeScale(float scale) {
   if (on_time_scale) on_time_scale(scale);
 }
 
+void Engine::Hold(HoldReason reason) {
+  if (holds_ & reason) return;
+  holds_ |= reason;
+  if (on_hold) on_hold(reason, true, true);
+}
+
+void Engine::Release(HoldReason reason) {
+  if (!(holds_ & reason)) return;
+  holds_ &= ~static_cast<unsigned>(reason);
+  if (on_hold) on_hold(reason, false, holds_ != 0);
+}
+
+const char* Engine::HoldName(HoldReason reason) {
+  return reason == kHoldFocus ? "focus" : "full-screen-ad";
+}
+
 void Engine::Step(double unscaled_seconds) {
   if (!(unscaled_seconds >= 0.0)) unscaled_seconds = 0.0;
   ++frame_;
+  run_time_ += unscaled_seconds;
+  if (holds_) {
+    // The game sees a frame of no time; what owns the screen still takes taps and draws.
+    unscaled_delta_ = 0.0f;
+    delta_ = 0.0f;
+    if (frame_start_) frame_start_();
+    if (input_stage_) input_stage_->RunStage();
+    if (after_frame_) after_frame_();
+    if (scene_) scene_->FlushDestroyed();
+    if (draw_stage_) draw_stage_->RunStage();
+    return;
+  }
   unscaled_delta_ = static_cast<float>(unscaled_seconds);
   delta_ = static_cast<float>(unscaled_seconds * time_scale_);
   real_time_ += unscaled_seconds;

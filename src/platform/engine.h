@@ -14,6 +14,12 @@
 //  11. drawing (the window front end; nothing headless).
 // Time reaches the game only through this clock: DeltaTime() is scaled by TimeScale(),
 // UnscaledDeltaTime() is not. The headless clock advances exactly 1/60 s per frame.
+//
+// A hold (the window lost focus, a full-screen ad owns the screen) stops the game as a phone
+// pauses an app: a held frame runs only the frame start, the input stage (taps go to what owns
+// the screen, never to the game), the after-frame hook, deferred destruction and drawing. The
+// game's clocks, timed calls, routines, tweens and sounds stand still, so the first frame after a
+// hold carries none of the held time; only RunTime() goes on.
 
 #include <cstdint>
 #include <functional>
@@ -58,7 +64,20 @@ class Engine {
   double RealTime() const { return real_time_; }  // unscaled seconds since start
   uint64_t FrameCount() const { return frame_; }
   bool InFixedStep() const { return in_fixed_; }
+  // Seconds of the whole run, held frames included (what a screen over the game and a run's
+  // time-outs count by).
+  double RunTime() const { return run_time_; }
   std::function<void(float)> on_time_scale;  // the trace listens here
+
+  // Holds, by reason; the game stands still while any is on.
+  enum HoldReason : unsigned { kHoldFocus = 1u, kHoldFullScreenAd = 2u };
+  void Hold(HoldReason reason);
+  void Release(HoldReason reason);
+  bool Held() const { return holds_ != 0; }
+  bool HeldFor(HoldReason reason) const { return (holds_ & reason) != 0; }
+  static const char* HoldName(HoldReason reason);
+  // Told when a reason goes on or off, and whether the game is held now (trace, sound).
+  std::function<void(HoldReason reason, bool on, bool held)> on_hold;
 
   // Timed calls: `call` runs after `delay` scaled seconds, held by owner and name.
   void Invoke(Component* owner, std::string_view name, float delay, std::function<void()> call);
@@ -106,6 +125,8 @@ class Engine {
   float time_scale_ = 1.0f;
   double time_ = 0.0;
   double real_time_ = 0.0;
+  double run_time_ = 0.0;
+  unsigned holds_ = 0;
   double fixed_time_ = 0.0;  // scaled time covered by fixed steps
   uint64_t frame_ = 0;
   bool in_fixed_ = false;

@@ -38,6 +38,12 @@ Runtime::Runtime(RuntimeOptions options)
   AnimationSystem::SetCurrent(&animation_);
   RegisterEngineComponents(resources_.Components());
   SetAudioBackend(std::make_unique<SilentAudio>(engine_));
+  engine_.on_hold = [this](Engine::HoldReason reason, bool on, bool held) {
+    if (trace_)
+      trace_->Event(on ? "hold" : "hold-end",
+                    nlohmann::json{{"reason", Engine::HoldName(reason)}, {"held", held}});
+    if (audio_) audio_->SetHeld(held);
+  };
   if (!options_.trace_file.empty()) {
     trace_ = std::make_unique<Trace>(options_.trace_file, engine_, scene_);
     if (trace_->Ok()) {
@@ -68,6 +74,7 @@ Runtime::~Runtime() {
     hook();
   }
   scene_.Clear();
+  engine_.on_hold = nullptr;
   trace_.reset();
   platform::SetAudioBackend(nullptr);
   AnimationSystem::SetCurrent(nullptr);
@@ -91,6 +98,7 @@ void Runtime::AtShutdown(std::function<void()> hook) {
 
 void Runtime::SetAudioBackend(std::unique_ptr<AudioBackend> backend) {
   audio_ = std::move(backend);
+  if (audio_ && engine_.Held()) audio_->SetHeld(true);
   platform::SetAudioBackend(audio_.get());
 }
 

@@ -122,6 +122,8 @@ void ReadAll(const json& doc, ServicesConfig& c) {
                 [&](const json& x, const std::string& y) { m.initDelay = Seconds(x, y); }},
                {"adSeconds",
                 [&](const json& x, const std::string& y) { m.adSeconds = Seconds(x, y); }},
+               {"closeAfter",
+                [&](const json& x, const std::string& y) { m.closeAfter = Seconds(x, y); }},
                {"rewarded",
                 [&](const json& x, const std::string& y) { ReadFullScreen(x, y, m.rewarded); }},
                {"interstitial",

@@ -41,6 +41,8 @@ struct ServicesConfig {
   struct Mediation {
     double initDelay = 0.5;  // seconds until the initialised notification
     double adSeconds = 5.0;  // length of a shown ad
+    // Seconds from the show until the ad's close button takes taps (at most the ad's length).
+    double closeAfter = 5.0;
     FullScreen rewarded{1.0, 0.5, AdShowMode::RewardThenClose};
     FullScreen interstitial{1.0, 0.5, AdShowMode::Close};
     struct {

@@ -1,10 +1,13 @@
 #include "platform/simulated_mediation.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "platform/log.h"
 #include "platform/runtime.h"
+#include "platform/ui.h"
 
 namespace platform {
 namespace {
@@ -28,6 +31,8 @@ const char* PositionName(BannerPosition position) {
 }
 
 constexpr int kDisplayFailedCode = -4;
+// Sums of frame times should not miss their frame through rounding.
+constexpr double kClockSlack = 1e-9;
 
 }  // namespace
 
@@ -35,9 +40,18 @@ SimulatedMediation::SimulatedMediation(const ServicesConfig::Mediation& config, 
                                        std::function<double()> clock)
     : config_(config), random_(seed), clock_(std::move(clock)) {}
 
+SimulatedMediation::~SimulatedMediation() {
+  if (showing_) EndOverlay();
+}
+
 double SimulatedMediation::Now() const {
   if (clock_) return clock_();
   return Runtime::Exists() ? Runtime::Get().GetEngine().Time() : 0.0;
+}
+
+double SimulatedMediation::RunNow() const {
+  if (clock_) return clock_();
+  return Runtime::Exists() ? Runtime::Get().GetEngine().RunTime() : 0.0;
 }
 
 void SimulatedMediation::At(double due, std::function<void()> fire) {
@@ -55,11 +69,16 @@ void SimulatedMediation::Advance() {
     pending_.erase(due);
     fire();
   }
+  if (!showing_) return;
+  if (closes_itself_ && RunNow() + kClockSlack >= showing_until_)
+    Course(showing_kind_, showing_unit_);
+  else
+    UpdateOverlay();
 }
 
 double SimulatedMediation::RemainingSeconds() const {
   if (!showing_) return 0.0;
-  return std::max(0.0, showing_until_ - Now());
+  return std::max(0.0, showing_until_ - RunNow());
 }
 
 void SimulatedMediation::SetSdkKey(const std::string& key) {
@@ -136,9 +155,11 @@ void SimulatedMediation::Show(Kind kind, const std::string& ad_unit) {
       error = {kDisplayFailedCode, "the ad failed to display"};
     } else {
       showing_ = true;
+      showing_kind_ = kind;
       showing_unit_ = ad_unit;
-      showing_until_ = Now() + config_.adSeconds;
-      At(showing_until_, [this, kind, ad_unit] { Course(kind, ad_unit); });
+      showing_until_ = RunNow() + config_.adSeconds;
+      closable_from_ = RunNow() + std::min(config_.closeAfter, config_.adSeconds);
+      OpenOverlay();
       return;
     }
   }
@@ -152,7 +173,8 @@ void SimulatedMediation::Show(Kind kind, const std::string& ad_unit) {
 }
 
 // The end of a shown ad's course: the close and, for a rewarded ad, the reward.
-void SimulatedMediation::Course(Kind kind, const std::string& ad_unit) {
+void SimulatedMediation::Course(Kind kind, const std::string& ad_unit_in) {
+  const std::string ad_unit = ad_unit_in;  // the argument may be showing_unit_, cleared below
   const bool rewarded = kind == Kind::Rewarded;
   auto reward = [this, ad_unit] {
     const AdReward earned{"coins", 1};
@@ -176,9 +198,105 @@ void SimulatedMediation::Course(Kind kind, const std::string& ad_unit) {
   }
 }
 
+namespace {
+
+SceneObject& Node(Scene& scene, const char* name, SceneObject& parent, glm::vec2 anchor_min,
+                  glm::vec2 anchor_max, glm::vec2 pivot, glm::vec2 position, glm::vec2 size) {
+  SceneObject& node = scene.Create(name, &parent);
+  node.MakeRect();
+  RectData rect;
+  rect.anchor_min = anchor_min;
+  rect.anchor_max = anchor_max;
+  rect.pivot = pivot;
+  rect.anchored_position = position;
+  rect.size_delta = size;
+  node.SetRect(rect);
+  return node;
+}
+
+// The close button's face: dim while it counts down, light once it takes taps.
+constexpr glm::vec4 kCloseWaiting{0.45f, 0.45f, 0.47f, 1.0f};
+constexpr glm::vec4 kCloseLive{0.92f, 0.92f, 0.92f, 1.0f};
+
+}  // namespace
+
+// The ad's screen is made of ordinary UI nodes, so a finger, a script and the built-in player
+// reach its close button through the same hit test as the game's buttons. Sizes are units of the
+// 720 x 1280 canvas.
+void SimulatedMediation::OpenOverlay() {
+  if (Runtime::Exists()) {
+    Runtime& runtime = Runtime::Get();
+    runtime.GetEngine().Hold(Engine::kHoldFullScreenAd);
+    Scene& scene = runtime.GetScene();
+    SceneObject& root = scene.Create(kOverlayName);
+    root.AddComponent<Canvas>().over_game = true;
+    // Far larger than the canvas, so the letter-box bars are covered and take taps too.
+    SceneObject& backdrop = Node(scene, "Backdrop", root, {0.0f, 0.0f}, {1.0f, 1.0f}, {0.5f, 0.5f},
+                                 {0.0f, 0.0f}, {4.0f * 720.0f, 4.0f * 1280.0f});
+    backdrop.AddComponent<Image>().color = {0.0f, 0.0f, 0.0f, 0.85f};
+    SceneObject& pill = Node(scene, "Countdown", root, {0.0f, 1.0f}, {0.0f, 1.0f}, {0.0f, 1.0f},
+                             {30.0f, -40.0f}, {200.0f, 56.0f});
+    pill.AddComponent<Image>().color = {0.18f, 0.18f, 0.2f, 1.0f};
+    Text& count = pill.AddComponent<Text>();
+    count.font_size = 34.0f;
+    SceneObject& close = Node(scene, "CloseButton", root, {1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 1.0f},
+                              {-50.0f, -40.0f}, {56.0f, 56.0f});
+    close.AddComponent<Image>().color = kCloseWaiting;
+    Text& label = close.AddComponent<Text>();
+    label.font_size = 34.0f;
+    label.color = {0.1f, 0.1f, 0.1f, 1.0f};
+    label.SetText("X");
+    Button& button = close.AddComponent<Button>();
+    button.SetInteractable(false);
+    button.AddClick([this] { CloseTapped(); });
+    overlay_ = ObjectRef(&root);
+  }
+  shown_seconds_ = -1;
+  shown_closable_ = false;
+  UpdateOverlay();
+}
+
+void SimulatedMediation::UpdateOverlay() {
+  SceneObject* root = overlay_.Get();
+  if (!root) return;
+  // Above anything made since, for drawing and for taps.
+  if (Runtime::Exists() &&
+      root->SiblingIndex() + 1 != static_cast<int>(Runtime::Get().GetScene().RootCount()))
+    root->SetAsLastSibling();
+  // Whole seconds left, rounded up, so the count reaches 0:00 only as the ad has run.
+  const int seconds = static_cast<int>(std::ceil(RemainingSeconds()));
+  if (seconds != shown_seconds_) {
+    shown_seconds_ = seconds;
+    char countdown[32];
+    std::snprintf(countdown, sizeof countdown, "Ad %d:%02d", seconds / 60, seconds % 60);
+    if (SceneObject* pill = root->Find("Countdown"))
+      if (Text* text = pill->GetComponent<Text>()) text->SetText(countdown);
+  }
+  const bool closable = RunNow() + kClockSlack >= closable_from_;
+  if (closable != shown_closable_) {
+    shown_closable_ = closable;
+    if (SceneObject* close = root->Find("CloseButton")) {
+      if (Image* face = close->GetComponent<Image>())
+        face->color = closable ? kCloseLive : kCloseWaiting;
+      if (Button* button = close->GetComponent<Button>()) button->SetInteractable(closable);
+    }
+  }
+}
+
+void SimulatedMediation::CloseTapped() {
+  if (!showing_ || RunNow() + kClockSlack < closable_from_) return;
+  TraceAd(json{{"call", "CloseTapped"}, {"adUnit", showing_unit_}});
+  Course(showing_kind_, showing_unit_);
+}
+
 void SimulatedMediation::EndOverlay() {
   showing_ = false;
   showing_unit_.clear();
+  if (!Runtime::Exists()) return;
+  Runtime& runtime = Runtime::Get();
+  if (SceneObject* root = overlay_.Get()) runtime.GetScene().Destroy(*root);
+  overlay_ = ObjectRef();
+  runtime.GetEngine().Release(Engine::kHoldFullScreenAd);
 }
 
 void SimulatedMediation::LoadRewardedAd(const std::string& ad_unit) {

@@ -1,9 +1,10 @@
 #pragma once
 // A stand-in for the ad-mediation network: it answers loads after a configured delay with a fill
-// drawn from its own generator, runs a shown ad as a full-screen overlay over a configured number
-// of seconds of game time, and shows banners. Answers fall due at game times and go out, in due
-// order, when the program calls Advance once per frame. Every call and notification is traced as
-// an "ad" event; the SDK key never is.
+// drawn from its own generator, shows banners, and runs a shown ad as a screen of its own over the
+// game: a canvas that takes every tap, holds the engine while it is up, counts down and then
+// offers a close button. Answers fall due at game times and go out, in due order, when the program
+// calls Advance once per frame; a shown ad runs on the run's clock, which goes on while the game
+// is held. Every call and notification is traced as an "ad" event; the SDK key never is.
 
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "platform/mediation.h"
 #include "platform/random.h"
+#include "platform/scene.h"
 #include "platform/services_config.h"
 
 namespace platform {
@@ -22,6 +24,9 @@ class SimulatedMediation final : public MediationService {
   // clock: the game time in seconds; empty: the engine's Time() of the live runtime.
   SimulatedMediation(const ServicesConfig::Mediation& config, uint64_t seed,
                      std::function<double()> clock = {});
+  ~SimulatedMediation() override;
+  SimulatedMediation(const SimulatedMediation&) = delete;
+  SimulatedMediation& operator=(const SimulatedMediation&) = delete;
 
   void SetSdkKey(const std::string& key) override;
   void InitializeSdk() override;
@@ -47,10 +52,17 @@ class SimulatedMediation final : public MediationService {
   void Advance();
 
   bool Initialized() const { return initialized_; }
-  // The full-screen overlay of a shown ad, for a front end to draw (countdown).
+  // A shown ad is on the screen.
   bool Showing() const { return showing_; }
+  // Seconds until the ad has run its length (0 once it has).
   double RemainingSeconds() const;
   const std::string& ShowingAdUnit() const { return showing_unit_; }
+  // Whether an ad nobody closes closes itself at its length (headless: nobody may be there to
+  // tap), or stays until its close button is tapped (a person at the window). On by default.
+  void SetClosesItself(bool on) { closes_itself_ = on; }
+  // The ad's screen: a root canvas of this name, with the close button under it.
+  static constexpr const char* kOverlayName = "AdOverlay";
+  static constexpr const char* kClosePath = "AdOverlay/CloseButton";
 
   struct Banner {
     BannerPosition position = BannerPosition::BottomCenter;
@@ -87,6 +99,10 @@ class SimulatedMediation final : public MediationService {
   std::map<std::string, bool>& Ready(Kind kind) {
     return kind == Kind::Rewarded ? rewarded_ready_ : interstitial_ready_;
   }
+  double RunNow() const;
+  void OpenOverlay();
+  void UpdateOverlay();
+  void CloseTapped();
   void EndOverlay();
 
   ServicesConfig::Mediation config_;
@@ -102,8 +118,14 @@ class SimulatedMediation final : public MediationService {
   std::map<std::string, bool> rewarded_ready_;
   std::map<std::string, bool> interstitial_ready_;
   bool showing_ = false;
+  Kind showing_kind_ = Kind::Rewarded;
   std::string showing_unit_;
-  double showing_until_ = 0.0;
+  double showing_until_ = 0.0;  // run time at which the ad has run its length
+  double closable_from_ = 0.0;  // run time from which the close button takes taps
+  bool closes_itself_ = true;
+  ObjectRef overlay_;
+  int shown_seconds_ = -1;  // the countdown's last value, so the label is set only on a change
+  bool shown_closable_ = false;
   std::map<std::string, Banner> banners_;
 };
 

@@ -77,7 +77,7 @@ std::string Trace::WriteError() const {
 
 void Trace::BeginFrame() {
   time_ = engine_.Time();
-  real_time_ = engine_.RealTime();
+  real_time_ = engine_.RunTime();
   frame_ = engine_.FrameCount();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The trace: every observable event of a run as one JSON object per line, in order:
-//   {"t": scaled seconds, "rt": real seconds, "f": frame, "ev": KIND, ...}
+//   {"t": scaled seconds, "rt": seconds of the run, held time included, "f": frame, "ev": KIND,
+//    ...}
 // Kinds: log, sound, sound-stop, sound-pause, active, text, sprite, toggle, slider (at most once
-// per frame per slider), tap, setting, anim, timescale, end, and those that services add (ad,
-// remote). Without a trace nothing is observed, so a run without one pays nothing per frame.
+// per frame per slider), tap, setting, anim, timescale, hold, hold-end, end, and those that
+// services add (ad, remote). Without a trace nothing is observed, so a run without one pays nothing
+// per frame.
 
 #include <atomic>
 #include <cstdio>

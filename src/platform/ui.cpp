@@ -143,10 +143,13 @@ bool Contains(const SceneObject& object, glm::vec2 point) {
 }
 
 // `masked`: an ancestor's mask leaves the point outside, so nothing below takes it.
-void Walk(SceneObject& object, bool in_canvas, bool masked, glm::vec2 point, SceneObject*& top) {
+void Walk(SceneObject& object, bool in_canvas, bool masked, glm::vec2 point, bool skip_over,
+          SceneObject*& top) {
   if (!object.ActiveInHierarchy() || object.DestroyRequested()) return;
   if (auto* group = object.GetComponent<CanvasGroup>(); group && !group->Input()) return;
-  in_canvas = in_canvas || object.GetComponent<Canvas>() != nullptr;
+  const Canvas* canvas = object.GetComponent<Canvas>();
+  if (skip_over && canvas && canvas->over_game) return;
+  in_canvas = in_canvas || canvas != nullptr;
   if (in_canvas && object.IsRect()) {
     masked = masked || (object.GetComponent<RectMask>() && !Contains(object, point));
     for (auto& c : object.Components()) {
@@ -158,14 +161,21 @@ void Walk(SceneObject& object, bool in_canvas, bool masked, glm::vec2 point, Sce
     }
   }
   for (size_t i = 0; i < object.ChildCount(); ++i)
-    Walk(*object.Child(i), in_canvas, masked, point, top);
+    Walk(*object.Child(i), in_canvas, masked, point, skip_over, top);
+}
+
+bool OverGame(const SceneObject& object) {
+  for (const SceneObject* o = &object; o; o = o->Parent())
+    if (const Canvas* canvas = o->GetComponent<Canvas>(); canvas && canvas->over_game) return true;
+  return false;
 }
 
 }  // namespace
 
-Selectable* UiInput::HitTest(glm::vec2 point, SceneObject** target) const {
+Selectable* UiInput::HitTest(glm::vec2 point, SceneObject** target, bool under_overlays) const {
   SceneObject* top = nullptr;
-  for (size_t i = 0; i < scene_.RootCount(); ++i) Walk(*scene_.Root(i), false, false, point, top);
+  for (size_t i = 0; i < scene_.RootCount(); ++i)
+    Walk(*scene_.Root(i), false, false, point, under_overlays, top);
   if (target) *target = top;
   if (!top) return nullptr;
   for (SceneObject* o = top; o; o = o->Parent()) {
@@ -189,9 +199,14 @@ void UiInput::QueueTap(glm::vec2 point, std::string asked) {
 void UiInput::RunStage() {
   if (queue_.empty()) return;
   running_.swap(queue_);
+  // Taps made while the game was held stay off it, also those after one that ends the hold.
+  const bool held = scene_.GetEngine().Held();
   for (const Tap& tap : running_) {
     SceneObject* target = nullptr;
     Selectable* control = HitTest(tap.point, &target);
+    // A held game takes no taps: one that lands on it is dropped, not kept for later.
+    if (control && (held || scene_.GetEngine().Held()) && !OverGame(control->Object()))
+      control = nullptr;
     if (g_observer) g_observer->OnTap(tap.point, tap.asked, control ? &control->Object() : nullptr);
     if (control) control->Press();
   }

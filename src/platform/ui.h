@@ -43,6 +43,9 @@ class Canvas : public Component {
   // Lays the canvas over a screen of this many pixels.
   void Fit(glm::vec2 screen_pixels);
   float ScaleFactor() const { return scale_; }
+  // A screen of an outside service over the game (a full-screen ad): it alone takes taps while
+  // the engine is held.
+  bool over_game = false;
 
  private:
   float scale_ = 1.0f;
@@ -173,7 +176,10 @@ class UiInput : public FrameStage {
   void QueueTap(glm::vec2 point, std::string asked = {});
   void RunStage() override;
   // The control a tap at `point` would reach now, or null (also when a target swallows it).
-  Selectable* HitTest(glm::vec2 point, SceneObject** target = nullptr) const;
+  // `under_overlays`: as if no canvas over the game were there (where a finger would land on the
+  // game's own screen).
+  Selectable* HitTest(glm::vec2 point, SceneObject** target = nullptr,
+                      bool under_overlays = false) const;
   // The centre of an object's rectangle on the screen.
   static glm::vec2 ScreenCentre(const SceneObject& object);
 

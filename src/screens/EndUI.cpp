@@ -329,6 +329,7 @@ void EndUI::AdsRankOpen() {
 
 void EndUI::OnBackBut() {
   AudioManager::Instance().TouchBut();
+  AdsCenter::Instance().CancelReward();  // credited now: a bonus that comes later pays nothing
   RankShow();
   PlayCoinCollect();
   UIBase::Close();
@@ -443,6 +444,7 @@ void EndUI::SetEndValue() {
 
 void EndUI::Close() {
   UIBase::Close();
+  AdsCenter::Instance().CancelReward();
   auto& matches = ZelSceneManager::Instance();
   if (matches.Player) matches.Player->Restore();
   if (matches.AI) matches.AI->Restore();

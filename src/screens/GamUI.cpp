@@ -272,6 +272,7 @@ void GamUI::Kick3() {
 void GamUI::Kick4() {
   AudioManager::Instance().Play("KickStart");
   ButIndex = 4;
+  AdsCenter::Instance().CancelReward();  // a kick ad's reward that comes now kicks no more
   CloseKick();
 }
 

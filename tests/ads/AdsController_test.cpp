@@ -199,4 +199,28 @@ TEST_F(AdsControllerTest, OnlyTheLatestRewardActionRuns) {
   EXPECT_EQ(ran, std::vector<char>{'b'});
 }
 
+// One full-screen ad at a time: an interstitial asked for while the rewarded ad is on the screen
+// is not shown over it, and stays loaded for a later play.
+TEST_F(AdsControllerTest, NoInterstitialIsAskedForOverAShownRewardedAd) {
+  ZelGameManager::Instance().AdsData->AndroidMediation[1] =
+      Placement("interstitial", AdsType::interstitial, {Source("max", "i1", 0)});
+  InitService();
+  Controller().LoadAds("reward");
+  Controller().LoadAds("interstitial");
+  Wait(1.0);
+  InterstitialAdsCenter& interstitial = *Controller().interstitialAdsCenter_Ins[0];
+  ASSERT_NE(interstitial.LoadCompleteInterstitialObjcte, nullptr);
+  AdsCenter::Instance().PlayReward([] {});
+  ASSERT_TRUE(service_->Showing());
+  ASSERT_EQ(service_->ShowingAdUnit(), "r1");
+
+  Controller().StraightPlay("interstitial");
+  EXPECT_EQ(service_->ShowingAdUnit(), "r1");
+  Wait(10.0);
+  EXPECT_FALSE(service_->Showing());
+  EXPECT_NE(interstitial.LoadCompleteInterstitialObjcte, nullptr) << "spent under the other ad";
+  Controller().StraightPlay("interstitial");
+  EXPECT_EQ(service_->ShowingAdUnit(), "i1");
+}
+
 }  // namespace

@@ -110,6 +110,35 @@ TEST_F(RewardWaterfallTest, AShownAdPaysOutThenReloadsFromTheFirstSource) {
   EXPECT_TRUE(center_.IsLoaded());
 }
 
+// A reward the service reports after the close is paid, also when the reload that the close
+// started has failed in the meantime (that failure detaches the source's other handlers).
+TEST_F(RewardWaterfallTest, ARewardAfterTheCloseIsPaidWhateverTheReloadDoes) {
+  platform::ServicesConfig::Mediation config = platform::ServicesConfig{}.mediation;
+  config.rewarded = {0.5, 0.1, platform::AdShowMode::CloseThenReward};
+  MakeService(config);
+  InitService();
+  Make({Source("max", "m", 0)});
+  int shown = 0, paid = 0, reload_failed_first = 0;
+  for (int round = 0; round < 60 && reload_failed_first < 3; ++round) {
+    if (!center_.IsLoaded()) {
+      center_.RequestFunc();
+      Wait(0.1);
+      continue;
+    }
+    AdsCenter::Instance().PlayReward([&] { ++paid; });  // the façade's placement is not this one
+    center_.Play();
+    ASSERT_TRUE(service_->Showing());
+    ++shown;
+    log_.Clear();
+    Wait(5.0);  // the ad closes and the reload is asked for
+    Wait(0.1);  // the reload's answer comes before the reward
+    if (log_.Contains("加载失败")) ++reload_failed_first;
+    Wait(platform::SimulatedMediation::kRewardAfterClose);
+    EXPECT_EQ(paid, shown) << "round " << round;
+  }
+  EXPECT_GE(reload_failed_first, 1) << "no round had the reload fail first";
+}
+
 TEST_F(RewardWaterfallTest, AFillReportWhileNotAskingLeavesNothingFilled) {
   Make({Source("max", "m1", 0)});
   center_.FillFunc(true);

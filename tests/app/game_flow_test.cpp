@@ -15,6 +15,7 @@
 #include "core/StartGame.h"
 #include "match/ZelSceneManager.h"
 #include "platform/animation.h"
+#include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/outside_services.h"
 #include "platform/runtime.h"
@@ -29,10 +30,11 @@ constexpr double kFrame = 1.0 / 60.0;
 
 class GameFlowTest : public ::testing::Test {
  protected:
-  void Start(uint64_t seed, const std::string& policy_text, const std::string& services = "{}") {
+  void Start(uint64_t seed, const std::string& policy_text, const std::string& services = "{}",
+             const std::filesystem::path& data_dir = {}) {
     platform::RuntimeOptions options;
     options.content_dir = RUNWAY_SOURCE_CONTENT_DIR;
-    options.data_dir = data_.Path();
+    options.data_dir = data_dir.empty() ? data_.Path() : data_dir;
     options.seed = seed;
     options.config["mediation.sdk_key"] = std::string(86, 'k');
     runtime_ = std::make_unique<platform::Runtime>(options);
@@ -46,7 +48,8 @@ class GameFlowTest : public ::testing::Test {
     ASSERT_TRUE(AutoplayPolicy::Parse(policy_text, policy, error)) << error;
     player_ = std::make_unique<Autoplayer>(*runtime_, policy, seed);
   }
-  void TearDown() override {
+  void TearDown() override { Stop(); }
+  void Stop() {
     player_.reset();
     services_.reset();
     runtime_.reset();
@@ -222,6 +225,158 @@ TEST_F(AdPayoutTest, ARemoteChanceOfZeroShowsNoInterstitial) {
   EXPECT_EQ(log_.Count("PlayAds:interstitial"), 3u);
   EXPECT_EQ(log_.Count("广告有"), 0u);
   EXPECT_FALSE(services_->GetMediation().Showing());
+}
+
+// What two matches leave saved, with how often the result screen opened.
+struct Saved {
+  int score = 0, rank = 0, level = 0, result_screens = 0, matches = 0;
+  bool operator==(const Saved&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Saved& s) {
+  return out << "score " << s.score << ", rank " << s.rank << ", level " << s.level << ", "
+             << s.result_screens << " result screens, " << s.matches << " matches";
+}
+
+// A finger on the game's buttons while a full-screen ad is up: every kick button and both result
+// buttons are tapped (through the hit test, as a touch would be) in every frame of every ad.
+class AdOwnsTheScreenTest : public GameFlowTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  Saved PlayTwo(bool tap_under_ads) {
+    testing::TestDir data;
+    Start(5, "pick=right,kick=2,result=bonus",
+          std::string(R"({"mediation": {"rewarded": {"show": ")") + GetParam() + R"("}}})",
+          data.Path());
+    Saved saved;
+    bool result_open = false;
+    while (player_->MatchesDone() < 2 && Now() < 400.0) {
+      Frame();
+      auto& panels = GlobalCanvas::Instance().UISceneObjects;
+      auto* end = panels.count("EndUI") ? dynamic_cast<EndUI*>(panels["EndUI"]) : nullptr;
+      const bool open = end && end->Object().ActiveSelf();
+      if (open && !result_open) ++saved.result_screens;
+      result_open = open;
+      if (!tap_under_ads || !services_->GetMediation().Showing()) continue;
+      auto& input = runtime_->Input();
+      if (GamUI* panel = Panel())
+        for (size_t i = 0; i < panel->KickBase->ChildCount(); ++i)
+          input.QueueTap(platform::UiInput::ScreenCentre(*panel->KickBase->Child(i)));
+      if (end) {
+        input.QueueTap(platform::UiInput::ScreenCentre(end->BackBut->Object()));
+        input.QueueTap(platform::UiInput::ScreenCentre(end->AdsBut->Object()));
+      }
+    }
+    saved.score = GameTools::PlayerScore();
+    saved.rank = GameTools::PlayerRank();
+    saved.level = GameTools::Level();
+    saved.matches = player_->MatchesDone();
+    Stop();
+    return saved;
+  }
+};
+
+TEST_P(AdOwnsTheScreenTest, TapsOnTheGameUnderAShownAdChangeNothing) {
+  const Saved untouched = PlayTwo(false);
+  ASSERT_EQ(untouched.matches, 2);
+  EXPECT_EQ(untouched.result_screens, 2);
+  EXPECT_EQ(PlayTwo(true), untouched);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShowModes, AdOwnsTheScreenTest,
+                         ::testing::Values("reward-then-close", "close-then-reward"),
+                         [](const auto& info) {
+                           return std::string(info.param[0] == 'r' ? "RewardThenClose"
+                                                                   : "CloseThenReward");
+                         });
+
+// The kick ad fills a moment after the built-in player's tap on kick 2, before its fallback
+// looks: no ad was shown for the tap, so the player takes kick 4 and the match ends.
+TEST_F(AdPayoutTest, AKickAdThatFillsJustAfterTheTapStillFallsBackToKickFour) {
+  // The first run learns when the boot asks for the rewarded ad and when the kick is tapped.
+  Start(5, "pick=right,kick=2,result=back", R"({"mediation": {"rewarded": {"loadDelay": 1000}}})");
+  double asked = -1.0, tapped = -1.0;
+  while (tapped < 0.0 && Now() < 120.0) {
+    Frame();
+    if (asked < 0.0 && log_.Contains("加载激励reward")) asked = Now();
+    GamUI* panel = Panel();
+    if (panel && panel->ButIndex == 2) tapped = Now();
+  }
+  ASSERT_GE(asked, 0.0);
+  ASSERT_GE(tapped, 0.0);
+  Stop();
+  log_.Clear();
+
+  testing::TestDir data;
+  const double delay = tapped - asked + 0.2;  // fills 0.2 s after the tap
+  Start(5, "pick=right,kick=2,result=back",
+        R"({"mediation": {"rewarded": {"loadDelay": )" + std::to_string(delay) + "}}}",
+        data.Path());
+  Outcome outcome = PlayOne();
+  ASSERT_EQ(player_->MatchesDone(), 1) << "the match never ended";
+  EXPECT_FLOAT_EQ(outcome.kick, 1.0f);
+  EXPECT_EQ(outcome.credited, outcome.final_score);
+  EXPECT_TRUE(log_.Contains("加载完成")) << "the ad did fill";
+}
+
+// The bonus ad closes and its reward comes a moment later; in that moment the player taps back.
+// The back tap credits the plain score; the late reward then pays nothing and leaves nothing
+// switched on (no second climb, no credit, the interstitial still asked for at the close).
+TEST_F(AdPayoutTest, ABonusRewardAfterTheBackTapPaysNothing) {
+  Start(5, "pick=right,kick=4,result=bonus",
+        R"({"mediation": {"rewarded": {"show": "close-then-reward"}}})");
+  auto& panels = GlobalCanvas::Instance().UISceneObjects;
+  bool was_showing = false, tapped_back = false;
+  int final_score = 0;
+  while (player_->MatchesDone() == 0 && Now() < 300.0) {
+    Frame();
+    const bool showing = services_->GetMediation().Showing();
+    auto* end = panels.count("EndUI") ? dynamic_cast<EndUI*>(panels["EndUI"]) : nullptr;
+    if (was_showing && !showing && end && !tapped_back) {
+      runtime_->Input().QueueTap(platform::UiInput::ScreenCentre(end->BackBut->Object()));
+      tapped_back = true;
+      final_score = Panel()->GetPlayerScore();
+    }
+    was_showing = showing;
+  }
+  ASSERT_TRUE(tapped_back);
+  ASSERT_EQ(player_->MatchesDone(), 1);
+  EXPECT_TRUE(log_.Contains("领取广告奖励：reward")) << "the late reward did come";
+  EXPECT_EQ(GameTools::PlayerScore(), final_score);
+  auto* end = dynamic_cast<EndUI*>(panels["EndUI"]);
+  EXPECT_FALSE(end->IsAds);
+  EXPECT_FALSE(end->IsRank);
+  EXPECT_EQ(log_.Count("PlayAds:interstitial"), 1u);
+}
+
+// The kick ad closes and its reward comes a moment later; in that moment the player takes the free
+// kick. The late reward then kicks no second time.
+TEST_F(AdPayoutTest, AKickRewardAfterTheFreeKickKicksNoMore) {
+  struct Kicks : platform::AudioObserver {
+    int heard = 0;
+    void OnPlay(const platform::AudioSource& source) override {
+      if (source.clip && source.clip->name == "KickFX") ++heard;
+    }
+    void OnStop(const platform::AudioSource&) override {}
+    void OnPause(const platform::AudioSource&) override {}
+  } kicks;
+  Start(5, "pick=right,kick=2,result=back",
+        R"({"mediation": {"rewarded": {"show": "close-then-reward"}}})");
+  platform::SetAudioObserver(&kicks);
+  bool was_showing = false, tapped = false;
+  while (player_->MatchesDone() == 0 && Now() < 300.0) {
+    Frame();
+    const bool showing = services_->GetMediation().Showing();
+    if (was_showing && !showing && !tapped) {
+      runtime_->Input().QueueTap(platform::UiInput::ScreenCentre(*Panel()->KickBase->Child(3)));
+      tapped = true;
+    }
+    was_showing = showing;
+  }
+  platform::SetAudioObserver(nullptr);
+  ASSERT_TRUE(tapped);
+  ASSERT_EQ(player_->MatchesDone(), 1);
+  EXPECT_TRUE(log_.Contains("领取广告奖励：reward")) << "the late reward did come";
+  EXPECT_EQ(Panel()->ButIndex, 4);
+  EXPECT_EQ(kicks.heard, 1);
 }
 
 }  // namespace

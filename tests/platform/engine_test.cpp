@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/audio.h"
+#include "platform/ui.h"
 #include "runtime_fixture.h"
 
 namespace platform {
@@ -140,6 +145,156 @@ TEST_F(EngineTest, DestroyedOwnerEndsItsCallsWithoutCallingBack) {
   EXPECT_FALSE(engine().HasPendingInvokes());
   Step(20);
   EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+Routine WaitThenMark(float seconds, bool real, int* marks) {
+  if (real)
+    co_await WaitRealSeconds{seconds};
+  else
+    co_await WaitSeconds{seconds};
+  ++*marks;
+}
+
+struct HoldOwner : Component {};
+
+class HoldTest : public testing::RuntimeTest,
+                 public ::testing::WithParamInterface<Engine::HoldReason> {};
+
+// Everything the game runs by, set going one second before a ten-second hold and due half a
+// second after the start of the hold: nothing may move during the hold, and after it each thing
+// resumes exactly where it stood.
+TEST_P(HoldTest, TheGameStandsStillAndTheFirstFrameAfterCarriesNoneOfTheHeldTime) {
+  Probe& probe = MakeProbe("P", kUpdate | kLateUpdate | kFixedUpdate);
+  int calls = 0, scaled_marks = 0, real_marks = 0;
+  engine().Invoke(&probe, "call", 1.5f, [&] { ++calls; });
+  HoldOwner& owner = scene().Create("O").AddComponent<HoldOwner>();
+  engine().GetRoutines().Start(&owner, WaitThenMark(1.5f, false, &scaled_marks));
+  engine().GetRoutines().Start(&owner, WaitThenMark(1.5f, true, &real_marks));
+  SceneObject& mover = scene().Create("Mover");
+  engine().GetTweens().Move(mover, glm::vec3(15.0f, 0.0f, 0.0f), 1.5f);
+  AudioClip clip{"c", "c", {}, 1.5f, 44100, 1};
+  AudioSource& sound = scene().Create("S").AddComponent<AudioSource>();
+  sound.clip = &clip;
+  sound.Play();
+  Step(60);
+
+  const double time = engine().Time(), real = engine().RealTime(), run = engine().RunTime();
+  const int updates = probe.updates, late = probe.late_updates, fixed = probe.fixed_updates;
+  const float x = mover.Position().x;
+  engine().Hold(GetParam());
+  EXPECT_TRUE(engine().Held());
+  Step(600);
+  EXPECT_EQ(engine().Time(), time);
+  EXPECT_EQ(engine().RealTime(), real);
+  EXPECT_NEAR(engine().RunTime(), run + 10.0, 1e-9);
+  EXPECT_EQ(engine().DeltaTime(), 0.0f);
+  EXPECT_EQ(engine().UnscaledDeltaTime(), 0.0f);
+  EXPECT_EQ(probe.updates, updates);
+  EXPECT_EQ(probe.late_updates, late);
+  EXPECT_EQ(probe.fixed_updates, fixed);
+  EXPECT_EQ(calls + scaled_marks + real_marks, 0);
+  EXPECT_EQ(mover.Position().x, x);
+  EXPECT_TRUE(sound.IsPlaying()) << "a 1.5 s sound ran out during the hold";
+
+  engine().Release(GetParam());
+  EXPECT_FALSE(engine().Held());
+  Step();
+  EXPECT_NEAR(engine().Time(), time + 1.0 / 60.0, 1e-9);
+  EXPECT_FLOAT_EQ(engine().DeltaTime(), 1.0f / 60.0f);
+  EXPECT_EQ(probe.updates, updates + 1);
+  EXPECT_LE(probe.fixed_updates, fixed + 1);
+  EXPECT_NEAR(mover.Position().x, x + 10.0f / 60.0f * 1.0f, 0.2f);
+  EXPECT_EQ(calls + scaled_marks + real_marks, 0) << "due 0.5 s from now, not at once";
+  Step(29);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(scaled_marks, 1);
+  EXPECT_EQ(real_marks, 1);
+  Step();
+  EXPECT_FALSE(sound.IsPlaying());
+}
+
+// A tap made while the game is held reaches nothing of the game, then or later; a canvas over
+// the game (the ad's screen) still takes its taps.
+TEST_P(HoldTest, TapsReachOnlyWhatIsOverTheGame) {
+  auto button = [&](const std::string& name, bool over_game) -> Button& {
+    SceneObject& root = scene().Create(name);
+    root.AddComponent<Canvas>().over_game = over_game;
+    SceneObject& node = scene().Create("B", &root);
+    node.MakeRect();
+    RectData rect;
+    rect.size_delta = {200.0f, 200.0f};
+    node.SetRect(rect);
+    node.AddComponent<Image>();
+    return node.AddComponent<Button>();
+  };
+  int game = 0, over = 0;
+  button("Game", false).AddClick([&] { ++game; });
+  Step();
+  const glm::vec2 centre{360.0f, 640.0f};
+  engine().Hold(GetParam());
+  runtime_->Input().QueueTap(centre);
+  Step();
+  engine().Release(GetParam());
+  Step(2);
+  EXPECT_EQ(game, 0);
+
+  // The screen over the game ends the hold with the first tap; the second tap of the same frame
+  // was made while it was up and lands on the game once it is gone.
+  Button& over_button = button("Over", true);
+  over_button.AddClick([&] {
+    ++over;
+    engine().Release(GetParam());
+    scene().Destroy(*over_button.Object().Parent());
+  });
+  engine().Hold(GetParam());
+  runtime_->Input().QueueTap(centre);
+  runtime_->Input().QueueTap(centre);
+  Step();
+  EXPECT_EQ(over, 1);
+  EXPECT_EQ(game, 0);
+  EXPECT_FALSE(engine().Held());
+  runtime_->Input().QueueTap(centre);
+  Step();
+  EXPECT_EQ(game, 1) << "the game takes taps again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, HoldTest,
+                         ::testing::Values(Engine::kHoldFocus, Engine::kHoldFullScreenAd),
+                         [](const auto& info) {
+                           return info.param == Engine::kHoldFocus ? std::string("Focus")
+                                                                   : std::string("FullScreenAd");
+                         });
+
+// Two reasons overlap: the game goes on only when both have ended, and the trace shows each.
+TEST_F(EngineTest, OverlappingHoldsEndWithTheLastAndAreTraced) {
+  const std::filesystem::path trace = root_ / "hold.jsonl";
+  Start({720.0f, 1280.0f}, trace.string());
+  engine().Hold(Engine::kHoldFullScreenAd);
+  engine().Hold(Engine::kHoldFocus);
+  engine().Release(Engine::kHoldFullScreenAd);
+  EXPECT_TRUE(engine().Held());
+  Step();
+  EXPECT_EQ(engine().Time(), 0.0);
+  engine().Release(Engine::kHoldFocus);
+  Step();
+  EXPECT_GT(engine().Time(), 0.0);
+  runtime_.reset();
+  std::ifstream in(trace);
+  std::vector<std::string> seen;
+  for (std::string line; std::getline(in, line);) {
+    auto event = nlohmann::json::parse(line);
+    if (event["ev"] == "hold" || event["ev"] == "hold-end")
+      seen.push_back(event["ev"].get<std::string>() + " " + event["reason"].get<std::string>() +
+                     (event["held"].get<bool>() ? " held" : " free"));
+  }
+  EXPECT_THAT(seen, ElementsAre("hold full-screen-ad held", "hold focus held",
+                                "hold-end full-screen-ad held", "hold-end focus free"));
 }
 
 }  // namespace

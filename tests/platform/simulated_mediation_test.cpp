@@ -10,6 +10,8 @@
 
 #include "platform/log.h"
 #include "platform/runtime.h"
+#include "platform/ui.h"
+#include "runtime_fixture.h"
 
 namespace platform {
 namespace {
@@ -300,6 +302,92 @@ TEST(MediationTraceTest, CallsAndNotificationsAreTracedWithoutTheKey) {
   EXPECT_EQ(events, (std::vector<std::string>{
                         "call SetSdkKey", "call InitializeSdk", "notify SdkInitialized",
                         "call LoadInterstitial unit-7", "notify InterstitialLoaded unit-7"}));
+}
+
+// The ad's own screen in a live runtime: the service runs on the engine's clock and the close
+// button is tapped through the hit test.
+class AdScreenTest : public testing::RuntimeTest {
+ protected:
+  void Make(bool closes_itself) {
+    ServicesConfig::Mediation config;
+    config.adSeconds = 5.0;
+    config.closeAfter = 2.0;
+    config.rewarded.show = AdShowMode::RewardThenClose;
+    service_ = std::make_unique<SimulatedMediation>(config, 1);
+    service_->SetClosesItself(closes_itself);
+    auto& events = service_->RewardedEvents();
+    events.Hidden.Attach([this](const std::string&) { seen_.push_back("Hidden"); });
+    events.ReceivedReward.Attach(
+        [this](const std::string&, const AdReward&) { seen_.push_back("Reward"); });
+    service_->SetSdkKey("k");
+    service_->InitializeSdk();
+    Frames(1.0);
+    service_->LoadRewardedAd("r");
+    Frames(1.0);
+    ASSERT_TRUE(service_->IsRewardedAdReady("r"));
+    service_->ShowRewardedAd("r");
+  }
+  void TearDown() override {
+    service_.reset();
+    RuntimeTest::TearDown();
+  }
+  void Frames(double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60.0 + 0.5); ++i) {
+      runtime_->Step();
+      service_->Advance();
+    }
+  }
+  SceneObject* Close() const { return scene().Find(SimulatedMediation::kClosePath); }
+  void TapClose() {
+    ASSERT_NE(Close(), nullptr);
+    runtime_->Input().QueueTap(UiInput::ScreenCentre(*Close()));
+    Frames(1.0 / 60.0);
+  }
+  std::string Countdown() const {
+    SceneObject* pill = scene().Find("AdOverlay/Countdown");
+    return pill ? pill->GetComponent<Text>()->Value() : "";
+  }
+  Scene& scene() const { return runtime_->GetScene(); }
+
+  std::unique_ptr<SimulatedMediation> service_;
+  std::vector<std::string> seen_;
+};
+
+TEST_F(AdScreenTest, TheCloseButtonCountsDownThenClosesTheAdWithItsOutcome) {
+  Make(false);
+  EXPECT_TRUE(runtime_->GetEngine().Held());
+  EXPECT_EQ(Countdown(), "Ad 0:05");
+  Frames(1.0);
+  TapClose();
+  EXPECT_TRUE(service_->Showing()) << "closed during the countdown";
+  EXPECT_EQ(Countdown(), "Ad 0:04");
+  Frames(1.0);
+  TapClose();
+  EXPECT_FALSE(service_->Showing());
+  EXPECT_EQ(seen_, (std::vector<std::string>{"Reward", "Hidden"}));
+  EXPECT_FALSE(runtime_->GetEngine().Held());
+  EXPECT_EQ(scene().Find(SimulatedMediation::kOverlayName), nullptr);
+}
+
+TEST_F(AdScreenTest, AnAdNobodyClosesClosesItselfOnlyWhenAskedTo) {
+  for (bool closes_itself : {true, false}) {
+    SCOPED_TRACE(closes_itself ? "closes itself" : "waits for its close button");
+    seen_.clear();
+    Make(closes_itself);
+    Frames(5.0 - 1.0 / 60.0);
+    EXPECT_TRUE(service_->Showing());
+    Frames(5.0);
+    EXPECT_EQ(service_->Showing(), !closes_itself);
+    EXPECT_EQ(runtime_->GetEngine().Held(), !closes_itself);
+    EXPECT_EQ(seen_.size(), closes_itself ? 2u : 0u);
+    if (!closes_itself) {
+      EXPECT_EQ(Countdown(), "Ad 0:00");
+      TapClose();
+      EXPECT_EQ(seen_.size(), 2u);
+    }
+    service_.reset();
+    Frames(0.0);
+  }
 }
 
 }  // namespace

@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/game_drivers.h"
 #include "app/run.h"
+#include "app/script.h"
 #include "app/test_dir.h"
 #include "app/window_run.h"
 #include "core/StartGame.h"
@@ -63,9 +66,10 @@ bool Dark(const unsigned char* p) {
 bool Bright(const unsigned char* p) {
   return Luma(p) > 180.0f;
 }
-// Light and without a tint: the close button's face.
-bool LightGrey(const unsigned char* p) {
-  return Luma(p) > 170.0f && std::abs(p[0] - p[1]) < 30 && std::abs(p[1] - p[2]) < 30;
+// Mid grey and without a tint: the close button's face while it counts down.
+bool MidGrey(const unsigned char* p) {
+  return Luma(p) > 90.0f && Luma(p) < 150.0f && std::abs(p[0] - p[1]) < 30 &&
+         std::abs(p[1] - p[2]) < 30;
 }
 
 AutoplayPolicy Policy() {
@@ -99,9 +103,9 @@ class AdOverlay : public ::testing::Test {
     while (std::getline(trace, line)) {
       nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
       if (event.is_discarded() || event.value("ev", "") != "ad") continue;
-      if (shown_ < 0 && event.value("call", "") == "ShowRewardedAd") shown_ = event["t"];
+      if (shown_ < 0 && event.value("call", "") == "ShowRewardedAd") shown_ = event["rt"];
       if (shown_ >= 0 && hidden_ < 0 && event.value("notify", "") == "RewardedAdHidden")
-        hidden_ = event["t"];
+        hidden_ = event["rt"];
     }
   }
   static void TearDownTestSuite() {
@@ -159,11 +163,92 @@ TEST_F(AdOverlay, TheAdCoversTheGameWithABackdropCountdownAndCloseButton) {
   const double figures = ad.Share(0.05f, 0.035f, 0.31f, 0.07f, Bright);
   EXPECT_GT(figures, 0.03) << "no countdown text";
   EXPECT_LT(figures, 0.5) << "the countdown is a light block, not text";
-  // The close button: a light grey face, top right (its left edge, clear of the cross).
-  EXPECT_GT(ad.Share(0.857f, 0.035f, 0.87f, 0.07f, LightGrey), 0.9) << "no close button";
+  // The close button, still counting down: a grey face, top right (its left edge, clear of the
+  // cross).
+  EXPECT_GT(ad.Share(0.857f, 0.035f, 0.87f, 0.07f, MidGrey), 0.9) << "no close button";
   // Between them only the backdrop.
   EXPECT_GT(ad.Share(0.4f, 0.035f, 0.75f, 0.07f, Dark), 0.97);
 }
+
+// A script taps the kick buttons under the kick ad and the result buttons under the bonus ad of
+// a match the built-in player plays (kick 2, bonus). Headless and in the window, those taps reach
+// nothing and the run saves what the same run without them saves.
+class ScriptedTapsUnderAds : public ::testing::TestWithParam<bool> {
+ protected:
+  struct Result {
+    RunEnd end;
+    bool no_display = false;
+    std::map<std::string, int> saved;
+    std::vector<nlohmann::json> script_taps;
+  };
+  static Result Run(bool window, bool with_script) {
+    testing::TestDir dir;
+    Options options;
+    options.content_dir = RUNWAY_SOURCE_CONTENT_DIR;
+    options.data_dir = dir.Path() / "data";
+    options.width = 360;
+    options.height = 640;
+    options.quiet = true;
+    options.headless = !window;
+    options.trace_file = (dir.Path() / "trace.jsonl").string();
+    options.autoplay = "pick=right,kick=2,result=bonus";  // the window run ends with the match
+    AutoplayPolicy policy;
+    std::string error;
+    AutoplayPolicy::Parse(*options.autoplay, policy, error);
+    AutoplayDriver autoplay(policy, 1, kSeed);
+    ScriptRunner script(ParseScript(R"({"until": "AdOverlay", "active": true}
+{"tap": "KickBase/Kick4"}
+{"tap": "KickBase/Kick1"}
+{"until": "AdOverlay", "active": false}
+{"until": "AdOverlay", "active": true}
+{"tap": "EndUI/BackBut"}
+{"tap": "EndUI/AdsBut"}
+{"until": "AdOverlay", "active": false}
+)",
+                                    "under_ads.jsonl"));
+    std::vector<Driver*> drivers{&autoplay};
+    if (with_script) drivers.push_back(&script);
+    Result result;
+    if (window) {
+      WindowRunHooks hooks;
+      hooks.fixed_step = true;
+      hooks.draw_frame = [](platform::Runtime&) { return false; };
+      result.end =
+          RunWindowed(options, kSeed, runway::StartGame, drivers, result.no_display, hooks);
+    } else {
+      result.end = RunHeadless(options, kSeed, runway::StartGame, drivers);
+    }
+    std::ifstream trace(options.trace_file);
+    for (std::string line; std::getline(trace, line);) {
+      nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
+      if (event.is_discarded()) continue;
+      if (event.value("ev", "") == "setting") result.saved[event["key"]] = event["value"];
+      static const std::set<std::string> kScriptPaths = {"KickBase/Kick4", "KickBase/Kick1",
+                                                         "EndUI/BackBut", "EndUI/AdsBut"};
+      if (event.value("ev", "") == "tap" && kScriptPaths.count(event.value("path", "")))
+        result.script_taps.push_back(event);
+    }
+    return result;
+  }
+};
+
+TEST_P(ScriptedTapsUnderAds, ReachNothingAndChangeNothing) {
+  const bool window = GetParam();
+  const Result plain = Run(window, false);
+  if (plain.no_display) GTEST_SKIP() << "no video driver: " << plain.end.message;
+  ASSERT_EQ(plain.end.exit_code, kExitOk) << plain.end.message;
+  const Result tapped = Run(window, true);
+  ASSERT_EQ(tapped.end.exit_code, kExitOk) << tapped.end.message;
+  EXPECT_EQ(tapped.end.reason, "matches");
+  ASSERT_EQ(tapped.script_taps.size(), 4u);
+  for (const auto& tap : tapped.script_taps) EXPECT_TRUE(tap["hit"].is_null()) << tap.dump();
+  ASSERT_TRUE(plain.saved.count("PlayerScore"));
+  EXPECT_EQ(tapped.saved, plain.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ScriptedTapsUnderAds, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "Window" : "Headless");
+});
 
 }  // namespace
 }  // namespace runway::app

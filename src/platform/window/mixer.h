@@ -66,7 +66,7 @@ class SdlAudio : public AudioBackend {
   bool IsPlaying(const AudioSource& source) const override;
   // Takes each playing source's volume, pitch and loop flag; once per frame.
   void Sync();
-  void SetAllPaused(bool paused) { mixer_.SetAllPaused(paused); }
+  void SetHeld(bool held) override { mixer_.SetAllPaused(held); }
 
  private:
   SdlAudio(unsigned device, int rate) : device_(device), mixer_(rate) {}

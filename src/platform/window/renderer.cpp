@@ -726,31 +726,6 @@ void GlRenderer::AddText(std::string_view text, float size, int alignment, float
   }
 }
 
-// Sizes are for a 720-pixel-wide portrait screen, scaled to the drawable's shorter side.
-void GlRenderer::AddAdOverlay() {
-  const float w = static_cast<float>(drawable_.x), h = static_cast<float>(drawable_.y);
-  const float s = std::min(w, h) / 720.0f;
-  auto rect = [&](float x0, float y0, float x1, float y1, const float color[4]) {
-    const glm::vec2 c[4] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
-    AddQuad(white_, c, {0.0f, 0.0f}, {1.0f, 1.0f}, color);
-  };
-  const float backdrop[4] = {0.0f, 0.0f, 0.0f, 0.85f};
-  const float pill[4] = {0.18f, 0.18f, 0.2f, 1.0f};
-  const float button[4] = {0.92f, 0.92f, 0.92f, 1.0f};
-  const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  const float dark[4] = {0.1f, 0.1f, 0.1f, 1.0f};
-  rect(0.0f, 0.0f, w, h, backdrop);
-  // Whole seconds left, rounded up, so the count reaches 0:00 only as the ad closes.
-  const int seconds = static_cast<int>(std::ceil(ads_->RemainingSeconds()));
-  char countdown[32];
-  std::snprintf(countdown, sizeof countdown, "Ad %d:%02d", seconds / 60, seconds % 60);
-  const float top = h - 40.0f * s, bottom = h - 96.0f * s;
-  rect(30.0f * s, bottom, 230.0f * s, top, pill);
-  AddText(countdown, 34.0f * s, 1, 30.0f * s, bottom, 230.0f * s, top, white);
-  rect(w - 106.0f * s, bottom, w - 50.0f * s, top, button);
-  AddText("X", 34.0f * s, 1, w - 106.0f * s, bottom, w - 50.0f * s, top, dark);
-}
-
 void GlRenderer::CollectQuads() {
   quad_vertices_.clear();
   quad_batches_.clear();
@@ -770,7 +745,6 @@ void GlRenderer::CollectQuads() {
     for (size_t i = 0; i < object.ChildCount(); ++i) self(self, *object.Child(i));
   };
   for (size_t i = 0; i < scene_.RootCount(); ++i) find(find, *scene_.Root(i));
-  if (ads_ && ads_->Showing()) AddAdOverlay();
 }
 
 void GlRenderer::DrawCanvases() {

@@ -2,7 +2,7 @@
 // Draws a frame on OpenGL ES 3.0: the 3D scene from the main camera (primitive meshes with their
 // materials' colour and texture, directional, point and spot lights, particle effects), then every
 // screen canvas over it in draw order, batched into a few draw calls per texture. Needs a current
-// GL context for its whole life. A shown ad's full-screen overlay goes over everything.
+// GL context for its whole life.
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -22,7 +22,6 @@ struct Sprite;
 class Image;
 class MeshRenderer;
 class ParticleSystem;
-class SimulatedMediation;
 }  // namespace platform
 
 namespace platform::window {
@@ -51,7 +50,6 @@ class GlRenderer : public FrameStage {
   void Draw();
   // The ad service whose shown ad is drawn last, above the UI: a dim backdrop, the seconds left
   // and a close button. Null: none. The service must outlive the renderer or be unset first.
-  void SetAdOverlay(const SimulatedMediation* ads) { ads_ = ads; }
   int DrawCalls() const { return draw_calls_; }
   // Triangles handed to the driver by the last frame (culled ones included).
   int Triangles() const { return triangles_; }
@@ -98,7 +96,6 @@ class GlRenderer : public FrameStage {
   void CollectQuads();  // the UI's quads and batches for this frame
   void MakeFontTexture();
   void WalkUi(SceneObject& object, float alpha);
-  void AddAdOverlay();
   // A label's glyph quads, laid out in the box [x0,x1] x [y0,y1] (see FontAtlas::Layout).
   void AddText(std::string_view text, float size, int alignment, float x0, float y0, float x1,
                float y1, const float color[4]);
@@ -106,7 +103,6 @@ class GlRenderer : public FrameStage {
                const float color[4]);
 
   Scene& scene_;
-  const SimulatedMediation* ads_ = nullptr;
   glm::ivec2 drawable_;
   bool enabled_ = true;
   int draw_calls_ = 0;
