@@ -416,6 +416,7 @@ RUN_START_Z, RUN_END_Z, POSE_Z = 0.0, 20.0, 22.0
 # The lanes are close enough that one shot holds both models at a size a phone shows well.
 LANE_X = 0.7
 KICK_X = 0.5  # a leg's reach apart: the kicker's foot meets the loser at the contact
+POSE_AHEAD = 0.9  # the posing model steps in front of the one waiting at its kick spot
 JUDGE_X, JUDGE_ZS = -3.4, (21.0, 22.2, 23.4)
 # The score plates rise above the stage, behind the models, where the end shot shows them.
 PLATE_XS, PLATE_Y, PLATE_Z, PLATE_RISE = (-0.78, 0.0, 0.78), 2.45, 20.9, 8.0
@@ -555,7 +556,7 @@ def panl():
             ("CamStartPin", CAM_START,
              [("both models", p) for p in figures((-LANE_X, LANE_X), RUN_START_Z)], walk_band),
             ("CamEndPin", CAM_END,
-             [("the posing spot", p) for p in figures((0.0,), POSE_Z)] +
+             [("the posing spot", p) for p in figures((0.0,), POSE_Z + POSE_AHEAD)] +
              [("a kick spot", p) for p in figures((-KICK_X - 0.3, KICK_X + 0.3), POSE_Z)] +
              [("a raised plate", (x + dx, PLATE_Y + dy, PLATE_Z)) for x in PLATE_XS
               for dx in (-0.3, 0.3) for dy in (-0.3, 0.3)], (0.1, 1.0))):
@@ -576,7 +577,7 @@ def panl():
         pin("AIStartPin", (LANE_X, 0, RUN_START_Z)), pin("AIEndPin", (LANE_X, 0, RUN_END_Z)),
         pin("PlayerStartPin", (-LANE_X, 0, RUN_START_Z)),
         pin("PlayerEndPin", (-LANE_X, 0, RUN_END_Z)),
-        pin("PosePin", (0, 0, POSE_Z)),
+        pin("PosePin", (0, 0, POSE_Z + POSE_AHEAD)),
         pin("PlayerKickPin", (-KICK_X, 0, POSE_Z)), pin("AIKickPin", (KICK_X, 0, POSE_Z)),
         group("Patterns", patterns),
         group("Marks", marks, active=False),
