@@ -328,6 +328,7 @@ class Screens : public ::testing::Test {
   static void CollectMeshes(
       platform::SceneObject& object,
       std::vector<std::pair<platform::MeshRenderer*, const platform::Material*>>& out) {
+    if (object.Name() == "YouMarker") return;  // over the model, not part of its figure
     for (auto& c : object.Components())
       if (auto* mesh = dynamic_cast<platform::MeshRenderer*>(c.get()))
         out.push_back({mesh, mesh->GetMaterial()});
@@ -465,7 +466,10 @@ TEST_F(Screens, BothModelsAreWholeAndLargeInTheirShots) {
         EXPECT_GT(box.y0, 0);
         EXPECT_LT(box.x1, size.x - 1);
         EXPECT_LT(box.y1, size.y - 1);
-        EXPECT_GE(static_cast<float>(box.y1 - box.y0 + 1) / size.y, framing.min_height);
+        const float height = static_cast<float>(box.y1 - box.y0 + 1) / size.y;
+        std::printf("framing %s %s: box x %d-%d y %d-%d, %.0f%% of the height\n", key.c_str(),
+                    model, box.x0, box.x1, box.y0, box.y1, 100.0 * height);
+        EXPECT_GE(height, framing.min_height);
         if (framing.above_panel) {
           ASSERT_TRUE(panel_top_.count(key)) << "no offer panel";
           EXPECT_LT(box.y1, panel_top_[key]) << "the feet are under the offer panel";
