@@ -7,7 +7,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 packages=(cmake ninja-build g++ pkg-config libglm-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
   libstb-dev libgtest-dev libgmock-dev libbenchmark-dev libtweeny-dev
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libharfbuzz-dev libfribidi-dev
-  fonts-dejavu-core fonts-wqy-microhei fonts-kacst-one fonts-lohit-deva fonts-tlwg-garuda-ttf)
+  fonts-dejavu-core fonts-wqy-microhei fonts-kacst-one fonts-lohit-deva fonts-tlwg-garuda-ttf
+  python3 xvfb xdotool)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -409,6 +409,10 @@ def coin():
 
 
 def prim(name, mesh, material, pos, scale, rot=None, active=True):
+    """A primitive sized in world units: for a capsule or a cylinder the middle value is its whole
+    height (the unit mesh stands two units tall)."""
+    if mesh in ("capsule", "cylinder"):
+        scale = (scale[0], scale[1] / 2, scale[2])
     return node(name, pos=pos, rot=rot, scale=scale, active=active,
                 comps=[{"type": "MeshRenderer", "mesh": mesh, "material": f"Materials/{material}"}])
 
@@ -432,8 +436,9 @@ def cam_basis(euler):
     return fwd, right, up
 
 
-def check_in_view(pin, pos, euler, points, margin=0.95):
-    """Stops the build if a point the shot is meant to show falls outside the portrait frustum."""
+def check_in_view(pin, pos, euler, points, margin=0.95, band=(0.0, 1.0)):
+    """Stops the build if a point the shot is meant to show falls outside the portrait frustum,
+    or outside the band of screen rows (fractions from the top) that no panel covers."""
     fwd, right, up = cam_basis(euler)
     ty = math.tan(math.radians(CAMERA_FOV / 2)) * margin
     tx = ty * CAMERA_ASPECT
@@ -442,19 +447,26 @@ def check_in_view(pin, pos, euler, points, margin=0.95):
         z = sum(d[i] * fwd[i] for i in range(3))
         x = sum(d[i] * right[i] for i in range(3))
         y = sum(d[i] * up[i] for i in range(3))
-        if z <= 0.5 or abs(x / z) > tx or abs(y / z) > ty:
+        row = 0.5 - 0.5 * y / z / ty * margin if z > 0.5 else -1
+        if z <= 0.5 or abs(x / z) > tx or abs(y / z) > ty or not band[0] <= row <= band[1]:
             sys.exit(f"Panl: {pin} does not show {what} at {p}")
 
 
 # ---------------------------------------------------------------- stage
 
 RUN_START_Z, RUN_END_Z, POSE_Z = 0.0, 20.0, 22.0
-LANE_X = 1.2
-JUDGE_X, JUDGE_ZS = -4.9, (20.4, 21.6, 22.8)
-PLATE_X, PLATE_Y, PLATE_RISE = -5.8, 2.6, 8.0
-CAM_INIT = ((0, 3.0, 9.0), (0, 1.4, 0))
-CAM_START = ((0, 3.0, -4.2), (0, 0.9, 4.0))
-CAM_END = ((4.5, 4.0, 35.0), (-2.2, 1.4, 21.8))
+# The lanes are close enough that one shot holds both models at a size a phone shows well.
+LANE_X = 0.7
+KICK_X = 0.5  # a leg's reach apart: the kicker's foot meets the loser at the contact
+POSE_AHEAD = 0.9  # the posing model steps in front of the one waiting at its kick spot
+JUDGE_X, JUDGE_ZS = -3.4, (21.0, 22.2, 23.4)
+# The score plates rise above the stage, behind the models, where the end shot shows them.
+PLATE_XS, PLATE_Y, PLATE_Z, PLATE_RISE = (-0.78, 0.0, 0.78), 2.45, 20.9, 8.0
+# The cameras stand in front of the models, looking back along the runway: the start and walk
+# shots put both models in the band between the score bars and the offer panel.
+CAM_INIT = ((0, 2.6, 5.4), (0, 0.7, 0))
+CAM_START = ((0, 2.15, 4.1), (0, 0.55, 0))
+CAM_END = ((0, 1.7, 26.0), (0, 1.0, 22.0))
 RUNWAY_LEN = RUN_END_Z + 1.5
 RUNWAY_MID = (RUN_END_Z - 1.5) / 2
 
@@ -472,7 +484,7 @@ def corridor_classic():
             lamps.append(group(f"Lamp{side}{i}", [
                 prim("Pole", "cylinder", "Chair", (0, 0.8, 0), (0.08, 1.6, 0.08)),
                 prim("Bulb", "sphere", "Plate", (0, 1.72, 0), (0.26, 0.26, 0.26))], pos=(sx, 0, z)))
-    dots = [prim(f"Dot{i}", "cube", "Chair", (0, 0.005, 1.0 + 2.0 * i), (0.14, 0.01, 0.6))
+    dots = [prim(f"Dot{i}", "cube", "RunwayAlt", (0, 0.002, 1.0 + 2.0 * i), (0.06, 0.004, 0.5))
             for i in range(10)]
     return group("Corridor0", runway("Runway", "Chair") + [group("Lamps", lamps),
                                                            group("CentreLine", dots)])
@@ -514,8 +526,9 @@ def corridor_gala():
 
 
 def judges():
-    kids = [prim("Desk", "cube", "Desk", (JUDGE_X + 0.9, 0.42, 21.6), (0.8, 0.85, 4.0)),
-            prim("DeskFront", "cube", "Curtain", (JUDGE_X + 1.32, 0.42, 21.6), (0.04, 0.7, 3.8))]
+    kids = [prim("Desk", "cube", "Desk", (JUDGE_X + 0.9, 0.42, JUDGE_ZS[1]), (0.8, 0.85, 4.0)),
+            prim("DeskFront", "cube", "Curtain", (JUDGE_X + 1.32, 0.42, JUDGE_ZS[1]),
+                 (0.04, 0.7, 3.8))]
     tones = ["Curtain", "Wall", "Chair"]
     for i, z in enumerate(JUDGE_ZS):
         kids.append(group(f"Judge{i}", [
@@ -574,34 +587,40 @@ def pin(name, pos, look=None):
 
 
 def panl():
-    for (name, (pos, look), points) in (
-            ("CamInitPin", CAM_INIT, [("both models", (x, h, RUN_START_Z))
-                                      for x in (-LANE_X, LANE_X) for h in (0.0, 1.85)]),
-            ("CamStartPin", CAM_START, [("both models", (x, h, RUN_START_Z))
-                                        for x in (-LANE_X, LANE_X) for h in (0.0, 1.85)]),
+    def figures(xs, z):
+        return [(x + dx, h, z) for x in xs for dx in (-0.35, 0.35) for h in (0.0, 1.9)]
+
+    # Rows from the top: the score bars end near 0.09 and the offer panel starts near 0.67.
+    walk_band = (0.1, 0.66)
+    for (name, (pos, look), points, band) in (
+            ("CamInitPin", CAM_INIT,
+             [("both models", p) for p in figures((-LANE_X, LANE_X), RUN_START_Z)], walk_band),
+            ("CamStartPin", CAM_START,
+             [("both models", p) for p in figures((-LANE_X, LANE_X), RUN_START_Z)], walk_band),
             ("CamEndPin", CAM_END,
-             [("the posing spot", (0, h, POSE_Z)) for h in (0.0, 1.85)] +
-             [("a kick spot", (x, h, POSE_Z)) for x in (-1.6, 1.6) for h in (0.0, 1.85)] +
-             [("a raised plate", (PLATE_X, PLATE_Y + dy, z + dz)) for z in JUDGE_ZS
-              for dy in (-0.55, 0.55) for dz in (-0.55, 0.55)] +
-             [("a judge", (JUDGE_X, 1.5, z)) for z in JUDGE_ZS])):
-        check_in_view(name, pos, look_euler(pos, look), points)
+             [("the posing spot", p) for p in figures((0.0,), POSE_Z + POSE_AHEAD)] +
+             [("a kick spot", p) for p in figures((-KICK_X - 0.3, KICK_X + 0.3), POSE_Z)] +
+             [("a raised plate", (x + dx, PLATE_Y + dy, PLATE_Z)) for x in PLATE_XS
+              for dx in (-0.3, 0.3) for dy in (-0.3, 0.3)], (0.1, 1.0))):
+        check_in_view(name, pos, look_euler(pos, look), points, band=band)
 
     patterns = [prim(f"Pattern{i}", "cube", "PatternJacket", (6 + LANE_X, 0, 4 + 5 * i),
                      (2.6, 0.04, 2.6)) for i in range(4)]
     cam_pos = CAM_END[0]
     marks = []
-    for i, z in enumerate(JUDGE_ZS):
-        p = (PLATE_X, PLATE_Y - PLATE_RISE, z)
-        marks.append(prim(f"Mark{i}", "cube", "Number0", p, (1.1, 1.1, 0.08),
+    for i, x in enumerate(PLATE_XS):
+        p = (x, PLATE_Y - PLATE_RISE, PLATE_Z)
+        marks.append(prim(f"Mark{i}", "cube", "Number0", p, (0.6, 0.6, 0.05),
                           rot=(0, look_euler(p, (cam_pos[0], p[1], cam_pos[2]))[1], 0)))
     children = [
         group("Corridor", [corridor_classic(), corridor_arches(), corridor_gala()]),
         pin("CamInitPin", *CAM_INIT), pin("CamStartPin", *CAM_START), pin("CamEndPin", *CAM_END),
-        pin("AIStartPin", (-LANE_X, 0, RUN_START_Z)), pin("AIEndPin", (-LANE_X, 0, RUN_END_Z)),
-        pin("PlayerStartPin", (LANE_X, 0, RUN_START_Z)), pin("PlayerEndPin", (LANE_X, 0, RUN_END_Z)),
-        pin("PosePin", (0, 0, POSE_Z)),
-        pin("PlayerKickPin", (1.6, 0, POSE_Z)), pin("AIKickPin", (-1.6, 0, POSE_Z)),
+        # Seen from the front, the player walks on the right, under the score bar that says YOU.
+        pin("AIStartPin", (LANE_X, 0, RUN_START_Z)), pin("AIEndPin", (LANE_X, 0, RUN_END_Z)),
+        pin("PlayerStartPin", (-LANE_X, 0, RUN_START_Z)),
+        pin("PlayerEndPin", (-LANE_X, 0, RUN_END_Z)),
+        pin("PosePin", (0, 0, POSE_Z + POSE_AHEAD)),
+        pin("PlayerKickPin", (-KICK_X, 0, POSE_Z)), pin("AIKickPin", (KICK_X, 0, POSE_Z)),
         group("Patterns", patterns),
         group("Marks", marks, active=False),
         prim("Floor", "cube", "Floor", (0, -0.08, 13.5), (34, 0.1, 49)),
@@ -622,7 +641,7 @@ def panl():
 # ---------------------------------------------------------------- character
 
 LEG_X = 0.095
-HAND = (0.23, 0.87, 0.0)
+HAND = (0.236, 0.81, 0.0)
 
 
 class Parts:
@@ -862,29 +881,46 @@ BUILDERS = {"Jacket": build_jacket, "Dress": build_dress, "Trousers": build_trou
             "HhShoes": build_heels, "Shoes": build_shoes, "Prop": build_prop, "Hair": build_hair}
 
 
-def body_mesh():
-    p = Parts("Skin")
-    p.pair("capsule", LEG_X, 0.5, 0, (0.14, 0.86, 0.14), name="Leg")
-    p.pair("cube", LEG_X, 0.035, 0.045, (0.11, 0.07, 0.22), name="Foot")
-    p.add("cube", (0, 0.96, 0), (0.32, 0.16, 0.2), name="Pelvis")
-    p.add("capsule", (0, 1.24, 0), (0.34, 0.6, 0.22), name="Torso")
-    p.add("cylinder", (0, 1.56, 0), (0.09, 0.12, 0.09), name="Neck")
-    p.add("sphere", (0, 1.68, 0), (0.21, 0.25, 0.22), name="Head")
-    p.pair("sphere", 0.045, 1.7, 0.1, (0.035, 0.035, 0.02), material="Chair", name="Eye")
-    p.add("sphere", (0, 1.63, 0.105), (0.05, 0.02, 0.02), material="Curtain", name="Mouth")
-    p.pair("capsule", 0.23, 1.2, 0, (0.085, 0.6, 0.085), name="Arm")
-    p.pair("sphere", 0.23, 0.87, 0, (0.085, 0.085, 0.085), name="Hand")
-    return group("BodyMesh", p.parts)
+def body_mesh(skin, name):
+    """A stylised figure about 1.85 tall: big readable head and face, slim limbs in two parts."""
+    p = Parts(skin)
+    p.pair("cube", LEG_X, 0.035, 0.04, (0.1, 0.07, 0.22), name="Foot")
+    p.pair("capsule", LEG_X, 0.3, 0, (0.1, 0.5, 0.1), name="Shin")
+    p.pair("capsule", LEG_X, 0.7, 0, (0.14, 0.48, 0.14), name="Thigh")
+    p.add("sphere", (0, 0.97, 0), (0.33, 0.24, 0.21), name="Hips")
+    p.add("capsule", (0, 1.13, 0), (0.25, 0.28, 0.17), name="Waist")
+    p.add("capsule", (0, 1.3, 0), (0.32, 0.34, 0.2), name="Chest")
+    p.add("capsule", (0, 1.43, 0), (0.1, 0.42, 0.1), rot=(0, 0, 90), name="Shoulders")
+    p.add("cylinder", (0, 1.53, 0), (0.085, 0.14, 0.085), name="Neck")
+    p.add("sphere", (0, 1.67, 0), (0.22, 0.27, 0.23), name="Head")
+    p.pair("sphere", 0.11, 1.67, 0, (0.04, 0.07, 0.04), name="Ear")
+    p.pair("sphere", 0.047, 1.69, 0.1, (0.06, 0.045, 0.02), material="Plate", name="Eye")
+    p.pair("sphere", 0.047, 1.69, 0.11, (0.032, 0.036, 0.015), material="Iris", name="Iris")
+    p.pair("cube", 0.048, 1.728, 0.104, (0.06, 0.012, 0.01), rot=(0, 0, 6), material="Iris",
+           name="Brow")
+    p.add("sphere", (0, 1.655, 0.115), (0.03, 0.045, 0.03), name="Nose")
+    p.add("sphere", (0, 1.61, 0.1), (0.065, 0.022, 0.02), material="Lips", name="Lips")
+    p.pair("capsule", 0.225, 1.27, 0, (0.085, 0.32, 0.085), name="UpperArm")
+    p.pair("capsule", 0.232, 1.0, 0.01, (0.072, 0.3, 0.072), name="Forearm")
+    p.pair("sphere", 0.236, 0.81, 0.015, (0.07, 0.11, 0.05), name="Hand")
+    return group(name, p.parts)
 
 
 def start_garments():
     coat = Parts("Default")
-    coat.add("capsule", (0, 1.29, 0), (0.37, 0.5, 0.25), name="Shell")
-    coat.pair("capsule", 0.225, 1.42, 0, (0.11, 0.22, 0.11), name="Sleeve")
+    coat.add("capsule", (0, 1.27, 0), (0.36, 0.46, 0.23), name="Shell")
+    coat.pair("capsule", 0.225, 1.36, 0, (0.11, 0.2, 0.11), name="Sleeve")
     trousers = Parts("Chair")
     trousers.add("cube", (0, 0.96, 0), (0.34, 0.18, 0.22), name="Waist")
     trousers.pair("capsule", LEG_X, 0.52, 0, (0.16, 0.8, 0.16), name="Leg")
     return group("StartCoat", coat.parts), group("StartTrousers", trousers.parts)
+
+
+def you_marker():
+    """Floats over the player's model, so which of the two is the player's is plain."""
+    return group("YouMarker", [
+        prim("Arrow", "cone", "Marker", (0, 2.0, 0), (0.2, 0.18, 0.2), rot=(180, 0, 0)),
+        prim("Gem", "sphere", "Marker", (0, 2.16, 0), (0.14, 0.14, 0.14))], active=False)
 
 
 def load_rows():
@@ -920,11 +956,15 @@ def player(rows, materials):
             items.append(group(name, p.parts, active=False))
         groups.append(group(slot, items, tag="ObjBase"))
     coat, trousers = start_garments()
-    obj = group("Obj", [body_mesh()] + groups)
-    rig = group("Rig", [obj, coat, trousers])
+    obj = group("Obj", [body_mesh("Skin", "BodyMesh")] + groups)
+    rival = body_mesh("SkinRival", "RivalBodyMesh")
+    rival["active"] = False
+    rig = group("Rig", [obj, coat, trousers, rival])
     body = group("Body", [rig])
-    close_ups = [node("CloseUpJacket", pos=(0, 1.3, 1.5)), node("CloseUpShoes", pos=(0, 0.15, 1.5)),
-                 node("CloseUpTrousers", pos=(0, 0.85, 1.5)), node("CloseUpHair", pos=(0, 1.72, 1.5))]
+    # The close-up flies half way from the walk camera to its pin and looks at it: pins on the
+    # items themselves centre the item just put on.
+    close_ups = [node("CloseUpJacket", pos=(0, 1.25, 0.2)), node("CloseUpShoes", pos=(0, 0.15, 0.2)),
+                 node("CloseUpTrousers", pos=(0, 0.6, 0.2)), node("CloseUpHair", pos=(0, 1.72, 0.1))]
     cloud = node("Cloud", pos=(0, 1.3, 1.5),
                  comps=[{"type": "ParticleSystem", "duration": 0.8, "color": [1, 1, 1, 0.85]}])
     die = node("DieFX", pos=(0, 1.0, 0),
@@ -932,7 +972,8 @@ def player(rows, materials):
     comps = [{"type": "Animator", "controller": "Animation/Model"},
              {"type": "ModelController", "StartCoat": "Body/Rig/StartCoat",
               "Starttrousers": "Body/Rig/StartTrousers", "DieFX": "DieFX"}]
-    return node("Player", pos=(0, 0, 0), comps=comps, children=[body] + close_ups + [cloud, die])
+    return node("Player", pos=(0, 0, 0), comps=comps,
+                children=[body] + close_ups + [cloud, die, you_marker()])
 
 
 # ---------------------------------------------------------------- animation controller
@@ -964,8 +1005,8 @@ def controller():
            for i, (n, _, _) in enumerate(KICKS)]
     tr.append({"from": "any", "to": "Pose", "when": [{"param": "pose"}]})
     tr.append({"from": "Hit", "to": "Fall", "onClipEnd": True})
-    # A knocked-off model lies still until it is sent walking again in the next match.
-    tr.append({"from": "Fall", "to": "Idle", "when": [{"param": "Walk", "is": True}]})
+    # A knocked-off model gets up once out of sight, so the next start screen shows it standing.
+    tr.append({"from": "Fall", "to": "Idle", "onClipEnd": True})
     tr.append({"from": "Pose", "to": "Idle", "onClipEnd": True})
     tr += [{"from": n, "to": "Idle", "onClipEnd": True} for n, _, _ in KICKS]
     tr.append({"from": "Idle", "to": "Dance", "when": [{"param": "dance", "is": True}]})
@@ -1084,7 +1125,7 @@ def main():
                          "AIStartPin", "AIEndPin", "PlayerStartPin", "PlayerEndPin", "PosePin",
                          "PlayerKickPin", "AIKickPin", "Patterns/Pattern3", "Marks/Mark2"],
         "Prefabs/Model/Player": ["CloseUpJacket", "CloseUpShoes", "CloseUpTrousers", "CloseUpHair",
-                                 "Cloud", "DieFX"],
+                                 "Cloud", "DieFX", "YouMarker", "Body/Rig/RivalBodyMesh"],
     }
     for rel, root in outputs.items():
         check_refs(rel, root, materials)

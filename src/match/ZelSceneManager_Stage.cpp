@@ -134,7 +134,18 @@ void ZelSceneManager::LoadAIAndPlayer() {
     const platform::Template* prefab = resources.LoadTemplate(kCharacterPath);
     if (!prefab) throw platform::ContentError(kCharacterPath, "the character template is missing");
     platform::SceneObject& model = resources.Instantiate(*prefab, scene, ModelBase);
-    model.SetName(person == &Player ? "Player" : "AI");
+    const bool mine = person == &Player;
+    model.SetName(mine ? "Player" : "AI");
+    // The two share one template: the player's wears the marker, the rival has a look of its own.
+    if (platform::SceneObject* marker = model.Find("YouMarker")) marker->SetActive(mine);
+    if (!mine) {
+      platform::SceneObject* own = model.Find("Body/Rig/Obj/BodyMesh");
+      platform::SceneObject* rival = model.Find("Body/Rig/RivalBodyMesh");
+      if (own && rival) {
+        own->SetActive(false);
+        rival->SetActive(true);
+      }
+    }
     *person = &model.AddComponent<PersonScript>();
     (*person)->Init();
   }

@@ -87,8 +87,10 @@ void Trace::Event(std::string_view kind, Json fields) {
   Write(kind, fields);
 }
 
+// Flushed once a frame, so that a reader following the file live sees each frame whole; an
+// empty buffer costs no write.
 void Trace::EndFrame() {
-  if (!out_ || sliders_.empty()) return;
+  if (!out_) return;
   std::lock_guard lock(mutex_);
   for (auto& [path, value] : sliders_) {
     Json fields{{"path", path}, {"value", Number(value)}};

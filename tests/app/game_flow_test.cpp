@@ -140,6 +140,31 @@ TEST_F(GameFlowTest, WonMatchesRaiseTheLevelAndClimbFromWhatWasSaved) {
   }
 }
 
+// The knocked-off model is back on its feet at its start spot for the next start screen, and the
+// two models keep their own looks: the marker over the player's, the rival's own body.
+TEST_F(GameFlowTest, AfterAMatchBothModelsStandAtTheirStartSpots) {
+  Start(5, "pick=right,kick=4,result=back");
+  while (player_->MatchesDone() == 0 && Now() < 200.0) Frame();
+  ASSERT_EQ(player_->MatchesDone(), 1);
+  for (int i = 0; i < 60; ++i) Frame();  // the start screen settles
+  ZelSceneManager& match = ZelSceneManager::Instance();
+  ASSERT_TRUE(match.Won()) << "the rival was to be knocked off";
+  struct Side {
+    PersonScript* person;
+    glm::vec3 start;
+    bool marker;
+  };
+  for (Side side :
+       {Side{match.Player, match.PlayerStartPin, true}, Side{match.AI, match.AIStartPin, false}}) {
+    platform::SceneObject& model = side.person->Object();
+    SCOPED_TRACE(model.Name());
+    EXPECT_EQ(model.GetComponent<platform::Animator>()->StateName(), "Idle");
+    EXPECT_LT(glm::distance(model.Position(), side.start), 0.01f);
+    EXPECT_EQ(model.Find("YouMarker")->ActiveSelf(), side.marker);
+    EXPECT_EQ(model.Find("Body/Rig/RivalBodyMesh")->ActiveSelf(), !side.marker);
+  }
+}
+
 TEST_F(GameFlowTest, WithoutPicksThePlayerScoresTwentyOneToThirtyThree) {
   Start(21, "pick=none,kick=4,result=back");
   auto& match = ZelSceneManager::Instance();

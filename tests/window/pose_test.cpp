@@ -20,7 +20,7 @@ TEST(Pose, PiecesBelongToTheirLimbs) {
       {{-0.095f, 0.5f, 0}, Limb::LegL}, {{0.095f, 0.035f, 0.045f}, Limb::LegR},
       {{-0.23f, 1.2f, 0}, Limb::ArmL},  {{0.23f, 0.87f, 0}, Limb::ArmR},
       {{0, 1.24f, 0}, Limb::Body},      {{0, 1.68f, 0}, Limb::Body},
-      {{0, 0.96f, 0}, Limb::Body},
+      {{0, 0.96f, 0}, Limb::Body},      {{0, 0.6f, 0}, Limb::Body},  // a skirt hangs from the hips
   };
   for (const Case& c : cases)
     EXPECT_EQ(LimbAt(c.at), c.limb) << c.at.x << "," << c.at.y << "," << c.at.z;
@@ -45,6 +45,10 @@ TEST(Pose, EachKickReachesFullExtensionAtItsContact) {
     for (float t = 0; t <= k.length; t += 0.01f)
       if (reach(t) > best) best = reach(t), best_time = t;
     EXPECT_NEAR(best_time, k.contact, 0.02f);
+    // The models stand 1.0 apart to kick: the foot reaches the other's front at the contact.
+    const glm::vec3 foot = RightFoot(PoseFor(k.state, k.contact, k.length, k.contact));
+    EXPECT_GT(foot.z, 0.85f) << "the foot reaches forward";
+    EXPECT_LT(std::abs(foot.x), 0.35f) << "towards the one in front";
     EXPECT_GT(best, 0.4f) << "the foot is up at the contact";
     EXPECT_LT(reach(k.length), 0.1f) << "and back on the floor by the end";
   }

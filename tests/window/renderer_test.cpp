@@ -127,6 +127,33 @@ TEST_F(Renderer, AMeshFacingTheCameraShowsItsPictureUpright) {
   EXPECT_EQ(renderer_->DrawCalls(), 1);
 }
 
+// A see-through mesh earlier in the scene than an opaque one behind it (a light beam before a
+// model) tints it but does not hide it.
+TEST_F(Renderer, ASeeThroughMeshInFrontDoesNotHideWhatIsBehindIt) {
+  SceneObject& eye = GetScene().Create("Eye");
+  eye.SetPosition({0, 0, -4});
+  Camera& camera = eye.AddComponent<Camera>();
+  camera.SetMain(true);
+  camera.clear_color = {0, 0, 0, 1};
+  dir_.Write("content/Materials/Haze.mat.json", R"({"color": [1, 1, 1, 0.2]})");
+  dir_.Write("content/Materials/Red.mat.json", R"({"color": [1, 0, 0, 1]})");
+  SceneObject& haze = GetScene().Create("Haze");
+  haze.SetPosition({0, 0, -2});
+  haze.SetLocalScale({2, 2, 0.1f});
+  haze.AddComponent<MeshRenderer>().SetMaterial(
+      runtime_->GetResources().LoadMaterial("Materials/Haze"));
+  SceneObject& body = GetScene().Create("Body");
+  body.AddComponent<MeshRenderer>().SetMaterial(
+      runtime_->GetResources().LoadMaterial("Materials/Red"));
+  SceneObject& sun = GetScene().Create("Sun");
+  sun.SetForward({0, 0, 1});
+  sun.AddComponent<Light>();
+  Draw();
+  const glm::ivec3 seen = At(0.5f, 0.5f);
+  EXPECT_GT(seen.r, 120) << "the red body shows through";
+  EXPECT_GT(seen.r, seen.g + 60);
+}
+
 TEST_F(Renderer, ImagesDrawUprightWithGroupAlphaAndInactiveNodesHidden) {
   SceneObject& picture = CanvasChild("Picture");
   picture.AddComponent<Image>().SetSprite(Quadrants());

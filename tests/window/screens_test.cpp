@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,8 @@
 #include "app/test_dir.h"
 #include "app/window_run.h"
 #include "core/StartGame.h"
+#include "platform/render.h"
+#include "platform/resources.h"
 #include "platform/ui.h"
 #include "platform/window/renderer.h"
 
@@ -118,8 +121,9 @@ std::map<std::string, double> Moments(const Options& options) {
   std::string lines(text, size);
   std::free(text);
   const std::pair<const char*, const char*> wanted[] = {
-      {"start", "start screen:"}, {"offer", "offer 1:"}, {"judging", "judges give you"},
-      {"kick", "you kick"},       {"result", "result:"},
+      {"start", "start screen:"}, {"walk", "walk starts"},        {"offer", "offer 1:"},
+      {"pick", "you put on"},     {"judging", "judges give you"}, {"kick", "you kick"},
+      {"result", "result:"},
   };
   std::map<std::string, double> moments;
   std::istringstream in(lines);
@@ -132,6 +136,10 @@ std::map<std::string, double> Moments(const Options& options) {
     for (auto [name, prefix] : wanted)
       if (!moments.count(name) && text.rfind(prefix, 0) == 0)
         moments[name] = std::stod(line.substr(1, close - 1));
+    // The start screen after the match is where the interstitial shows.
+    if (moments.count("result") && !moments.count("start again") &&
+        text.rfind("start screen:", 0) == 0)
+      moments["start again"] = std::stod(line.substr(1, close - 1));
   }
   return moments;
 }
@@ -166,13 +174,48 @@ struct Shot {
   bool autoplay;       // taken in the autoplayed run (else in a run nobody plays)
 };
 
+// In the order of a match, which is the order of the contact sheet.
 const Shot kShots[] = {
     {"boot", "", 1.0, "BootScreenUI", false, false},
     {"start", "start", 1.0, "StartUI", true, false},  // the autoplayer would leave at once
+    {"walk", "walk", 0.8, "GamUI", false, true},
     {"offer", "offer", 0.4, "GamUI", true, true},
+    {"close-up", "pick", 1.0, "GamUI", false, true},
     {"judging", "judging", 0.5, "GamUI", false, true},
     {"kick", "kick", 0.4, "GamUI", false, true},
     {"result", "result", 1.5, "EndUI", true, true},
+    {"climb", "result", 3.0, "EndUI", false, true},
+    {"ad", "start again", 1.0, "", false, true},  // a dim backdrop over the game: no panel
+};
+
+// The least share of the frame's height each model's drawn box must take, and whether it must
+// stay above the offer panel.
+struct Framing {
+  const char* shot;
+  float min_height;
+  bool above_panel;
+};
+const Framing kFramings[] = {
+    {"offer", 0.30f, true}, {"judging", 0.35f, false}, {"kick", 0.35f, false}};
+
+// The window sizes the screens are drawn at: the phone size the game opens at, and the canvas's.
+const glm::ivec2 kSizes[] = {{720, 1280}, {450, 800}};
+
+std::string SizeName(glm::ivec2 size) {
+  return std::to_string(size.x) + "x" + std::to_string(size.y);
+}
+
+// Where a shot's picture is written: the canvas size straight in the folder, others beneath.
+fs::path ShotFile(glm::ivec2 size, const std::string& shot) {
+  fs::path dir = RUNWAY_SCREENSHOT_DIR;
+  if (size != kSizes[0]) dir /= SizeName(size);
+  return dir / (shot + ".png");
+}
+
+// A model's box on screen, in pixels with rows from the top; empty when nothing of it shows.
+struct Box {
+  int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+  bool Empty() const { return x1 < x0; }
 };
 
 class Screens : public ::testing::Test {
@@ -182,52 +225,133 @@ class Screens : public ::testing::Test {
     Options options;
     options.content_dir = RUNWAY_SOURCE_CONTENT_DIR;
     options.data_dir = dir_->Path() / "data";
-    options.width = 720;
-    options.height = 1280;
     options.quiet = true;
     auto moments = Moments(options);
-    fs::create_directories(RUNWAY_SCREENSHOT_DIR);
-    for (bool autoplayed : {false, true}) {
-      fs::remove_all(dir_->Path() / "data");  // each run starts from a first launch
-      Options run = options;
-      std::vector<const Shot*> shots;
-      for (const Shot& shot : kShots) {
-        if (shot.autoplay != autoplayed) continue;
-        double at = shot.offset;
-        if (*shot.moment) {
-          if (!moments.count(shot.moment)) {
-            missing_ += std::string(" ") + shot.moment;
-            continue;
-          }
-          at += moments[shot.moment];
-        }
-        times_[shot.name] = at;
-        shots.push_back(&shot);
-        run.screenshots.push_back(
-            {at, (fs::path(RUNWAY_SCREENSHOT_DIR) / (std::string(shot.name) + ".png")).string()});
-      }
-      AutoplayPolicy policy;
-      std::string error;
-      AutoplayPolicy::Parse("", policy, error);
-      AutoplayDriver autoplay(policy, 1, kSeed);
-      std::vector<Driver*> drivers;
-      if (autoplayed) drivers.push_back(&autoplay);
-      WindowRunHooks hooks;
-      hooks.fixed_step = true;
-      hooks.draw_frame = [](platform::Runtime&) { return false; };
-      uint64_t drawn = 0;
-      size_t next = 0;
-      hooks.after_frame = [&](platform::Runtime& runtime, platform::window::GlRenderer& renderer,
-                              platform::window::Window&) {
-        if (renderer.FramesDrawn() == drawn || next >= shots.size()) return;
-        CheckControls(runtime, renderer, *shots[next++]);
-        drawn = renderer.FramesDrawn();  // the check draws too
-      };
-      bool no_display = false;
-      RunEnd end = RunWindowed(run, kSeed, runway::StartGame, drivers, no_display, hooks);
-      no_display_ = no_display_ || no_display;
-      if (end.exit_code != kExitOk || end.reason != "screenshots") end_ = end;
+    for (glm::ivec2 size : kSizes) {
+      fs::create_directories(ShotFile(size, "x").parent_path());
+      options.width = size.x;
+      options.height = size.y;
+      for (bool autoplayed : {false, true}) RunShots(options, moments, size, autoplayed);
+      WriteContactSheet(size);
     }
+  }
+
+  static void RunShots(const Options& options, std::map<std::string, double>& moments,
+                       glm::ivec2 size, bool autoplayed) {
+    fs::remove_all(dir_->Path() / "data");  // each run starts from a first launch
+    Options run = options;
+    std::vector<const Shot*> shots;
+    for (const Shot& shot : kShots) {
+      if (shot.autoplay != autoplayed) continue;
+      double at = shot.offset;
+      if (*shot.moment) {
+        if (!moments.count(shot.moment)) {
+          missing_ += std::string(" ") + shot.moment;
+          continue;
+        }
+        at += moments[shot.moment];
+      }
+      times_[shot.name] = at;
+      shots.push_back(&shot);
+      run.screenshots.push_back({at, ShotFile(size, shot.name).string()});
+    }
+    AutoplayPolicy policy;
+    std::string error;
+    AutoplayPolicy::Parse("", policy, error);
+    // A second match keeps the run going past the start screen, where the ad shows.
+    AutoplayDriver autoplay(policy, 2, kSeed);
+    std::vector<Driver*> drivers;
+    if (autoplayed) drivers.push_back(&autoplay);
+    WindowRunHooks hooks;
+    hooks.fixed_step = true;
+    hooks.draw_frame = [](platform::Runtime&) { return false; };
+    uint64_t drawn = 0;
+    size_t next = 0;
+    hooks.after_frame = [&](platform::Runtime& runtime, platform::window::GlRenderer& renderer,
+                            platform::window::Window&) {
+      if (renderer.FramesDrawn() == drawn || next >= shots.size()) return;
+      const Shot& shot = *shots[next++];
+      if (size == kSizes[0]) CheckControls(runtime, renderer, shot);
+      MeasureFraming(runtime, renderer, size, shot);
+      drawn = renderer.FramesDrawn();  // the checks draw too
+    };
+    bool no_display = false;
+    RunEnd end = RunWindowed(run, kSeed, runway::StartGame, drivers, no_display, hooks);
+    no_display_ = no_display_ || no_display;
+    if (end.exit_code != kExitOk || end.reason != "screenshots") end_ = end;
+  }
+
+  // Each model's box as drawn: the pixels that change when the model is drawn see-through.
+  static void MeasureFraming(platform::Runtime& runtime, platform::window::GlRenderer& renderer,
+                             glm::ivec2 size, const Shot& shot) {
+    const std::string key = SizeName(size) + " " + shot.name;
+    const std::vector<unsigned char> shown = renderer.ReadPixels();
+    const glm::ivec2 px = renderer.DrawableSize();
+    platform::Material clear;
+    clear.color = glm::vec4(0.0f);
+    for (const char* model : {"Player", "AI"}) {
+      platform::SceneObject* root = nullptr;
+      for (size_t i = 0; i < runtime.GetScene().RootCount() && !root; ++i)
+        if (runtime.GetScene().Root(i)->Name() == "ModelBase")
+          root = FindNamed(*runtime.GetScene().Root(i), model);
+      Box box;
+      if (root) {
+        std::vector<std::pair<platform::MeshRenderer*, const platform::Material*>> meshes;
+        CollectMeshes(*root, meshes);
+        for (auto& [mesh, material] : meshes) mesh->SetMaterial(&clear);
+        renderer.Draw();
+        const std::vector<unsigned char> hidden = renderer.ReadPixels();
+        for (auto& [mesh, material] : meshes) mesh->SetMaterial(material);
+        box = {px.x, px.y, -1, -1};
+        for (int y = 0; y < px.y; ++y)
+          for (int x = 0; x < px.x; ++x) {
+            const size_t i = (static_cast<size_t>(y) * px.x + x) * 4;
+            int diff = 0;
+            for (int k = 0; k < 3; ++k) diff += std::abs(shown[i + k] - hidden[i + k]);
+            if (diff < 40) continue;
+            box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x),
+                   std::max(box.y1, y)};
+          }
+      }
+      boxes_[key + " " + model] = box;
+    }
+    // The offer panel's top edge, in rows from the top.
+    for (size_t i = 0; i < runtime.GetScene().RootCount(); ++i)
+      if (auto* panel = FindNamed(*runtime.GetScene().Root(i), "ButBase")) {
+        glm::vec3 c[4];
+        panel->WorldCorners(c);
+        panel_top_[key] = px.y - static_cast<int>(std::max(c[1].y, c[2].y));
+      }
+    renderer.Draw();
+  }
+
+  static void CollectMeshes(
+      platform::SceneObject& object,
+      std::vector<std::pair<platform::MeshRenderer*, const platform::Material*>>& out) {
+    if (object.Name() == "YouMarker") return;  // over the model, not part of its figure
+    for (auto& c : object.Components())
+      if (auto* mesh = dynamic_cast<platform::MeshRenderer*>(c.get()))
+        out.push_back({mesh, mesh->GetMaterial()});
+    for (size_t i = 0; i < object.ChildCount(); ++i) CollectMeshes(*object.Child(i), out);
+  }
+
+  // The shots of a match side by side in one picture, for a person to look at in one glance.
+  static void WriteContactSheet(glm::ivec2 size) {
+    std::vector<Frame> frames;
+    for (const Shot& shot : kShots) {
+      Frame f = Load(ShotFile(size, shot.name));
+      if (f.width != size.x || f.height != size.y) return;  // reported by the tests below
+      frames.push_back(std::move(f));
+    }
+    const int gap = 8, width = static_cast<int>(frames.size()) * (size.x + gap) - gap;
+    std::vector<unsigned char> sheet(static_cast<size_t>(width) * size.y * 4, 40);
+    for (size_t k = 0; k < frames.size(); ++k)
+      for (int y = 0; y < size.y; ++y)
+        std::copy_n(&frames[k].rgba[static_cast<size_t>(y) * size.x * 4], size.x * 4,
+                    &sheet[(static_cast<size_t>(y) * width + k * (size.x + gap)) * 4]);
+    const fs::path file =
+        fs::path(RUNWAY_SCREENSHOT_DIR) / ("contact_sheet_" + SizeName(size) + ".png");
+    platform::window::WritePng(file.string(), width, size.y, sheet);
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -239,6 +363,7 @@ class Screens : public ::testing::Test {
   static void CheckControls(platform::Runtime& runtime, platform::window::GlRenderer& renderer,
                             const Shot& shot) {
     std::string& report = controls_[shot.name];
+    if (!*shot.panel) return;
     platform::SceneObject* panel = nullptr;
     for (size_t i = 0; i < runtime.GetScene().RootCount() && !panel; ++i)
       panel = FindNamed(*runtime.GetScene().Root(i), shot.panel);
@@ -289,6 +414,8 @@ class Screens : public ::testing::Test {
   static inline std::string missing_;
   static inline std::map<std::string, double> times_;
   static inline std::map<std::string, std::string> controls_;
+  static inline std::map<std::string, Box> boxes_;      // "<size> <shot> <model>"
+  static inline std::map<std::string, int> panel_top_;  // "<size> <shot>"
 };
 
 TEST_F(Screens, TheRunEndsOnceEveryScreenshotIsWritten) {
@@ -297,8 +424,11 @@ TEST_F(Screens, TheRunEndsOnceEveryScreenshotIsWritten) {
   EXPECT_EQ(end_.exit_code, kExitOk) << end_.message;
   EXPECT_EQ(end_.reason, "screenshots");
   for (const Shot& shot : kShots)
-    EXPECT_TRUE(fs::exists(fs::path(RUNWAY_SCREENSHOT_DIR) / (std::string(shot.name) + ".png")))
-        << shot.name;
+    for (glm::ivec2 size : kSizes)
+      EXPECT_TRUE(fs::exists(ShotFile(size, shot.name))) << SizeName(size) << " " << shot.name;
+  for (glm::ivec2 size : kSizes)
+    EXPECT_TRUE(
+        fs::exists(fs::path(RUNWAY_SCREENSHOT_DIR) / ("contact_sheet_" + SizeName(size) + ".png")));
 }
 
 TEST_F(Screens, EachScreenShowsItsPanelsControls) {
@@ -306,10 +436,10 @@ TEST_F(Screens, EachScreenShowsItsPanelsControls) {
   for (const Shot& shot : kShots) {
     if (!times_.count(shot.name)) continue;
     SCOPED_TRACE(shot.name);
-    Frame frame = Load(fs::path(RUNWAY_SCREENSHOT_DIR) / (std::string(shot.name) + ".png"));
+    Frame frame = Load(ShotFile(kSizes[0], shot.name));
     ASSERT_EQ(frame.width, 720);
     ASSERT_EQ(frame.height, 1280);
-    ExpectNotBlank(frame);
+    if (*shot.panel) ExpectNotBlank(frame);
     EXPECT_EQ(controls_[shot.name], "");
     for (const Region& region : kRegions) {
       if (std::string(region.shot) != shot.name) continue;
@@ -318,6 +448,33 @@ TEST_F(Screens, EachScreenShowsItsPanelsControls) {
           << region.what << ": mean colour " << mean.r << "," << mean.g << "," << mean.b;
     }
   }
+}
+
+// Both models whole in the frame and large: in the walk above the offer panel, at judging and the
+// kick a good part of the screen; measured from the drawn frames at every window size.
+TEST_F(Screens, BothModelsAreWholeAndLargeInTheirShots) {
+  if (no_display_) GTEST_SKIP() << "no video driver: " << end_.message;
+  for (glm::ivec2 size : kSizes)
+    for (const Framing& framing : kFramings)
+      for (const char* model : {"Player", "AI"}) {
+        const std::string key = SizeName(size) + " " + framing.shot;
+        SCOPED_TRACE(key + " " + model);
+        ASSERT_TRUE(boxes_.count(key + " " + model));
+        const Box box = boxes_[key + " " + model];
+        ASSERT_FALSE(box.Empty()) << "the model is not drawn";
+        EXPECT_GT(box.x0, 0);
+        EXPECT_GT(box.y0, 0);
+        EXPECT_LT(box.x1, size.x - 1);
+        EXPECT_LT(box.y1, size.y - 1);
+        const float height = static_cast<float>(box.y1 - box.y0 + 1) / size.y;
+        std::printf("framing %s %s: box x %d-%d y %d-%d, %.0f%% of the height\n", key.c_str(),
+                    model, box.x0, box.x1, box.y0, box.y1, 100.0 * height);
+        EXPECT_GE(height, framing.min_height);
+        if (framing.above_panel) {
+          ASSERT_TRUE(panel_top_.count(key)) << "no offer panel";
+          EXPECT_LT(box.y1, panel_top_[key]) << "the feet are under the offer panel";
+        }
+      }
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ void Walk(Pose& p, float phase, float leg_swing, float arm_swing, float bob, flo
 }  // namespace
 
 Limb LimbAt(glm::vec3 p) {
-  if (p.y < kHipY - 0.02f && std::abs(p.x) < 0.2f) return p.x < 0 ? Limb::LegL : Limb::LegR;
+  // A piece on the middle line below the hips (a skirt, a train) hangs from the body.
+  if (p.y < kHipY - 0.02f && std::abs(p.x) > 0.03f && std::abs(p.x) < 0.2f)
+    return p.x < 0 ? Limb::LegL : Limb::LegR;
   if (std::abs(p.x) > 0.17f && p.y > 0.75f && p.y < kShoulderY + 0.05f)
     return p.x < 0 ? Limb::ArmL : Limb::ArmR;
   return Limb::Body;
@@ -104,11 +106,13 @@ Pose PoseFor(std::string_view state, float time, float length, float contact) {
     p.arm[0] = {Deg(-30) * reach, 0, Deg(-30) * reach};
     p.arm[1] = {Deg(-30) * reach, 0, Deg(30) * reach};
     if (kind == '1') {  // front kick
-      p.leg[1].x = Deg(80) * reach - Deg(35) * wind;
-      p.body = glm::rotate(glm::mat4(1.0f), Deg(-8) * reach, glm::vec3(1, 0, 0));
-    } else if (kind == '2') {  // side kick: the leg out, the body leaning away
+      p.leg[1].x = Deg(86) * reach - Deg(35) * wind;
+      p.body = glm::rotate(glm::mat4(1.0f), Deg(-2) * reach, glm::vec3(1, 0, 0));
+    } else if (kind == '2') {  // side kick: turned side-on, the leg out, the body leaning away
+      float turn = time < hit ? Smooth(time / (hit * 0.5f)) : reach;
       p.leg[1].z = Deg(85) * reach;
-      p.body = glm::rotate(glm::mat4(1.0f), Deg(-20) * reach, glm::vec3(0, 0, 1));
+      p.body = glm::rotate(glm::mat4(1.0f), Deg(-90) * turn, glm::vec3(0, 1, 0));
+      p.body = glm::rotate(p.body, Deg(-20) * reach, glm::vec3(0, 0, 1));
     } else if (kind == '3') {  // spinning kick: one turn that ends with the leg out
       float spin = Smooth(std::min(time / hit, 1.0f));
       p.body = glm::rotate(glm::mat4(1.0f), two_pi * spin, glm::vec3(0, 1, 0));

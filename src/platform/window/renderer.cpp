@@ -499,7 +499,7 @@ void GlRenderer::DrawScene() {
     const bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
     const int place = static_cast<int>(mesh_draws_.size()) % draws_per_block_;
     if (place == 0) uniforms_.resize(uniforms_.size() + block_bytes);
-    mesh_draws_.push_back({&mesh, detail, texture, cull, mirrored});
+    mesh_draws_.push_back({&mesh, detail, texture, cull, mirrored, color.a < 1.0f});
     DrawBlock block;
     block.model = model;
     block.normal =
@@ -508,10 +508,15 @@ void GlRenderer::DrawScene() {
     std::memcpy(uniforms_.data() + uniforms_.size() - block_bytes + place * sizeof(DrawBlock),
                 &block, sizeof block);
   };
-  for (const Draw3d& d : draws_) {
-    const Material* material = d.renderer->GetMaterial();
-    glm::vec4 color = material ? material->color : glm::vec4(0.8f, 0.8f, 0.8f, 1.0f);
-    add(d.renderer->mesh, d.model, color, Texture(material ? material->texture : nullptr), true);
+  // Opaque meshes first, then the see-through ones, which keep the depth buffer as it is: a light
+  // beam drawn before a model would otherwise hide it.
+  for (bool see_through : {false, true}) {
+    for (const Draw3d& d : draws_) {
+      const Material* material = d.renderer->GetMaterial();
+      glm::vec4 color = material ? material->color : glm::vec4(0.8f, 0.8f, 0.8f, 1.0f);
+      if ((color.a < 1.0f) != see_through) continue;
+      add(d.renderer->mesh, d.model, color, Texture(material ? material->texture : nullptr), true);
+    }
   }
   // Particle effects: a burst of small unlit cubes flying out and fading over the duration. They
   // keep the scene's depth state, like its other see-through meshes: another pipeline state would
@@ -554,6 +559,7 @@ void GlRenderer::DrawScene() {
   const MeshBuffer* bound = nullptr;
   int bound_detail = -1;
   bool culling = false;
+  bool depth_kept = false;  // depth writes off
   GLenum front = GL_CCW;
   for (size_t i = 0; i < mesh_draws_.size(); ++i) {
     const MeshDraw& d = mesh_draws_[i];
@@ -586,6 +592,10 @@ void GlRenderer::DrawScene() {
         glDisable(GL_CULL_FACE);
       culling = d.cull;
     }
+    if (d.see_through != depth_kept) {
+      glDepthMask(d.see_through ? GL_FALSE : GL_TRUE);
+      depth_kept = d.see_through;
+    }
     const GLenum want = d.mirrored ? GL_CCW : GL_CW;
     if (d.cull && want != front) {
       glFrontFace(want);
@@ -598,6 +608,7 @@ void GlRenderer::DrawScene() {
     triangles_ += count / 3;
   }
   glDisable(GL_CULL_FACE);
+  glDepthMask(GL_TRUE);
   glFrontFace(GL_CCW);
   glBindVertexArray(0);
 }

@@ -84,8 +84,9 @@ class GlRenderer : public FrameStage {
     const MeshBuffer* mesh;
     int detail;
     unsigned texture;
-    bool cull;      // back faces culled
-    bool mirrored;  // the model matrix turns the winding over
+    bool cull;         // back faces culled
+    bool mirrored;     // the model matrix turns the winding over
+    bool see_through;  // drawn after the opaque ones, without writing depth
   };
   static constexpr int kUiLookBack = 32;  // batches a quad may move back over
   const MeshBuffer& Mesh(const std::string& name);

@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""Plays one match in a real X window under Xvfb with real mouse clicks (xdotool), from PLAY back
+to the start screen, keeping the screenshots. The game's trace says which screen shows; the
+clicks go through X, SDL and the game's own hit testing like a player's.
+
+usage: real_window_test.py RUNWAY_BINARY CONTENT_DIR OUT_DIR
+"""
+import json
+import os
+import struct
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+WIDTH, HEIGHT = 450, 800  # window points; the 720 x 1280 canvas fills it exactly
+CANVAS_W, CANVAS_H = 720, 1280
+# Canvas points (origin bottom-left) of the controls a player taps.
+PLAY = (360, 330)
+FIRST_CARD = (102, 331)
+FREE_KICK = (525, 290)
+BACK = (195, 560)
+MIDDLE = "GlobalCanvasGroup/GlobalCanvas/Middle/"
+# Game seconds of the screenshots; the run ends once the last is written, well after a match
+# played at a player's pace is back at the start screen.
+SHOTS = [("start", 2.5), ("walk", 9.0), ("judging", 37.0), ("kick", 49.0), ("result", 55.5),
+         ("start-again", 75.0)]
+LIMIT_SECONDS = 150  # wall clock
+
+
+def fail(message):
+    print(f"real window test: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def start_xvfb():
+    for display in range(91, 120):
+        if os.path.exists(f"/tmp/.X{display}-lock"):
+            continue
+        server = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", f"{WIDTH + 100}x{HEIGHT + 100}x24",
+                                   "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        env = dict(os.environ, DISPLAY=f":{display}")
+        for _ in range(50):
+            if server.poll() is not None:
+                break
+            if subprocess.run(["xdotool", "getdisplaygeometry"], env=env,
+                              capture_output=True).returncode == 0:
+                return server, env
+            time.sleep(0.1)
+        server.kill()
+        server.wait()
+    fail("no X display could be started with Xvfb")
+
+
+def main():
+    if len(sys.argv) != 4:
+        fail(__doc__.strip().splitlines()[-1])
+    binary, content, out_dir = sys.argv[1:]
+    for tool in ("Xvfb", "xdotool"):
+        if not shutil.which(tool):
+            fail(f"{tool} is not installed (Debian packages xvfb and xdotool)")
+    os.makedirs(out_dir, exist_ok=True)
+    server, env = start_xvfb()
+    env.pop("SDL_VIDEODRIVER", None)  # the real X11 driver, not the offscreen one
+    work = tempfile.mkdtemp(prefix="runway-xwindow-")
+    trace_path = os.path.join(work, "trace.jsonl")
+    args = [binary, "--size", f"{WIDTH}x{HEIGHT}", "--seed", "7", "--quiet",
+            "--content", content, "--data-dir", os.path.join(work, "data"), "--trace", trace_path]
+    for name, at in SHOTS:
+        args += ["--screenshot", f"{at}:{os.path.join(out_dir, name + '.png')}"]
+    game = subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    try:
+        events = play(game, env, trace_path)
+    finally:
+        if game.poll() is None:
+            game.kill()
+        output = game.communicate()[0].decode(errors="replace")
+        server.kill()
+        server.wait()
+    check(game.returncode, output, events, out_dir)
+    write_sheet(out_dir)
+    shutil.rmtree(work, ignore_errors=True)
+    print(f"real window test: a match played with X clicks; screenshots in {out_dir}")
+
+
+def window_origin(env, pid):
+    """The screen position of the game's mapped window (SDL may make others that never show)."""
+    for _ in range(100):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env=env,
+                               capture_output=True, text=True, timeout=10)
+        for window in reversed(found.stdout.split()):
+            geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=env,
+                                      capture_output=True, text=True, timeout=10)
+            values = dict(line.split("=", 1) for line in geometry.stdout.split() if "=" in line)
+            if geometry.returncode == 0 and values.get("WIDTH") == str(WIDTH):
+                return int(values["X"]), int(values["Y"])
+        time.sleep(0.1)
+    fail("the game's window never showed")
+
+
+def click(env, origin, canvas_point):
+    # Canvas points to window points: the same scale both ways, y turned over.
+    x = origin[0] + round(canvas_point[0] * WIDTH / CANVAS_W)
+    y = origin[1] + round((CANVAS_H - canvas_point[1]) * HEIGHT / CANVAS_H)
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], env=env,
+                   check=True, capture_output=True)
+
+
+def play(game, env, trace_path):
+    """Clicks what a player would as each screen shows; returns the trace's events."""
+    origin = window_origin(env, game.pid)
+    events, shown, offset, done = [], {}, 0, set()
+    deadline = time.time() + LIMIT_SECONDS
+    start_screens = 0
+    while game.poll() is None and time.time() < deadline:
+        time.sleep(0.25)
+        if os.path.exists(trace_path):
+            with open(trace_path, encoding="utf-8") as f:
+                f.seek(offset)
+                chunk = f.read()
+            complete = chunk[:chunk.rfind("\n") + 1]
+            offset += len(complete.encode())
+            for line in complete.splitlines():
+                event = json.loads(line)
+                events.append(event)
+                if event["ev"] == "active" and event["path"].startswith(MIDDLE):
+                    path = event["path"][len(MIDDLE):]
+                    if event["value"] and not shown.get(path):
+                        done.discard(path)  # shown anew: it may be tapped again
+                        if path == "StartUI":
+                            start_screens += 1
+                    shown[path] = event["value"]
+        # A player waits a moment after a screen shows before tapping it.
+        for path, point in (("StartUI", PLAY), ("GamUI/ButBase", FIRST_CARD),
+                            ("GamUI/KickBase", FREE_KICK), ("EndUI", BACK)):
+            if shown.get(path) and path not in done and not (path == "StartUI" and start_screens > 1):
+                time.sleep(0.8)
+                click(env, origin, point)
+                done.add(path)
+    game.wait(timeout=max(1.0, deadline - time.time()))
+    if os.path.exists(trace_path):
+        with open(trace_path, encoding="utf-8") as f:
+            f.seek(offset)
+            events += [json.loads(line) for line in f.read().splitlines() if line.strip()]
+    return events
+
+
+def read_png(path):
+    """RGB rows of an 8-bit RGB or RGBA PNG, as the game writes them."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat = 8, b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, height, _, colour = struct.unpack(">IIBB", body[:10])
+        elif kind == b"IDAT":
+            idat += body
+    raw, bpp = zlib.decompress(idat), 4 if colour == 6 else 3
+    stride, rows, prev, i = width * bpp, [], bytearray(width * bpp), 0
+    for _ in range(height):
+        kind, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
+        i += 1 + stride
+        for x in range(stride):
+            a = line[x - bpp] if x >= bpp else 0
+            b, c = prev[x], prev[x - bpp] if x >= bpp else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        prev = line
+        rows.append(bytes(line) if bpp == 3 else bytes(v for k, v in enumerate(line) if k % 4 != 3))
+    return width, height, rows
+
+
+def write_sheet(out_dir):
+    """The screenshots side by side in one picture, to look at in one glance."""
+    shots = [read_png(os.path.join(out_dir, name + ".png")) for name, _ in SHOTS]
+    height = shots[0][1]
+    rows = [b"".join(s[2][y] for s in shots) for y in range(height)]
+    width = sum(s[0] for s in shots)
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(
+            ">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    with open(os.path.join(out_dir, "contact_sheet.png"), "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(b"".join(b"\0" + r for r in rows)))
+                + chunk(b"IEND", b""))
+
+
+def check(code, output, events, out_dir):
+    if code != 0:
+        fail(f"the game exited with {code}:\n{output}")
+    taps = [e["hit"] for e in events if e["ev"] == "tap" and e.get("hit")]
+    for wanted in ("StartUI/PlayButton", "GamUI/ButBase/Toggle", "GamUI/KickBase/Kick4",
+                   "EndUI/BackBut"):
+        if not any(t.endswith(wanted) for t in taps):
+            fail(f"no click reached {wanted}; taps that hit: {taps}")
+    back = max(i for i, e in enumerate(events) if e["ev"] == "tap" and
+               e.get("hit", "").endswith("EndUI/BackBut"))
+    if not any(e["ev"] == "active" and e["path"] == MIDDLE + "StartUI" and e["value"]
+               for e in events[back:]):
+        fail("the start screen did not come back after the result screen")
+    end = [e for e in events if e["ev"] == "end"]
+    if not end or end[-1].get("reason") != "screenshots":
+        fail(f"the run did not end with its screenshots written: {end}")
+    for name, _ in SHOTS:
+        if not os.path.getsize(os.path.join(out_dir, name + ".png")):
+            fail(f"screenshot {name} is empty")
+
+
+if __name__ == "__main__":
+    main()
