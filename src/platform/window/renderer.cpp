@@ -266,7 +266,9 @@ void Collect(SceneObject& object, std::vector<Draw3d>& meshes, FrameBlock& light
 
 }  // namespace
 
-GlRenderer::GlRenderer(Scene& scene, glm::ivec2 drawable) : scene_(scene), drawable_(drawable) {
+GlRenderer::GlRenderer(Scene& scene, glm::ivec2 drawable,
+                       const std::vector<std::filesystem::path>& font_files)
+    : scene_(scene), drawable_(drawable) {
   software_ = IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   // As many draws a block as the driver's largest uniform block holds (16 KiB at least).
   GLint align = 0, block_size = 0;
@@ -321,12 +323,7 @@ GlRenderer::GlRenderer(Scene& scene, glm::ivec2 drawable) : scene_(scene), drawa
   white_ = MakeTexture(1, 1, white);
 
   std::string error;
-  font_ = FontAtlas::Load({"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                           "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-                           "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-                           "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
-                           "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"},
-                          error);
+  font_ = FontAtlas::Load(font_files, error);
   if (!font_) {
     log::Warning("text is not drawn: " + error);
   } else {
