@@ -130,6 +130,10 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
       long triangles = 0;
       int max_triangles = 0;
     } stats;
+    // Headless-like test runs on the fixed clock go as fast as they can; a played window keeps
+    // to the display's rate instead of burning every core on frames nobody sees.
+    pw::FramePacer pacer(window->RefreshRate());
+    const bool paced = !hooks.fixed_step;
     const double run_start = window->Now();
     for (;;) {
       if (auto ended = loop.Check()) {
@@ -177,6 +181,7 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
       window->Swap();
       const double after_swap = window->Now();
       stats.swap += after_swap - before_swap;
+      if (paced) pw::Window::Sleep(pacer.Delay(after_swap, after_swap - before_swap));
       ++stats.frames;
       stats.draw_calls += renderer->DrawCalls();
       stats.max_draw_calls = std::max(stats.max_draw_calls, renderer->DrawCalls());
