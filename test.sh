@@ -6,7 +6,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 
 packages=(cmake ninja-build g++ pkg-config libglm-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
   libstb-dev libgtest-dev libgmock-dev libbenchmark-dev libtweeny-dev
-  libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri fonts-dejavu-core fonts-wqy-microhei)
+  libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri fonts-dejavu-core fonts-wqy-microhei
+  emscripten python3-fonttools chromium chromium-driver python3-selenium)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
@@ -24,6 +25,9 @@ if [ "${1:-}" = "--install-only" ]; then exit 0; fi
 
 werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNWAY_WERROR="$werror"
+# The browser build first: its page and its WebAssembly headless program are tested by ctest.
+bash web/build.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNWAY_WERROR="$werror" \
+  -DRUNWAY_WEB_DIR="$PWD/build-web"
 ninja -C build -j"$(nproc)"
 ctest --test-dir build --output-on-failure

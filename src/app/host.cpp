@@ -35,7 +35,11 @@ Host NativeHost(const char* argv0) {
   Host host;
   host.name = "native";
   host.environment = ProcessEnvironment(argv0);
+#ifdef __EMSCRIPTEN__
+  host.worker_threads = false;  // WebAssembly without shared memory has no threads
+#else
   host.worker_threads = true;
+#endif
   host.font_files = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                      "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
                      "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",

@@ -428,8 +428,12 @@ void GlRenderer::Draw() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (camera && !camera->ui) DrawScene();
   DrawCanvases();
+#ifndef __EMSCRIPTEN__
+  // A software driver would otherwise queue frame after frame; a browser presents once per
+  // animation frame by itself, and WebGL allows no blocking wait.
   WaitForPreviousFrame();
   fence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+#endif
   glFlush();
   ++frames_;
   draw_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
