@@ -16,6 +16,47 @@ mergeInto(LibraryManager.library, {
       err('runway: saved values could not be kept in local storage: ' + e);
     }
   },
+  // Sound: a script processor asks the game's mixer for frames. Browsers start audio only after
+  // a gesture, so the context resumes on the first tap.
+  runway_audio_open: function(backend) {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return 0;
+    var audio = Module['runwayAudio'];
+    if (!audio) {
+      // peak: the loudest sample so far, for a test to hear the game.
+      audio = Module['runwayAudio'] = {context: new Context(), node: null, peak: 0};
+      var resume = function() {
+        if (audio.context.state !== 'running') audio.context.resume();
+      };
+      ['touchend', 'pointerup', 'mousedown', 'keydown'].forEach(function(kind) {
+        document.addEventListener(kind, resume, true);
+      });
+    }
+    if (audio.node) audio.node.disconnect();
+    var frames = 2048;
+    audio.node = audio.context.createScriptProcessor(frames, 0, 2);
+    audio.node.onaudioprocess = function(event) {
+      var left = event.outputBuffer.getChannelData(0);
+      var right = event.outputBuffer.getChannelData(1);
+      var at = Module['_runway_audio_mix'](backend, frames) >> 2;
+      var peak = audio.peak;
+      for (var i = 0; i < frames; ++i) {
+        left[i] = HEAPF32[at + 2 * i];
+        right[i] = HEAPF32[at + 2 * i + 1];
+        peak = Math.max(peak, Math.abs(left[i]), Math.abs(right[i]));
+      }
+      audio.peak = peak;
+    };
+    audio.node.connect(audio.context.destination);
+    return audio.context.sampleRate | 0;
+  },
+  runway_audio_close: function() {
+    var audio = Module['runwayAudio'];
+    if (audio && audio.node) {
+      audio.node.disconnect();
+      audio.node = null;
+    }
+  },
   runway_page_ended: function(reason, code, message) {
     if (Module['onEnded']) Module['onEnded'](UTF8ToString(reason), code, UTF8ToString(message));
   },

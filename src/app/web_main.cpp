@@ -29,6 +29,7 @@
 #include "platform/ui.h"
 #include "platform/window/clock.h"
 #include "platform/window/renderer.h"
+#include "platform/window/web_audio.h"
 
 // The page's side (web/runway_lib.js).
 extern "C" {
@@ -78,6 +79,7 @@ class WebRun {
   std::unique_ptr<platform::OutsideServices> services_;
   std::unique_ptr<platform::window::GlRenderer> renderer_;
   std::unique_ptr<FrameLoop> loop_;
+  platform::window::WebAudio* audio_ = nullptr;  // owned by the runtime
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
   platform::window::FrameClock clock_;
   glm::ivec2 drawable_{0, 0};
@@ -168,6 +170,12 @@ int WebRun::Start(const std::vector<std::string_view>& args) {
     runtime_options.screen = glm::vec2(drawable_);
     runtime_ = std::make_unique<platform::Runtime>(runtime_options);
     services_ = std::make_unique<platform::OutsideServices>(services_config, seed);
+    if (auto audio = platform::window::WebAudio::Create()) {
+      audio_ = audio.get();
+      runtime_->SetAudioBackend(std::move(audio));
+    } else {
+      platform::log::Info("no Web Audio in this browser; the game plays silent");
+    }
     renderer_ = std::make_unique<platform::window::GlRenderer>(runtime_->GetScene(), drawable_,
                                                                host_.font_files);
     renderer_->SetAdOverlay(&services_->GetMediation());
@@ -219,6 +227,7 @@ void WebRun::Frame() {
   try {
     FitToPage();
     const double dt = clock_.Tick(emscripten_get_now() / 1000.0);
+    if (audio_) audio_->Sync();
     const int steps = fast_ > 0 ? fast_ : 1;
     for (int i = 0; i < steps; ++i) {
       if (auto end = loop_->Check()) {
@@ -277,6 +286,7 @@ EM_BOOL WebRun::OnMouse(int, const EmscriptenMouseEvent* event, void* self) {
 
 EM_BOOL WebRun::OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self) {
   auto* run = static_cast<WebRun*>(self);
+  if (run->audio_) run->audio_->SetAllPaused(event->hidden);
   if (event->hidden) {
     run->clock_.Pause();
     runway_page_save();  // a page in the background may be closed without another word
@@ -302,6 +312,7 @@ void WebRun::Finish(const RunEnd& end) {
       runtime_->GetEngine().SetDrawStage(nullptr);
       if (renderer_) renderer_->SetAdOverlay(nullptr);
       services_.reset();
+      audio_ = nullptr;
       runtime_.reset();
     } catch (const std::exception& e) {
       if (result.exit_code == kExitOk)

@@ -93,7 +93,7 @@ class Page(unittest.TestCase):
         options.binary_location = "/usr/bin/chromium"
         for arg in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage",
                     "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-                    "--window-size=450,800", "--autoplay-policy=no-user-gesture-required"):
+                    "--window-size=450,800"):
             options.add_argument(arg)
         cls.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
         cls.driver.set_script_timeout(30)
@@ -194,6 +194,9 @@ class Page(unittest.TestCase):
                       "['StartUI/PlayButton'])", 30, "the start screen")
         self.screenshot("web_start.png")
         self.wait_and_touch("StartUI/PlayButton")
+        # The tap started the page's audio, and the game's sounds reach it.
+        self.wait_for("Module.runwayAudio && Module.runwayAudio.context.state === 'running' && "
+                      "Module.runwayAudio.peak > 0.01", 30, "sound")
         # Each offer: touch the first button while the offer is up.
         offers = 0
         deadline = time.time() + 120
