@@ -8,7 +8,7 @@ packages=(cmake ninja-build g++ pkg-config libglm-dev nlohmann-json3-dev libspdl
   libstb-dev libgtest-dev libgmock-dev libbenchmark-dev libtweeny-dev
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libharfbuzz-dev libfribidi-dev
   fonts-dejavu-core fonts-wqy-microhei fonts-kacst-one fonts-lohit-deva fonts-tlwg-garuda-ttf
-  python3 xvfb xdotool)
+  python3 xvfb xdotool emscripten python3-fonttools chromium chromium-driver python3-selenium)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
@@ -26,6 +26,9 @@ if [ "${1:-}" = "--install-only" ]; then exit 0; fi
 
 werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNWAY_WERROR="$werror"
+# The browser build first: its page and its WebAssembly headless program are tested by ctest.
+bash web/build.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNWAY_WERROR="$werror" \
+  -DRUNWAY_WEB_DIR="$PWD/build-web"
 ninja -C build -j"$(nproc)"
 ctest --test-dir build --output-on-failure

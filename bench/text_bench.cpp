@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "app/host.h"
 #include "platform/window/text.h"
 
 namespace {
@@ -19,7 +20,7 @@ using platform::window::GlyphQuad;
 
 std::unique_ptr<FontAtlas> Font() {
   std::string error;
-  return FontAtlas::Load(platform::window::DefaultFontFiles(), error);
+  return FontAtlas::Load(runway::app::NativeFontFiles(), error);
 }
 
 // About what the result screen shows: the header, buttons, numbers and names in several scripts.

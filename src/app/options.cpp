@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <locale>
+#include <sstream>
 #include <system_error>
 
 namespace runway::app {
@@ -70,8 +72,19 @@ std::optional<uint64_t> ParseSeed(std::string_view text) {
 std::optional<double> ParseSeconds(std::string_view text) {
   if (text.empty()) return std::nullopt;
   double value = 0.0;
+#ifdef __cpp_lib_to_chars
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+#else
+  // The browser build's library parses no floating point with from_chars; a stream in the
+  // classic locale reads the same numbers once what from_chars refuses is refused here too.
+  if (text.front() != '-' && text.front() != '.' && (text.front() < '0' || text.front() > '9'))
+    return std::nullopt;
+  std::istringstream in{std::string(text)};
+  in.imbue(std::locale::classic());
+  in >> value;
+  if (in.fail() || in.peek() != std::char_traits<char>::eof()) return std::nullopt;
+#endif
   if (!std::isfinite(value) || value < 0.0) return std::nullopt;
   return value;
 }

@@ -24,20 +24,6 @@ namespace {
 
 constexpr double kTimeSlack = 1e-9;
 
-// Clears the engine's after-frame hook however the loop ends; it points at the loop's locals.
-class AfterFrameHook {
- public:
-  AfterFrameHook(platform::Engine& engine, std::function<void()> hook) : engine_(engine) {
-    engine_.SetAfterFrame(std::move(hook));
-  }
-  ~AfterFrameHook() { engine_.SetAfterFrame({}); }
-  AfterFrameHook(const AfterFrameHook&) = delete;
-  AfterFrameHook& operator=(const AfterFrameHook&) = delete;
-
- private:
-  platform::Engine& engine_;
-};
-
 void PrintLine(std::FILE* out, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), out);
   std::fputc('\n', out);
@@ -50,8 +36,10 @@ uint64_t SeedFromClock() {
 
 }  // namespace
 
-platform::RuntimeOptions MakeRuntimeOptions(const Options& options, uint64_t seed) {
+platform::RuntimeOptions MakeRuntimeOptions(const Options& options, uint64_t seed,
+                                            const Host& host) {
   platform::RuntimeOptions out;
+  out.worker_threads = host.worker_threads;
   out.content_dir = options.content_dir;
   out.data_dir = options.data_dir;
   out.seed = seed;
@@ -65,30 +53,45 @@ platform::RuntimeOptions MakeRuntimeOptions(const Options& options, uint64_t see
   return out;
 }
 
+FrameLoop::FrameLoop(platform::Runtime& runtime, std::vector<Driver*> drivers, Rules rules)
+    : runtime_(runtime), drivers_(std::move(drivers)), rules_(rules) {
+  done_reason_ = drivers_.empty() ? "idle" : drivers_.front()->DoneReason();
+  runtime_.GetEngine().SetAfterFrame([this] {
+    for (Driver* driver : drivers_) driver->AfterFrame(runtime_);
+  });
+}
+
+FrameLoop::~FrameLoop() {
+  runtime_.GetEngine().SetAfterFrame({});
+}
+
+std::optional<RunEnd> FrameLoop::Check() {
+  bool busy = false;
+  for (Driver* driver : drivers_) {
+    if (auto failure = driver->Failure()) return failure;
+    if (driver->Busy()) {
+      busy = true;
+      done_reason_ = driver->DoneReason();
+    }
+  }
+  if (rules_.max_seconds) {
+    if (runtime_.GetEngine().RunTime() + kTimeSlack >= *rules_.max_seconds)
+      return RunEnd{"max-seconds", kExitOk, {}};
+  } else if (rules_.end_when_idle && !busy) {
+    return RunEnd{done_reason_, kExitOk, {}};
+  }
+  return std::nullopt;
+}
+
 RunEnd RunFrames(platform::Runtime& runtime, const std::vector<Driver*>& drivers,
                  std::optional<double> max_seconds) {
-  platform::Engine& engine = runtime.GetEngine();
-  AfterFrameHook hook(engine, [&runtime, &drivers] {
-    for (Driver* driver : drivers) driver->AfterFrame(runtime);
-  });
-  std::string done_reason = drivers.empty() ? "idle" : drivers.front()->DoneReason();
+  FrameLoop loop(runtime, drivers, FrameLoop::Rules{max_seconds, true});
   for (;;) {
-    bool busy = false;
-    for (Driver* driver : drivers) {
-      if (auto failure = driver->Failure()) return *failure;
-      if (driver->Busy()) {
-        busy = true;
-        done_reason = driver->DoneReason();
-      }
-    }
-    if (max_seconds) {
-      if (engine.RunTime() + kTimeSlack >= *max_seconds) return RunEnd{"max-seconds", kExitOk, {}};
-    } else if (!busy) {
-      return RunEnd{done_reason, kExitOk, {}};
-    }
-    runtime.Step(platform::Engine::kHeadlessFrame);
+    if (auto end = loop.Check()) return *end;
+    loop.Step(platform::Engine::kHeadlessFrame);
   }
 }
+
 
 void TraceCheck::AfterFrame(platform::Runtime& runtime) {
   platform::Trace* trace = runtime.GetTrace();
@@ -104,25 +107,19 @@ void TraceCheck::Finish(platform::Runtime& runtime, RunEnd& end) {
     end = RunEnd{"error", kExitError, "error: " + trace->WriteError()};
 }
 
-void ServicesDriver::AfterFrame(platform::Runtime&) {
-  services_.Advance();
-}
-
 RunEnd RunHeadless(const Options& options, uint64_t seed, const StartFunction& start,
-                   std::vector<Driver*> drivers, const platform::ServicesConfig& services_config) {
+                   std::vector<Driver*> drivers, const platform::ServicesConfig& services_config,
+                   const Host& host) {
   std::optional<double> max_seconds = options.max_seconds;
   if (!max_seconds && drivers.empty()) max_seconds = kDefaultHeadlessSeconds;
   std::unique_ptr<platform::Runtime> runtime;
   // Made after the runtime and gone before it: the game reaches the services while it lives.
   std::unique_ptr<platform::OutsideServices> services;
-  std::unique_ptr<ServicesDriver> services_driver;
   TraceCheck trace_check;
   RunEnd end;
   try {
-    runtime = std::make_unique<platform::Runtime>(MakeRuntimeOptions(options, seed));
+    runtime = std::make_unique<platform::Runtime>(MakeRuntimeOptions(options, seed, host));
     services = std::make_unique<platform::OutsideServices>(services_config, seed);
-    services_driver = std::make_unique<ServicesDriver>(*services);
-    drivers.insert(drivers.begin(), services_driver.get());
     drivers.push_back(&trace_check);
     start(*runtime);
     end = RunFrames(*runtime, drivers, max_seconds);
@@ -141,7 +138,6 @@ RunEnd RunHeadless(const Options& options, uint64_t seed, const StartFunction& s
       trace->Event("end", std::move(fields));
     }
     TraceCheck::Finish(*runtime, end);
-    services_driver.reset();
     services.reset();
     runtime.reset();  // shutdown hooks of the game run here
   } catch (const std::exception& e) {
@@ -154,10 +150,15 @@ RunEnd RunHeadless(const Options& options, uint64_t seed, const StartFunction& s
 }
 
 int Main(int argc, char** argv, const StartFunction& start) {
+  std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return RunProgram(args, NativeHost(argc > 0 ? argv[0] : nullptr), start);
+}
+
+int RunProgram(const std::vector<std::string_view>& args, const Host& host,
+               const StartFunction& start) {
   try {
     platform::log::SetTerminal(true);
-    std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    ParseResult parsed = ParseOptions(args, ProcessEnvironment(argc > 0 ? argv[0] : nullptr));
+    ParseResult parsed = ParseOptions(args, host.environment);
     switch (parsed.action) {
       case ParseResult::Action::kHelp:
         std::fputs(HelpText().c_str(), stdout);
@@ -245,10 +246,10 @@ int Main(int argc, char** argv, const StartFunction& start) {
 
     RunEnd end;
     if (options.headless) {
-      end = RunHeadless(run_options, seed, start, drivers, services_config);
+      end = RunHeadless(run_options, seed, start, drivers, services_config, host);
     } else {
       bool no_display = false;
-      end = RunWindowed(options, seed, start, drivers, no_display, {}, services_config);
+      end = RunWindowed(options, seed, start, drivers, no_display, {}, services_config, host);
       if (no_display) {
         PrintLine(stderr, "runway: no display (" + end.message + "); use --headless");
         return kExitUsage;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/driver.h"
+#include "app/host.h"
 #include "app/options.h"
 #include "platform/runtime.h"
 
@@ -21,13 +22,8 @@ namespace runway::app {
 // Starts the game in a fresh runtime (the program passes runway::StartGame).
 using StartFunction = std::function<void(platform::Runtime&)>;
 
-platform::RuntimeOptions MakeRuntimeOptions(const Options& options, uint64_t seed);
-
-// Steps frames until a driver fails, `max_seconds` of unscaled clock time have passed, or, without
-// a limit, no driver is busy any more. Drivers run once per frame, after the frame. Exceptions
-// from the frames pass through.
-RunEnd RunFrames(platform::Runtime& runtime, const std::vector<Driver*>& drivers,
-                 std::optional<double> max_seconds);
+platform::RuntimeOptions MakeRuntimeOptions(const Options& options, uint64_t seed,
+                                            const Host& host);
 
 // Ends the run as an error once the trace cannot be written: a run whose trace is lost has
 // nothing to show for itself.
@@ -44,26 +40,50 @@ class TraceCheck : public Driver {
   std::optional<RunEnd> failure_;
 };
 
-// Hands the simulated outside services' answers over once per frame, after the frame.
-class ServicesDriver : public Driver {
+// A run's drivers and stop rules around the engine's frame. Every host (the headless runner, the
+// window, the browser page) asks Check before a frame and then calls Step with the frame's length,
+// so a run ends for the same reasons everywhere.
+class FrameLoop {
  public:
-  explicit ServicesDriver(platform::OutsideServices& services) : services_(services) {}
-  void AfterFrame(platform::Runtime&) override;
-  bool Busy() const override { return false; }
-  std::string DoneReason() const override { return "idle"; }
+  struct Rules {
+    std::optional<double> max_seconds;  // of the run clock (held time included)
+    bool end_when_idle = true;          // end once no driver is busy (without max_seconds)
+  };
+  FrameLoop(platform::Runtime& runtime, std::vector<Driver*> drivers, Rules rules);
+  ~FrameLoop();  // clears the engine's after-frame hook, which points here
+  FrameLoop(const FrameLoop&) = delete;
+  FrameLoop& operator=(const FrameLoop&) = delete;
+
+  // How the run ends now, or nothing when another frame is due: a driver failed, the time limit
+  // was reached, or no driver is busy any more.
+  std::optional<RunEnd> Check();
+  // One frame; the drivers run at its end. Exceptions from the frame pass through.
+  void Step(double unscaled_seconds) { runtime_.Step(unscaled_seconds); }
 
  private:
-  platform::OutsideServices& services_;
+  platform::Runtime& runtime_;
+  std::vector<Driver*> drivers_;
+  Rules rules_;
+  std::string done_reason_;
 };
+
+// Steps fixed 60 Hz frames until a driver fails, `max_seconds` of unscaled clock time have
+// passed, or, without a limit, no driver is busy any more.
+RunEnd RunFrames(platform::Runtime& runtime, const std::vector<Driver*>& drivers,
+                 std::optional<double> max_seconds);
 
 // One whole headless run: content and other errors become exit codes, and the trace gets its
 // `end` event. Prints nothing; the caller shows RunEnd::message.
 // The simulated outside services run with `services` (their defaults when not given).
 RunEnd RunHeadless(const Options& options, uint64_t seed, const StartFunction& start,
                    std::vector<Driver*> drivers,
-                   const platform::ServicesConfig& services = platform::ServicesConfig{});
+                   const platform::ServicesConfig& services = platform::ServicesConfig{},
+                   const Host& host = NativeHost(nullptr));
 
 // The program: parses the command line, prints what a user must see, returns the exit code.
 int Main(int argc, char** argv, const StartFunction& start);
+// Runs one parsed command line on `host`.
+int RunProgram(const std::vector<std::string_view>& args, const Host& host,
+               const StartFunction& start);
 
 }  // namespace runway::app

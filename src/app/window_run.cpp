@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "platform/log.h"
 #include "platform/outside_services.h"
@@ -21,22 +19,6 @@
 namespace runway::app {
 
 namespace {
-
-// Seconds since this process started (Linux), or a negative number when unknown.
-double ProcessAge() {
-  std::ifstream stat("/proc/self/stat");
-  std::ifstream uptime("/proc/uptime");
-  std::string line;
-  double up = 0.0;
-  if (!std::getline(stat, line) || !(uptime >> up)) return -1.0;
-  // Field 22 (start time in clock ticks) counts from after the command name's closing paren.
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
-  std::string field;
-  for (int i = 3; i <= 22 && fields >> field; ++i) {
-  }
-  double ticks = std::stod(field);
-  return up - ticks / 100.0;
-}
 
 void FitUnder(platform::SceneObject& object, glm::vec2 pixels) {
   if (auto* canvas = object.GetComponent<platform::Canvas>()) {
@@ -64,7 +46,8 @@ bool DisplayDriver(std::string&, std::string& error) {
 }
 
 RunEnd RunWindowed(const Options&, uint64_t, const StartFunction&, std::vector<Driver*>,
-                   bool& no_display, const WindowRunHooks&, const platform::ServicesConfig&) {
+                   bool& no_display, const WindowRunHooks&, const platform::ServicesConfig&,
+                   const Host&) {
   no_display = true;
   return RunEnd{"no-display", kExitUsage, "this build has no window front end"};
 }
@@ -81,7 +64,7 @@ bool DisplayDriver(std::string& driver, std::string& error) {
 
 RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& start,
                    std::vector<Driver*> drivers, bool& no_display, const WindowRunHooks& hooks,
-                   const platform::ServicesConfig& services_config) {
+                   const platform::ServicesConfig& services_config, const Host& host) {
   namespace pw = platform::window;
   no_display = false;
   std::string error;
@@ -101,7 +84,6 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
   std::unique_ptr<platform::Runtime> runtime;
   // Made after the runtime and gone before it: the game reaches the services while it lives.
   std::unique_ptr<platform::OutsideServices> services;
-  std::unique_ptr<ServicesDriver> services_driver;
   TraceCheck trace_check;
   std::unique_ptr<pw::GlRenderer> renderer;
   pw::SdlAudio* audio = nullptr;
@@ -109,12 +91,10 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
   RunEnd end;
   try {
     glm::ivec2 drawable = window->DrawableSize();
-    platform::RuntimeOptions runtime_options = MakeRuntimeOptions(options, seed);
+    platform::RuntimeOptions runtime_options = MakeRuntimeOptions(options, seed, host);
     runtime_options.screen = glm::vec2(drawable);
     runtime = std::make_unique<platform::Runtime>(runtime_options);
     services = std::make_unique<platform::OutsideServices>(services_config, seed);
-    services_driver = std::make_unique<ServicesDriver>(*services);
-    drivers.insert(drivers.begin(), services_driver.get());
     drivers.push_back(&trace_check);
     std::string audio_error;
     if (auto sdl_audio = pw::SdlAudio::Create(audio_error)) {
@@ -123,7 +103,7 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
     } else {
       platform::log::Info("no audio device (" + audio_error + "); the game plays silent");
     }
-    renderer = std::make_unique<pw::GlRenderer>(runtime->GetScene(), drawable);
+    renderer = std::make_unique<pw::GlRenderer>(runtime->GetScene(), drawable, host.font_files);
     // A person is at the window: a shown ad stays until its close button is tapped.
     services->GetMediation().SetClosesItself(false);
 
@@ -141,10 +121,12 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
     start(*runtime);
     FitCanvases(runtime->GetScene(), glm::vec2(drawable));
 
-    engine.SetAfterFrame([&runtime, &drivers] {
-      for (Driver* driver : drivers) driver->AfterFrame(*runtime);
-    });
-    std::string done_reason = drivers.empty() ? "idle" : drivers.front()->DoneReason();
+    // Without a time limit or screenshots, a played run ends once its player or script is done;
+    // a person's run goes on until the window is closed.
+    FrameLoop loop(
+        *runtime, drivers,
+        FrameLoop::Rules{options.max_seconds,
+                         (options.autoplay || !options.script_file.empty()) && shots.empty()});
     bool first_frame = true;
     // What a frame costs, for the closing stats line.
     struct Stats {
@@ -155,32 +137,18 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
       long triangles = 0;
       int max_triangles = 0;
     } stats;
+    // Headless-like test runs on the fixed clock go as fast as they can; a played window keeps
+    // to the display's rate instead of burning every core on frames nobody sees.
+    pw::FramePacer pacer(window->RefreshRate());
+    const bool paced = !hooks.fixed_step;
     const double run_start = window->Now();
     for (;;) {
-      bool busy = false;
-      std::optional<RunEnd> failure;
-      for (Driver* driver : drivers) {
-        if ((failure = driver->Failure())) break;
-        if (driver->Busy()) {
-          busy = true;
-          done_reason = driver->DoneReason();
-        }
-      }
-      if (failure) {
-        end = *failure;
-        break;
-      }
-      if (options.max_seconds && engine.RunTime() + 1e-9 >= *options.max_seconds) {
-        end = RunEnd{"max-seconds", kExitOk, {}};
+      if (auto ended = loop.Check()) {
+        end = *ended;
         break;
       }
       if (!shots.empty() && next_shot == shots.size()) {
         end = RunEnd{"screenshots", kExitOk, {}};
-        break;
-      }
-      if ((options.autoplay || !options.script_file.empty()) && !busy && shots.empty() &&
-          !options.max_seconds) {
-        end = RunEnd{done_reason, kExitOk, {}};
         break;
       }
       pw::Window::Events events = window->Pump(runtime->Input());
@@ -205,7 +173,7 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
       renderer->SetEnabled(!hooks.draw_frame || shot_due || hooks.draw_frame(*runtime));
       const double before_step = window->Now();
       const double draw_before = renderer->DrawSeconds();
-      runtime->Step(dt);
+      loop.Step(dt);
       const double after_step = window->Now();
       stats.step += after_step - before_step - (renderer->DrawSeconds() - draw_before);
       stats.draw += renderer->DrawSeconds() - draw_before;
@@ -218,7 +186,9 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
       if (hooks.after_frame) hooks.after_frame(*runtime, *renderer, *window);
       const double before_swap = window->Now();
       window->Swap();
-      stats.swap += window->Now() - before_swap;
+      const double after_swap = window->Now();
+      stats.swap += after_swap - before_swap;
+      if (paced) pw::Window::Sleep(pacer.Delay(after_swap, after_swap - before_swap));
       ++stats.frames;
       stats.draw_calls += renderer->DrawCalls();
       stats.max_draw_calls = std::max(stats.max_draw_calls, renderer->DrawCalls());
@@ -226,7 +196,7 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
       stats.max_triangles = std::max(stats.max_triangles, renderer->Triangles());
       if (first_frame) {
         first_frame = false;
-        double age = ProcessAge();
+        double age = host.process_age ? host.process_age() : -1.0;
         if (age >= 0.0)
           platform::log::Info("first frame drawn " + std::to_string(static_cast<int>(age * 1000)) +
                               " ms after the process started (" + window->DriverName() + ")");
@@ -254,7 +224,6 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
     end = RunEnd{"error", kExitError, std::string("error: ") + e.what()};
   }
   if (runtime) {
-    runtime->GetEngine().SetAfterFrame({});
     runtime->GetEngine().SetDrawStage(nullptr);
     try {
       if (platform::Trace* trace = runtime->GetTrace()) {
@@ -263,7 +232,6 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
         trace->Event("end", std::move(fields));
       }
       TraceCheck::Finish(*runtime, end);
-      services_driver.reset();
       services.reset();
       runtime.reset();
     } catch (const std::exception& e) {

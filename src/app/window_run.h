@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/driver.h"
+#include "app/host.h"
 #include "app/options.h"
 #include "app/run.h"
 
@@ -40,6 +41,7 @@ void FitCanvases(platform::Scene& scene, glm::vec2 pixels);
 // closed, "screenshots" once the last requested screenshot is written, or as a headless run.
 RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& start,
                    std::vector<Driver*> drivers, bool& no_display, const WindowRunHooks& hooks = {},
-                   const platform::ServicesConfig& services = platform::ServicesConfig{});
+                   const platform::ServicesConfig& services = platform::ServicesConfig{},
+                   const Host& host = NativeHost(nullptr));
 
 }  // namespace runway::app

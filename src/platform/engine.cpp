@@ -92,10 +92,13 @@ void Engine::Step(double unscaled_seconds) {
   RunUpdates(late_updates_, &Component::LateUpdate);
   // 9. Work handed over by other threads.
   main_queue_.Drain();
+  // 10. Outside services.
+  if (services_stage_) services_stage_->RunStage();
+  // 11. Whatever plays the game from outside.
   if (after_frame_) after_frame_();
-  // 10. Deferred destruction.
+  // 12. Deferred destruction.
   if (scene_) scene_->FlushDestroyed();
-  // 11. Drawing.
+  // 13. Drawing.
   if (draw_stage_) draw_stage_->RunStage();
 }
 

@@ -10,8 +10,12 @@
 //   7. animation controllers and particle effects;
 //   8. LateUpdate;
 //   9. the main-thread queue (work handed over by other threads);
-//  10. objects whose destruction was asked are freed;
-//  11. drawing (the window front end; nothing headless).
+//  10. the outside services hand over the answers that have fallen due;
+//  11. the after-frame hook (the script runner, the built-in player, the transcript);
+//  12. objects whose destruction was asked are freed;
+//  13. drawing (the window front end; nothing headless).
+// Every host (the headless runner, the desktop window, the browser page, the tests) runs frames
+// through Step, so this order is the same everywhere.
 // Time reaches the game only through this clock: DeltaTime() is scaled by TimeScale(),
 // UnscaledDeltaTime() is not. The headless clock advances exactly 1/60 s per frame.
 //
@@ -94,6 +98,8 @@ class Engine {
   void SetInputStage(FrameStage* stage) { input_stage_ = stage; }
   void SetAnimationStage(FrameStage* stage) { animation_stage_ = stage; }
   void SetDrawStage(FrameStage* stage) { draw_stage_ = stage; }
+  // The simulated outside services; their answers reach the game at this point of every frame.
+  void SetServicesStage(FrameStage* stage) { services_stage_ = stage; }
   // Runs first in a frame, once the clock has moved (the trace takes the time here).
   void SetFrameStart(std::function<void()> hook) { frame_start_ = std::move(hook); }
   // Runs after everything else in a frame, before drawing (the script runner, the autoplayer).
@@ -145,6 +151,7 @@ class Engine {
   FrameStage* input_stage_ = nullptr;
   FrameStage* animation_stage_ = nullptr;
   FrameStage* draw_stage_ = nullptr;
+  FrameStage* services_stage_ = nullptr;
   std::function<void()> frame_start_;
   std::function<void()> after_frame_;
 };

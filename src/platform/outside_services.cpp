@@ -23,6 +23,7 @@ OutsideServices::OutsideServices(const ServicesConfig& config, uint64_t seed)
   SetAnalytics(&analytics_);
   SetRemoteConfig(&remote_config_);
   if (Runtime::Exists()) {
+    Runtime::Get().GetEngine().SetServicesStage(this);
     // Unanswered work must not reach the runtime's queues once they are going away.
     Runtime::Get().AtShutdown([alive = alive_] {
       if (*alive) (*alive)->DropPending();
@@ -32,6 +33,7 @@ OutsideServices::OutsideServices(const ServicesConfig& config, uint64_t seed)
 
 OutsideServices::~OutsideServices() {
   *alive_ = nullptr;
+  if (Runtime::Exists()) Runtime::Get().GetEngine().SetServicesStage(nullptr);
   if (&Mediation() == &mediation_) SetMediation(nullptr);
   if (&Analytics() == &analytics_) SetAnalytics(nullptr);
   if (&RemoteConfig() == &remote_config_) SetRemoteConfig(nullptr);

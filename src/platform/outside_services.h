@@ -1,29 +1,31 @@
 #pragma once
 // The simulated outside services of one run, made from the parsed --services config and
 // installed for the game while the bundle lives. The program makes it after the Runtime (it
-// reads the data folder from it) and calls Advance once per frame, after the frame, on the main
-// thread.
+// reads the data folder from it); while it lives it is the engine's services stage, so its
+// answers are handed over at the same point of every frame, on the main thread.
 
 #include <cstdint>
 #include <memory>
 
 #include "platform/analytics.h"
+#include "platform/engine.h"
 #include "platform/remote_config.h"
 #include "platform/services_config.h"
 #include "platform/simulated_mediation.h"
 
 namespace platform {
 
-class OutsideServices {
+class OutsideServices : public FrameStage {
  public:
   // seed: the run's seed; each service draws from its own generator derived from it.
   OutsideServices(const ServicesConfig& config, uint64_t seed);
-  ~OutsideServices();  // uninstalls the services
+  ~OutsideServices() override;  // uninstalls the services
   OutsideServices(const OutsideServices&) = delete;
   OutsideServices& operator=(const OutsideServices&) = delete;
 
   // Delivers every answer that has fallen due, service by service.
   void Advance();
+  void RunStage() override { Advance(); }
 
   const ServicesConfig& Config() const { return config_; }
   SimulatedMediation& GetMediation() { return mediation_; }

@@ -13,10 +13,11 @@
 // stopped, or when its owner's object is freed. Coroutine frames come from a pool of our own, so
 // starting a routine in steady play takes nothing from the system allocator. Main thread only.
 
-#include <coroutine>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "platform/coroutine.h"
 
 namespace platform {
 

@@ -28,7 +28,8 @@ Runtime::Runtime(RuntimeOptions options)
       settings_(options_.data_dir, RealFileOps(), &data_lock_),
       input_(scene_),
       animation_(engine_),
-      workers_(1) {
+      workers_(options_.worker_threads ? std::make_unique<WorkerPool>(1)
+                                       : std::make_unique<WorkerPool>(WorkerPool::NoThreads{})) {
   assert(!g_runtime && "only one platform::Runtime may exist at a time");
   g_runtime = this;
   GameRandom().Seed(options_.seed);
@@ -61,7 +62,7 @@ Runtime::Runtime(RuntimeOptions options)
 
 Runtime::~Runtime() {
   engine_.MainQueue().Close();
-  workers_.WaitIdle();
+  workers_->WaitIdle();
   // Hooks run without the lock, so one that makes a singleton may register again; those run too.
   for (;;) {
     std::function<void()> hook;

@@ -33,6 +33,9 @@ struct RuntimeOptions {
   glm::vec2 screen{720.0f, 1280.0f};  // pixels
   bool debug_build = false;
   std::string trace_file;  // empty: no trace
+  // Whether service work runs on a worker thread; without (the browser) it runs on the main
+  // thread in the same order.
+  bool worker_threads = true;
   // Configuration handed to the game (build settings such as the ad service's SDK key).
   std::map<std::string, std::string> config;
 };
@@ -56,7 +59,7 @@ class Runtime {
   DataFolderLock& DataLock() { return data_lock_; }
   UiInput& Input() { return input_; }
   AnimationSystem& Animation() { return animation_; }
-  WorkerPool& Workers() { return workers_; }
+  WorkerPool& Workers() { return *workers_; }
   Trace* GetTrace() { return trace_.get(); }
   const RuntimeOptions& Options() const { return options_; }
   glm::vec2 Screen() const { return options_.screen; }
@@ -84,7 +87,7 @@ class Runtime {
   AnimationSystem animation_;
   std::unique_ptr<AudioBackend> audio_;
   std::unique_ptr<Trace> trace_;
-  WorkerPool workers_;
+  std::unique_ptr<WorkerPool> workers_;
   std::mutex shutdown_mutex_;
   std::vector<std::function<void()>> shutdown_;
 };

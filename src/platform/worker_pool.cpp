@@ -23,6 +23,8 @@ WorkerPool::WorkerPool(int thread_count) {
   for (int i = 0; i < thread_count; ++i) threads_.emplace_back([this] { Run(); });
 }
 
+WorkerPool::WorkerPool(NoThreads) : no_threads_(true) {}
+
 WorkerPool::~WorkerPool() {
   if (OnWorkerThread()) {
     log::Error("WorkerPool: destroyed from one of its own jobs; this cannot join and will abort");
@@ -60,8 +62,35 @@ void WorkerPool::WaitIdle() {
     log::Error("WorkerPool: WaitIdle called from one of its own jobs; it would never return");
     return;
   }
+  if (no_threads_) {
+    RunQueuedHere();
+    return;
+  }
   std::unique_lock lock(mutex_);
   idle_.wait(lock, [this] { return jobs_.empty() && active_ == 0; });
+}
+
+void WorkerPool::RunQueuedHere() {
+  // Counts as the pool's thread while a job runs, so the job sees what it would on a worker.
+  const WorkerPool* outer = current_pool;
+  current_pool = this;
+  for (;;) {
+    Job job;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_ || jobs_.empty()) break;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    try {
+      job();
+    } catch (const std::exception& e) {
+      log::Error(std::string("WorkerPool: a job threw: ") + e.what());
+    } catch (...) {
+      log::Error("WorkerPool: a job threw a non-standard exception");
+    }
+  }
+  current_pool = outer;
 }
 
 bool WorkerPool::StopRequested() const {

@@ -1,6 +1,8 @@
 #pragma once
 // A few threads that run posted jobs off the main thread, for the simulated outside services.
 // WaitIdle lets the headless runner hand work over and wait for it, so runs stay deterministic.
+// Where there are no threads (the browser), the pool runs its jobs on the thread that calls
+// WaitIdle, in post order, so the game sees the same order as with one worker thread.
 
 #include <condition_variable>
 #include <deque>
@@ -18,6 +20,9 @@ class WorkerPool {
   // thread_count below 1 is logged and taken as 1. Jobs start in post order; with one thread
   // they also finish in post order.
   explicit WorkerPool(int thread_count = 1);
+  // A pool without threads: jobs queue until WaitIdle runs them on the caller's thread.
+  struct NoThreads {};
+  explicit WorkerPool(NoThreads);
 
   // Stops accepting jobs, lets the jobs already running finish, discards the jobs that have not
   // started (without running them, so shutdown does not wait on queued service work) and joins.
@@ -45,6 +50,7 @@ class WorkerPool {
 
  private:
   void Run();
+  void RunQueuedHere();
 
   mutable std::mutex mutex_;
   std::condition_variable work_;  // a job was queued, or stop
@@ -52,6 +58,7 @@ class WorkerPool {
   std::deque<Job> jobs_;
   int active_ = 0;
   bool stopping_ = false;
+  bool no_threads_ = false;
   std::vector<std::thread> threads_;
 };
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include "app/Autoplayer.h"
@@ -37,6 +39,8 @@ class GameFlowTest : public ::testing::Test {
     options.data_dir = data_dir.empty() ? data_.Path() : data_dir;
     options.seed = seed;
     options.config["mediation.sdk_key"] = std::string(86, 'k');
+    options.worker_threads = worker_threads_;
+    options.trace_file = trace_file_;
     runtime_ = std::make_unique<platform::Runtime>(options);
     platform::ServicesConfig config;
     std::string problem;
@@ -54,10 +58,9 @@ class GameFlowTest : public ::testing::Test {
     services_.reset();
     runtime_.reset();
   }
-  // One frame, with the services answering and the built-in player looking at it afterwards.
+  // One frame (the services answer inside it), then the built-in player looks at it.
   void Frame() {
     runtime_->Step();
-    services_->Advance();
     player_->AfterFrame();
   }
   double Now() const { return runtime_->GetEngine().Time(); }
@@ -68,10 +71,38 @@ class GameFlowTest : public ::testing::Test {
 
   platform::log::Capture log_;
   testing::TestDir data_;
+  std::filesystem::path data_dir_;  // empty: data_
+  bool worker_threads_ = true;
+  std::string trace_file_;
   std::unique_ptr<platform::Runtime> runtime_;
   std::unique_ptr<platform::OutsideServices> services_;
   std::unique_ptr<Autoplayer> player_;
 };
+
+// The browser has no threads: service work then runs on the main thread, and a seeded run must
+// not notice. Ads and a remote table on a slow fetch put work on the pool throughout.
+TEST_F(GameFlowTest, ARunWithoutWorkerThreadsTracesTheSameAsOneWithThem) {
+  const std::string services =
+      R"({"remoteConfig": {"fetchDelay": 3, "advertisement":
+             "[{\"Category\": \"interstitial\", \"gailv_android\": 100, \"gailv_ios\": 100}]"}})";
+  std::vector<std::string> traces;
+  for (bool threads : {true, false}) {
+    testing::TestDir data;
+    worker_threads_ = threads;
+    trace_file_ = (data.Path() / "trace.jsonl").string();
+    data_dir_ = data.Path();  // each run starts from no saved progress
+    Start(21, "pick=random,kick=2,result=bonus", services);
+    while (player_->MatchesDone() < 2 && Now() < 400.0) Frame();
+    ASSERT_EQ(player_->MatchesDone(), 2);
+    TearDown();
+    std::ifstream in(trace_file_);
+    std::stringstream text;
+    text << in.rdbuf();
+    traces.push_back(text.str());
+  }
+  EXPECT_GT(traces[0].size(), 10000u);
+  EXPECT_EQ(traces[0], traces[1]);
+}
 
 TEST_F(GameFlowTest, LaunchAndWalkFollowTheTimeline) {
   Start(11, "pick=right");

@@ -124,7 +124,7 @@ TEST_F(HeadlessRun, UnwritableTraceIsNotFatal) {
 
 TEST_F(HeadlessRun, RuntimeGetsSeedFoldersAndTheMediationKey) {
   options_.trace_file = "t.jsonl";
-  platform::RuntimeOptions runtime = MakeRuntimeOptions(options_, 987654321);
+  platform::RuntimeOptions runtime = MakeRuntimeOptions(options_, 987654321, NativeHost(nullptr));
   EXPECT_EQ(runtime.seed, 987654321u);
   EXPECT_EQ(runtime.content_dir, options_.content_dir);
   EXPECT_EQ(runtime.data_dir, options_.data_dir);

@@ -105,6 +105,34 @@ TEST_F(WorkerPoolTest, DestroyingWhileAJobRunsFinishesItAndDiscardsTheQueuedOnes
   EXPECT_EQ(token.use_count(), 1) << "discarded jobs kept their captures";
 }
 
+// The browser's pool: nothing runs until WaitIdle, which runs every job (and the jobs those post)
+// on the caller in post order, as the pool's thread; jobs never run are released unrun.
+TEST_F(WorkerPoolTest, WithoutThreadsJobsRunInPostOrderOnTheCallerOfWaitIdle) {
+  std::vector<int> order;
+  auto pool = std::make_unique<WorkerPool>(WorkerPool::NoThreads{});
+  EXPECT_EQ(pool->ThreadCount(), 0);
+  bool inside = false;
+  pool->Post([&] {
+    order.push_back(1);
+    inside = pool->OnWorkerThread();
+    pool->Post([&] { order.push_back(3); });
+  });
+  pool->Post([&] { throw std::runtime_error("service down"); });
+  pool->Post([&] { order.push_back(2); });
+  EXPECT_TRUE(order.empty()) << "nothing runs before WaitIdle";
+  pool->WaitIdle();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(inside);
+  EXPECT_FALSE(pool->OnWorkerThread());
+
+  auto token = std::make_shared<int>(0);
+  bool ran = false;
+  pool->Post([token, &ran] { ran = true; });
+  pool.reset();
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(token.use_count(), 1) << "the unrun job kept its captures";
+}
+
 TEST_F(WorkerPoolTest, MisuseIsLoggedAndSurvived) {
   log::Capture capture;
   WorkerPool pool(0);

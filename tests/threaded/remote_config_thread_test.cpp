@@ -125,12 +125,9 @@ class RemoteConfigThreadTest : public ::testing::Test {
     config.remoteConfig.advertisement = advertisement;
     services_ = std::make_unique<platform::OutsideServices>(config, 3);
   }
-  // Frames with the services' answers after each, until `seconds` of game time.
+  // Frames (the services answer inside each) until `seconds` of game time.
   void RunUntil(double seconds) {
-    while (runtime_->GetEngine().Time() < seconds) {
-      runtime_->Step();
-      services_->Advance();
-    }
+    while (runtime_->GetEngine().Time() < seconds) runtime_->Step();
   }
 
   platform::log::Capture log_;

@@ -22,6 +22,46 @@ TEST(FrameClock, RealTimeClampedAndPausedTimeLeftOut) {
   EXPECT_NEAR(clock.Tick(200.02), 0.02, 1e-9) << "the frame after a pause carries no paused time";
 }
 
+// Simulated frames: each takes `work` seconds to make and `swap` to present, then sleeps what the
+// pacer asks. Answers the frames per second over `seconds`.
+double PacedRate(FramePacer& pacer, double work, double swap, double seconds) {
+  double now = 0.0;
+  int frames = 0;
+  while (now < seconds) {
+    now += work + swap;
+    now += pacer.Delay(now, swap);
+    ++frames;
+  }
+  return frames / now;
+}
+
+TEST(FramePacer, HoldsFastFramesToTheDisplayRateAndLeavesVsyncAndSlowFramesAlone) {
+  struct Case {
+    const char* what;
+    double hz, work, swap, rate;
+  } cases[] = {
+      {"a driver that ignores vsync is held to 60", 60.0, 0.002, 0.0005, 60.0},
+      {"an unknown rate is taken as 60", 0.0, 0.002, 0.0005, 60.0},
+      {"a 120 Hz display", 120.0, 0.002, 0.0005, 120.0},
+      {"a swap that waits for vsync gets no extra sleep", 60.0, 0.002, 1.0 / 60 - 0.002, 60.0},
+      {"frames slower than the display are not slowed further", 60.0, 0.025, 0.0005, 1.0 / 0.0255},
+  };
+  for (const Case& c : cases) {
+    FramePacer pacer(c.hz);
+    EXPECT_NEAR(PacedRate(pacer, c.work, c.swap, 30.0), c.rate, 0.5) << c.what;
+  }
+  FramePacer vsynced(60.0);
+  PacedRate(vsynced, 0.002, 1.0 / 60 - 0.002, 2.0);
+  EXPECT_FALSE(vsynced.Limiting());
+  EXPECT_EQ(vsynced.Delay(100.0, 1.0 / 60), 0.0);
+
+  FramePacer stalled(60.0);
+  PacedRate(stalled, 0.002, 0.0005, 1.0);
+  // A stall: the coming frame starts at once, and the beat goes on from there without a rush.
+  EXPECT_EQ(stalled.Delay(50.0, 0.0005), 0.0);
+  EXPECT_NEAR(stalled.Delay(50.004, 0.0005), 1.0 / 60 - 0.004, 1e-9);
+}
+
 TEST(WindowPoints, BecomePixelsFromTheBottomLeft) {
   struct Case {
     glm::vec2 point;

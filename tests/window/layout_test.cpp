@@ -25,6 +25,7 @@
 #include "platform/runtime.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "app/host.h"
 #include "platform/window/text.h"
 
 namespace runway::app {
@@ -319,7 +320,7 @@ class LayoutCheck {
 // start screen, looked at every tenth of a second.
 TEST(ScreenLayout, EveryLabelOfAMatchIsReadableAtEverySize) {
   std::string error;
-  auto font = FontAtlas::Load(platform::window::DefaultFontFiles(), error);
+  auto font = FontAtlas::Load(runway::app::NativeFontFiles(), error);
   ASSERT_TRUE(font) << error;
   platform::log::Capture log;
   const glm::vec2 sizes[] = {{360, 640}, {450, 800}, {1440, 2560}, {1280, 720}, {800, 1280}};

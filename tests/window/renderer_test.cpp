@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/host.h"
 #include "app/test_dir.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
@@ -47,7 +48,8 @@ class Renderer : public ::testing::Test {
     options.data_dir = dir_.Path() / "data";
     options.screen = glm::vec2(window_->DrawableSize());
     runtime_ = std::make_unique<Runtime>(options);
-    renderer_ = std::make_unique<GlRenderer>(runtime_->GetScene(), window_->DrawableSize());
+    renderer_ = std::make_unique<GlRenderer>(runtime_->GetScene(), window_->DrawableSize(),
+                                             runway::app::NativeHost(nullptr).font_files);
   }
   void TearDown() override {
     renderer_.reset();

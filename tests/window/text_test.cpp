@@ -1,6 +1,7 @@
 // Text layout: UTF-8 decoding, alignment in the label's box, shaping and direction of the
 // scripts players' names use, and boxes for missing glyphs.
 
+#include "app/host.h"
 #include "platform/window/text.h"
 
 #include <gtest/gtest.h>
@@ -196,7 +197,7 @@ class Shaping : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    atlas_ = FontAtlas::Load(DefaultFontFiles(), error);
+    atlas_ = FontAtlas::Load(runway::app::NativeFontFiles(), error);
     ASSERT_TRUE(atlas_) << error;
   }
   std::vector<GlyphQuad> Run(const std::string& text, int* missing = nullptr) {

@@ -20,4 +20,26 @@ class FrameClock {
   bool paused_ = false;
 };
 
+// Paces a window's frames to the display: when presenting does not wait for the display (a
+// software driver ignores the swap interval), frames are held to a steady beat at the display's
+// rate and the thread sleeps between them; when it does wait, the pacer adds nothing.
+class FramePacer {
+ public:
+  // hz: the display's refresh rate; 0 or less when unknown, taken as 60.
+  explicit FramePacer(double hz);
+
+  // Called after a frame was presented at `now`, its swap having taken `swap_seconds`: how long
+  // to sleep before the next frame starts.
+  double Delay(double now, double swap_seconds);
+  double Period() const { return period_; }
+  bool Limiting() const { return !vsync_; }
+
+ private:
+  double period_;
+  double next_ = -1.0;     // when the next frame is due; negative: no beat yet
+  double swap_avg_ = 0.0;  // a running mean of the swap's length
+  int swaps_ = 0;
+  bool vsync_ = false;
+};
+
 }  // namespace platform::window

@@ -1,7 +1,9 @@
 #include "platform/window/mixer.h"
 
+#ifndef __EMSCRIPTEN__
 #include <SDL.h>
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +93,7 @@ void Mixer::Mix(float* out, int frames) {
   for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
+#ifndef __EMSCRIPTEN__  // the browser feeds the mixer to Web Audio instead (web_audio.h)
 namespace {
 
 // ALSA prints its own lines on stderr when there is no sound card; the missing device is
@@ -207,5 +210,7 @@ bool SdlAudio::IsPlaying(const AudioSource& source) const {
 void SdlAudio::Sync() {
   for (auto& [id, source] : sources_) mixer_.Set(id, source->volume, source->pitch, source->loop);
 }
+
+#endif
 
 }  // namespace platform::window

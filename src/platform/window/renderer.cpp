@@ -266,7 +266,9 @@ void Collect(SceneObject& object, std::vector<Draw3d>& meshes, FrameBlock& light
 
 }  // namespace
 
-GlRenderer::GlRenderer(Scene& scene, glm::ivec2 drawable) : scene_(scene), drawable_(drawable) {
+GlRenderer::GlRenderer(Scene& scene, glm::ivec2 drawable,
+                       const std::vector<std::filesystem::path>& font_files)
+    : scene_(scene), drawable_(drawable) {
   software_ = IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   // As many draws a block as the driver's largest uniform block holds (16 KiB at least).
   GLint align = 0, block_size = 0;
@@ -321,7 +323,7 @@ GlRenderer::GlRenderer(Scene& scene, glm::ivec2 drawable) : scene_(scene), drawa
   white_ = MakeTexture(1, 1, white);
 
   std::string error;
-  font_ = FontAtlas::Load(DefaultFontFiles(), error);
+  font_ = FontAtlas::Load(font_files, error);
   if (!font_) {
     log::Warning("text is not drawn: " + error);
   } else {
@@ -426,8 +428,12 @@ void GlRenderer::Draw() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (camera && !camera->ui) DrawScene();
   DrawCanvases();
+#ifndef __EMSCRIPTEN__
+  // A software driver would otherwise queue frame after frame; a browser presents once per
+  // animation frame by itself, and WebGL allows no blocking wait.
   WaitForPreviousFrame();
   fence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+#endif
   glFlush();
   ++frames_;
   draw_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

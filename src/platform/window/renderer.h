@@ -35,7 +35,9 @@ struct Draw3d {
 class GlRenderer : public FrameStage {
  public:
   // Throws std::runtime_error when the shaders do not build.
-  GlRenderer(Scene& scene, glm::ivec2 drawable);
+  // Text is drawn from `font_files`, the first that has a glyph; none that opens: no text.
+  GlRenderer(Scene& scene, glm::ivec2 drawable,
+             const std::vector<std::filesystem::path>& font_files);
   ~GlRenderer() override;
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;

@@ -158,20 +158,6 @@ struct FontAtlas::Face {
   }
 };
 
-const std::vector<std::filesystem::path>& DefaultFontFiles() {
-  static const std::vector<std::filesystem::path> files = {
-      "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-      "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-      "/usr/share/fonts/truetype/kacst-one/KacstOne.ttf",
-      "/usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf",
-      "/usr/share/fonts/truetype/tlwg/Garuda.ttf",
-      "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-      "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
-      "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
-  };
-  return files;
-}
-
 std::vector<uint32_t> DecodeUtf8(std::string_view text) {
   std::vector<uint32_t> out;
   DecodeUtf8(text, out);

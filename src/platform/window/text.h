@@ -22,9 +22,6 @@ struct GlyphQuad {
   float u0, v0, u1, v1;
 };
 
-// The fonts the window draws with, main font first: Latin, Greek, Cyrillic, Hebrew, Armenian and
-// Georgian from DejaVu, then Arabic, Devanagari, Thai and CJK faces, each opened when first needed.
-const std::vector<std::filesystem::path>& DefaultFontFiles();
 
 class FontAtlas {
  public:

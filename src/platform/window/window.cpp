@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <string_view>
 
 #include "platform/log.h"
@@ -216,6 +218,17 @@ Window::Events Window::Pump(UiInput& input) {
 
 void Window::Wait(int ms) {
   SDL_WaitEventTimeout(nullptr, ms);
+}
+
+void Window::Sleep(double seconds) {
+  if (seconds > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+double Window::RefreshRate() const {
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(impl_->window);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0.0;
+  return mode.refresh_rate;
 }
 
 void Window::Swap() {

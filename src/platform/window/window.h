@@ -46,6 +46,10 @@ class Window {
   Events Pump(UiInput& input);
   // Sleeps until an event comes or `ms` pass (while paused).
   void Wait(int ms);
+  // Sleeps for `seconds` (between paced frames).
+  static void Sleep(double seconds);
+  // The refresh rate of the display the window is on, in Hz; 0 when the driver does not say.
+  double RefreshRate() const;
   void Swap();
 
   glm::ivec2 DrawableSize() const;

@@ -1,0 +1,372 @@
+// The game in a browser page: the same runtime, content, services and frame as the other hosts,
+// stepped from the page's animation frames. Taps come from touches (and mouse presses on a
+// desktop browser), drawing goes through WebGL 2, saved values are copied to the page's local
+// storage after every write, and a hidden page holds the game. The page starts the program with
+// the command-line options its URL asks for (web/index.html).
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/game_drivers.h"
+#include "app/host.h"
+#include "app/run.h"
+#include "app/script.h"
+#include "app/window_run.h"
+#include "core/StartGame.h"
+#include "platform/log.h"
+#include "platform/outside_services.h"
+#include "platform/resources.h"
+#include "platform/runtime.h"
+#include "platform/ui.h"
+#include "platform/window/clock.h"
+#include "platform/window/renderer.h"
+#include "platform/window/web_audio.h"
+
+// The page's side (web/runway_lib.js).
+extern "C" {
+void runway_page_save();
+void runway_page_ended(const char* reason, int code, const char* message);
+void runway_page_first_frame(double ms);
+}
+
+namespace runway::app {
+namespace {
+
+const char* kCanvas = "#canvas";
+
+Host WebHost() {
+  Host host;
+  host.name = "web";
+  host.environment.getenv = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+  host.environment.source_content_dir = "/content";
+  host.worker_threads = false;
+  host.font_files = {"/fonts/DejaVuSans.ttf", "/fonts/DejaVuSans-Bold.ttf",
+                     "/fonts/wqy-microhei.ttf"};
+  host.process_age = [] { return emscripten_get_now() / 1000.0; };  // since navigation
+  return host;
+}
+
+// One run in the page; lives until the run ends, then hands its end to the page.
+class WebRun {
+ public:
+  // Answers the exit code when the run cannot start; 0 once frames are scheduled.
+  int Start(const std::vector<std::string_view>& args);
+
+ private:
+  static void FrameThunk(void* self) { static_cast<WebRun*>(self)->Frame(); }
+  static EM_BOOL OnTouch(int, const EmscriptenTouchEvent* event, void* self);
+  static EM_BOOL OnMouse(int, const EmscriptenMouseEvent* event, void* self);
+  static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self);
+  void Frame();
+  void Tap(double css_x, double css_y);
+  void FitToPage();
+  void Finish(const RunEnd& end);
+
+  Host host_ = WebHost();
+  Options options_;
+  std::unique_ptr<ScriptRunner> script_;
+  std::unique_ptr<AutoplayDriver> autoplay_;
+  std::unique_ptr<platform::Runtime> runtime_;
+  std::unique_ptr<platform::OutsideServices> services_;
+  std::unique_ptr<platform::window::GlRenderer> renderer_;
+  std::unique_ptr<FrameLoop> loop_;
+  platform::window::WebAudio* audio_ = nullptr;  // owned by the runtime
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
+  platform::window::FrameClock clock_;
+  glm::ivec2 drawable_{0, 0};
+  int fast_ = 0;        // fixed 1/60 s frames per animation frame; 0: the real-time clock
+  bool saved_ = false;  // a value was written this frame
+  bool first_frame_ = true;
+  bool ended_ = false;
+
+ public:
+  // What frames cost so far: the game's own work and the drawing, in milliseconds.
+  struct Stats {
+    uint64_t frames = 0;
+    double game_ms = 0.0, draw_ms = 0.0;
+  } stats;
+};
+
+WebRun* g_run = nullptr;  // the page's one run, for the test hooks below
+
+int WebRun::Start(const std::vector<std::string_view>& args) {
+  platform::log::SetTerminal(true);
+  // The page's own option, for tests: run N fixed 60 Hz frames per animation frame, drawing the
+  // last, so a seeded match plays as a headless one does and in a fraction of the time.
+  std::vector<std::string_view> rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--fast" && i + 1 < args.size()) {
+      fast_ = std::clamp(std::atoi(std::string(args[++i]).c_str()), 1, 1000);
+      continue;
+    }
+    rest.push_back(args[i]);
+  }
+  ParseResult parsed = ParseOptions(rest, host_.environment);
+  if (parsed.action != ParseResult::Action::kRun) {
+    Finish(RunEnd{"usage", kExitUsage, "runway: " + parsed.error});
+    return kExitUsage;
+  }
+  options_ = parsed.options;
+  platform::ServicesConfig services_config;
+  try {
+    if (!options_.script_file.empty())
+      script_ = std::make_unique<ScriptRunner>(LoadScript(options_.script_file));
+    if (!options_.services_file.empty()) {
+      std::ifstream in(options_.services_file, std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      std::string error;
+      if (!in.is_open() || !platform::ServicesConfig::Parse(text.str(), services_config, error)) {
+        Finish(RunEnd{"usage", kExitUsage, "runway: ?services=: " + error});
+        return kExitUsage;
+      }
+    }
+  } catch (const ScriptError& e) {
+    Finish(RunEnd{"usage", kExitUsage, std::string("runway: bad script: ") + e.what()});
+    return kExitUsage;
+  }
+  const uint64_t seed =
+      options_.seed.value_or(static_cast<uint64_t>(emscripten_get_now() * 1000.0) ^
+                             static_cast<uint64_t>(emscripten_random() * 4294967296.0));
+  std::vector<Driver*> drivers;
+  if (script_) drivers.push_back(script_.get());
+  if (options_.autoplay) {
+    AutoplayPolicy policy;
+    std::string error;
+    if (!AutoplayPolicy::Parse(*options_.autoplay, policy, error)) {
+      Finish(RunEnd{"usage", kExitUsage, "runway: ?autoplay=: " + error});
+      return kExitUsage;
+    }
+    autoplay_ = std::make_unique<AutoplayDriver>(policy, options_.matches.value_or(1), seed);
+    drivers.push_back(autoplay_.get());
+  }
+  std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
+
+  EmscriptenWebGLContextAttributes attributes;
+  emscripten_webgl_init_context_attributes(&attributes);
+  attributes.majorVersion = 2;
+  attributes.minorVersion = 0;
+  attributes.alpha = false;
+  attributes.antialias = false;
+  attributes.depth = true;
+  context_ = emscripten_webgl_create_context(kCanvas, &attributes);
+  if (context_ <= 0) {
+    Finish(RunEnd{"no-display", kExitUsage, "runway: this browser has no WebGL 2"});
+    return kExitUsage;
+  }
+  emscripten_webgl_make_context_current(context_);
+  try {
+    FitToPage();
+    platform::RuntimeOptions runtime_options = MakeRuntimeOptions(options_, seed, host_);
+    runtime_options.screen = glm::vec2(drawable_);
+    runtime_ = std::make_unique<platform::Runtime>(runtime_options);
+    services_ = std::make_unique<platform::OutsideServices>(services_config, seed);
+    if (auto audio = platform::window::WebAudio::Create()) {
+      audio_ = audio.get();
+      runtime_->SetAudioBackend(std::move(audio));
+    } else {
+      platform::log::Info("no Web Audio in this browser; the game plays silent");
+    }
+    renderer_ = std::make_unique<platform::window::GlRenderer>(runtime_->GetScene(), drawable_,
+                                                               host_.font_files);
+    renderer_->SetAdOverlay(&services_->GetMediation());
+    runtime_->GetEngine().SetDrawStage(renderer_.get());
+    // The page keeps saved values only once they are copied out of the in-memory files.
+    platform::Settings& settings = runtime_->GetSettings();
+    settings.on_write = [this, trace = std::move(settings.on_write)](std::string_view key,
+                                                                     int value) {
+      if (trace) trace(key, value);
+      saved_ = true;
+    };
+    StartGame(*runtime_);
+    FitCanvases(runtime_->GetScene(), glm::vec2(drawable_));
+    // A person's run goes on for as long as the page is open.
+    loop_ = std::make_unique<FrameLoop>(
+        *runtime_, drivers,
+        FrameLoop::Rules{options_.max_seconds, options_.autoplay || script_ != nullptr});
+  } catch (const platform::ContentError& e) {
+    Finish(RunEnd{"content-error", kExitContent, std::string("content error: ") + e.what()});
+    return kExitContent;
+  } catch (const std::exception& e) {
+    Finish(RunEnd{"error", kExitError, std::string("error: ") + e.what()});
+    return kExitError;
+  }
+  emscripten_set_touchstart_callback(kCanvas, this, false, OnTouch);
+  emscripten_set_mousedown_callback(kCanvas, this, false, OnMouse);
+  emscripten_set_visibilitychange_callback(this, false, OnVisibility);
+  emscripten_set_main_loop_arg(FrameThunk, this, 0, false);
+  return kExitOk;
+}
+
+void WebRun::FitToPage() {
+  double css_w = 0, css_h = 0;
+  emscripten_get_element_css_size(kCanvas, &css_w, &css_h);
+  const double ratio = emscripten_get_device_pixel_ratio();
+  glm::ivec2 pixels(std::max(1, static_cast<int>(css_w * ratio + 0.5)),
+                    std::max(1, static_cast<int>(css_h * ratio + 0.5)));
+  if (pixels == drawable_) return;
+  drawable_ = pixels;
+  emscripten_set_canvas_element_size(kCanvas, pixels.x, pixels.y);
+  if (!runtime_) return;
+  renderer_->SetDrawableSize(drawable_);
+  runtime_->SetScreen(glm::vec2(drawable_));
+  FitCanvases(runtime_->GetScene(), glm::vec2(drawable_));
+}
+
+void WebRun::Frame() {
+  if (ended_ || clock_.Paused()) return;
+  try {
+    FitToPage();
+    const double dt = clock_.Tick(emscripten_get_now() / 1000.0);
+    if (audio_) audio_->Sync();
+    const int steps = fast_ > 0 ? fast_ : 1;
+    for (int i = 0; i < steps; ++i) {
+      if (auto end = loop_->Check()) {
+        Finish(*end);
+        return;
+      }
+      renderer_->SetEnabled(i + 1 == steps);
+      const double before = emscripten_get_now();
+      const double draw_before = renderer_->DrawSeconds();
+      loop_->Step(fast_ > 0 ? platform::Engine::kHeadlessFrame : dt);
+      const double draw_ms = 1000.0 * (renderer_->DrawSeconds() - draw_before);
+      stats.game_ms += emscripten_get_now() - before - draw_ms;
+      stats.draw_ms += draw_ms;
+      ++stats.frames;
+    }
+  } catch (const platform::ContentError& e) {
+    Finish(RunEnd{"content-error", kExitContent, std::string("content error: ") + e.what()});
+    return;
+  } catch (const std::exception& e) {
+    Finish(RunEnd{"error", kExitError, std::string("error: ") + e.what()});
+    return;
+  }
+  if (saved_) {
+    saved_ = false;
+    runway_page_save();
+  }
+  if (first_frame_) {
+    first_frame_ = false;
+    runway_page_first_frame(emscripten_get_now());
+  }
+}
+
+void WebRun::Tap(double css_x, double css_y) {
+  if (!runtime_ || clock_.Paused()) return;
+  double css_w = 0, css_h = 0;
+  emscripten_get_element_css_size(kCanvas, &css_w, &css_h);
+  if (css_w <= 0 || css_h <= 0) return;
+  // Page points, origin top-left, to drawable pixels, origin bottom-left.
+  runtime_->Input().QueueTap({static_cast<float>(css_x / css_w * drawable_.x),
+                              static_cast<float>((1.0 - css_y / css_h) * drawable_.y)});
+}
+
+EM_BOOL WebRun::OnTouch(int, const EmscriptenTouchEvent* event, void* self) {
+  auto* run = static_cast<WebRun*>(self);
+  for (int i = 0; i < event->numTouches; ++i) {
+    const EmscriptenTouchPoint& touch = event->touches[i];
+    if (touch.isChanged) run->Tap(touch.targetX, touch.targetY);
+  }
+  return EM_TRUE;  // handled: the browser makes no mouse copy, no zoom and no scroll of it
+}
+
+EM_BOOL WebRun::OnMouse(int, const EmscriptenMouseEvent* event, void* self) {
+  if (event->button == 0) static_cast<WebRun*>(self)->Tap(event->targetX, event->targetY);
+  return EM_TRUE;
+}
+
+EM_BOOL WebRun::OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self) {
+  auto* run = static_cast<WebRun*>(self);
+  if (run->audio_) run->audio_->SetAllPaused(event->hidden);
+  if (event->hidden) {
+    run->clock_.Pause();
+    runway_page_save();  // a page in the background may be closed without another word
+  } else if (run->clock_.Paused()) {
+    run->clock_.Resume(emscripten_get_now() / 1000.0);
+  }
+  return EM_FALSE;
+}
+
+void WebRun::Finish(const RunEnd& end) {
+  if (ended_) return;
+  ended_ = true;
+  emscripten_cancel_main_loop();
+  RunEnd result = end;
+  if (runtime_) {
+    try {
+      if (platform::Trace* trace = runtime_->GetTrace()) {
+        nlohmann::json fields{{"reason", end.reason}};
+        if (!end.message.empty()) fields["message"] = end.message;
+        trace->Event("end", std::move(fields));
+      }
+      loop_.reset();
+      runtime_->GetEngine().SetDrawStage(nullptr);
+      if (renderer_) renderer_->SetAdOverlay(nullptr);
+      services_.reset();
+      audio_ = nullptr;
+      runtime_.reset();
+    } catch (const std::exception& e) {
+      if (result.exit_code == kExitOk)
+        result = RunEnd{"error", kExitError, std::string("error: ") + e.what()};
+    }
+  }
+  renderer_.reset();
+  runway_page_save();
+  if (!result.message.empty()) std::fprintf(stderr, "%s\n", result.message.c_str());
+  runway_page_ended(result.reason.c_str(), result.exit_code, result.message.c_str());
+}
+
+}  // namespace
+}  // namespace runway::app
+
+int main(int argc, char** argv) {
+  // Lives for the page's lifetime: the animation frames call into it after main returns.
+  static runway::app::WebRun run;
+  runway::app::g_run = &run;
+  std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return run.Start(args);
+}
+
+// For a test: the game clock, to see a hidden page hold it.
+extern "C" EMSCRIPTEN_KEEPALIVE double runway_game_time() {
+  return platform::Runtime::Exists() ? platform::Runtime::Get().GetEngine().Time() : -1.0;
+}
+
+// For a measurement: "frames game_ms draw_ms" so far.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* runway_frame_stats() {
+  static std::string answer;
+  const auto& stats = runway::app::g_run->stats;
+  answer = std::to_string(stats.frames) + " " + std::to_string(stats.game_ms) + " " +
+           std::to_string(stats.draw_ms);
+  return answer.c_str();
+}
+
+// For a test that taps like a finger: where on the page (CSS pixels, origin top-left) the centre
+// of the UI object at `path` is, as "x y" when it is active and a tap there reaches it, else "".
+extern "C" EMSCRIPTEN_KEEPALIVE const char* runway_locate(const char* path) {
+  static std::string answer;
+  answer.clear();
+  if (!platform::Runtime::Exists()) return answer.c_str();
+  platform::Runtime& runtime = platform::Runtime::Get();
+  platform::SceneObject* object = runway::app::FindByPath(runtime.GetScene(), path);
+  if (!object || !object->ActiveInHierarchy() || !object->IsRect()) return answer.c_str();
+  const glm::vec2 point = platform::UiInput::ScreenCentre(*object);
+  const platform::Selectable* control = runtime.Input().HitTest(point);
+  if (!control || !(&control->Object() == object || object->IsDescendantOf(control->Object())))
+    return answer.c_str();
+  double css_w = 0, css_h = 0;
+  emscripten_get_element_css_size("#canvas", &css_w, &css_h);
+  const glm::vec2 screen = runtime.Screen();
+  answer = std::to_string(point.x / screen.x * css_w) + " " +
+           std::to_string((1.0 - point.y / screen.y) * css_h);
+  return answer.c_str();
+}

@@ -1,0 +1,293 @@
+#!/usr/bin/env python3
+"""The browser build played in headless Chromium (SwiftShader's WebGL 2): the page loads and
+draws, touches play a match, a seeded autoplayed match matches the native headless run, saved
+progress survives reloads, and a hidden page holds the game clock.
+
+Usage: page_test.py SITE_DIR NATIVE_BINARY CONTENT_DIR SCREENSHOT_DIR [NODE_PROGRAM]
+"""
+import json
+import os
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import zlib
+from functools import partial
+from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
+
+from selenium import webdriver
+from selenium.webdriver.chrome.options import Options
+from selenium.webdriver.chrome.service import Service
+
+SITE, NATIVE, CONTENT, SHOTS = (sys.argv[1:5] if len(sys.argv) >= 5 else (None,) * 4)
+NODE_PROGRAM = sys.argv[5] if len(sys.argv) >= 6 else None
+
+
+def decode_png(data):
+    """RGB(A) 8-bit PNG to (width, height, channels, rows of bytes)."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    pos, idat, width = 8, b"", 0
+    while pos < len(data):
+        length, tag = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if tag == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and colour in (2, 6), "unexpected PNG format"
+            channels = 4 if colour == 6 else 3
+        elif tag == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw, stride, rows, prev = zlib.decompress(idat), width * channels, [], bytearray(width * channels)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b, c = prev[i], prev[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    return width, height, channels, rows
+
+
+def trace_events(text):
+    return [json.loads(line) for line in text.splitlines() if line.strip()]
+
+
+def outcome(events):
+    """What a player sees and keeps: saved values and every label's text, in order. Taps are left
+    out: their points are in the page's pixels, not the headless run's."""
+    kept = []
+    for e in events:
+        if e["ev"] == "setting":
+            kept.append(("setting", e["key"], e["value"]))
+        elif e["ev"] == "text":
+            kept.append(("text", e["path"], e["value"]))
+    return kept
+
+
+class Page(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        class Quiet(SimpleHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+        handler = partial(Quiet, directory=SITE)
+        cls.server = ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
+        cls.base = f"http://127.0.0.1:{cls.server.server_address[1]}/index.html"
+        options = Options()
+        options.binary_location = "/usr/bin/chromium"
+        for arg in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage",
+                    "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                    "--window-size=450,800"):
+            options.add_argument(arg)
+        cls.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        cls.driver.set_script_timeout(30)
+        # A phone: touch events, no mouse.
+        cls.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                   {"enabled": True, "maxTouchPoints": 1})
+        os.makedirs(SHOTS, exist_ok=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.server.shutdown()
+
+    def setUp(self):
+        self.forget_progress()
+
+    def forget_progress(self):
+        # From a file of the site that runs no game, which could save again while it ends.
+        self.driver.get(self.base.replace("index.html", "manifest.webmanifest"))
+        self.driver.execute_script("localStorage.clear()")
+
+    # --- helpers ---------------------------------------------------------------------------
+
+    def open(self, query):
+        self.driver.get(self.base + query)
+        self.wait_for("window.runway && window.runway.firstFrameMs !== null", 30, "first frame")
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def wait_for(self, condition, seconds, what):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            value = self.js("return " + condition)
+            if value:
+                return value
+            ended = self.js("return window.runway && window.runway.ended")
+            if ended and "ended" not in condition:
+                self.fail(f"the run ended ({ended}) while waiting for {what}")
+            time.sleep(0.05)
+        self.fail(f"timed out waiting for {what}")
+
+    def locate(self, path):
+        where = self.js("return Module.ccall('runway_locate', 'string', ['string'], [arguments[0]])",
+                        path)
+        return tuple(float(v) for v in where.split()) if where else None
+
+    def touch(self, point):
+        x, y = point
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                    {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                    {"type": "touchEnd", "touchPoints": []})
+
+    def wait_and_touch(self, path, seconds=30):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            point = self.locate(path)
+            if point:
+                self.touch(point)
+                return
+            time.sleep(0.05)
+        self.fail(f"{path} never became tappable")
+
+    def screenshot(self, name):
+        png = self.driver.get_screenshot_as_png()
+        with open(os.path.join(SHOTS, name), "wb") as out:
+            out.write(png)
+        width, height, channels, rows = decode_png(png)
+        colours = set()
+        for row in rows[::8]:
+            for x in range(0, width * channels, channels * 8):
+                colours.add(row[x:x + 3])
+        self.assertGreater(len(colours), 40, f"{name} is nearly blank")
+        return width, height, rows
+
+    def saved_files(self):
+        return self.js("const out = {}; for (let i = 0; i < localStorage.length; ++i) {"
+                       " const k = localStorage.key(i); if (k.startsWith('runway/')) "
+                       "out[k] = localStorage.getItem(k); } return out;")
+
+    def native_trace(self, seed, policy, matches, program=None):
+        with tempfile.TemporaryDirectory() as folder:
+            trace = os.path.join(folder, "trace.jsonl")
+            subprocess.run((program or [NATIVE]) + ["--headless", "--seed", str(seed), "--autoplay", policy,
+                            "--matches", str(matches), "--content", CONTENT, "--data-dir",
+                            os.path.join(folder, "data"), "--trace", trace],
+                           check=True, capture_output=True, timeout=120)
+            with open(trace, encoding="utf-8") as f:
+                return trace_events(f.read())
+
+    # --- tests -----------------------------------------------------------------------------
+
+    def test_page_draws_the_start_screen_and_touches_play_a_match_to_the_result(self):
+        self.open("?seed=5&fast=4")
+        self.assertLess(self.js("return runway.firstFrameMs"), 15000)
+        self.wait_for("Module.ccall('runway_locate', 'string', ['string'], "
+                      "['StartUI/PlayButton'])", 30, "the start screen")
+        self.screenshot("web_start.png")
+        self.wait_and_touch("StartUI/PlayButton")
+        # The tap started the page's audio, and the game's sounds reach it.
+        self.wait_for("Module.runwayAudio && Module.runwayAudio.context.state === 'running' && "
+                      "Module.runwayAudio.peak > 0.01", 30, "sound")
+        # Each offer: touch the first button while the offer is up.
+        offers = 0
+        deadline = time.time() + 120
+        while time.time() < deadline and not self.locate("EndUI/BackBut"):
+            point = self.locate("GamUI/ButBase/Toggle")
+            if point:
+                if offers == 0:
+                    self.screenshot("web_offer.png")
+                self.touch(point)
+                offers += 1
+                # Wait for that offer to close before looking for the next.
+                while self.locate("GamUI/ButBase/Toggle") and time.time() < deadline:
+                    time.sleep(0.05)
+            kick = self.locate("GamUI/KickBase/Kick4")
+            if kick:
+                self.touch(kick)
+            time.sleep(0.05)
+        self.assertGreaterEqual(offers, 4, "every checkpoint offered its items")
+        self.wait_for("Module.ccall('runway_locate', 'string', ['string'], ['EndUI/BackBut'])",
+                      60, "the result screen")
+        self.screenshot("web_result.png")
+        self.wait_and_touch("EndUI/BackBut")
+        self.wait_for("Module.ccall('runway_locate', 'string', ['string'], "
+                      "['StartUI/PlayButton'])", 60, "the start screen again")
+        saved = self.saved_files()
+        self.assertTrue(any(v for v in saved.values()), "the match saved its values")
+
+    def test_a_seeded_autoplayed_match_plays_as_the_native_headless_run(self):
+        for seed, policy in ((7, "pick=right,kick=4,result=back"),
+                             (12, "pick=random,kick=2,result=bonus")):
+            with self.subTest(seed=seed):
+                self.forget_progress()
+                self.open(f"?seed={seed}&autoplay={policy}&matches=1&trace=1&fast=30")
+                ended = self.wait_for("runway.ended", 180, "the autoplayed match")
+                self.assertEqual((ended["reason"], ended["code"]), ("matches", 0), ended)
+                page = trace_events(self.js("return runwayTrace()"))
+                native = self.native_trace(seed, policy, 1)
+                self.assertGreater(len(outcome(native)), 100)
+                self.assertEqual(outcome(page), outcome(native))
+
+    @unittest.skipUnless(NODE_PROGRAM, "no WebAssembly headless program given")
+    def test_the_webassembly_build_traces_a_seeded_run_byte_for_byte_as_the_native_one(self):
+        # Same float results and the same order of service work without threads: whole traces,
+        # taps included, are the same.
+        node = ["node", "--no-experimental-fetch", NODE_PROGRAM]
+        for seed, policy in ((7, "pick=right,kick=4,result=back"),
+                             (31, "pick=wrong,kick=1,result=bonus")):
+            with self.subTest(seed=seed):
+                self.assertEqual(self.native_trace(seed, policy, 2, node),
+                                 self.native_trace(seed, policy, 2))
+
+    def test_saved_progress_survives_a_reload_after_a_save_and_in_the_middle_of_a_match(self):
+        self.open("?seed=3&autoplay=&matches=1&fast=30")
+        self.wait_for("runway.ended", 180, "the first match")
+        after_match = self.saved_files()
+        self.assertTrue(after_match)
+        # Reloaded right after the save: the game starts from what was saved.
+        self.open("?seed=3")
+        self.assertEqual(self.saved_files(), after_match)
+        # A second match, reloaded while the models walk: nothing saved is lost or half-written.
+        self.open("?seed=4&autoplay=&matches=2&fast=2")
+        self.wait_for("Module.ccall('runway_locate', 'string', ['string'], "
+                      "['GamUI/ButBase/Toggle'])", 120, "the first offer")
+        mid_match = self.saved_files()
+        self.driver.refresh()
+        self.wait_for("window.runway && window.runway.firstFrameMs !== null", 30, "first frame")
+        self.assertEqual(self.saved_files(), mid_match)
+        for key, text in mid_match.items():
+            if key.endswith(".json"):
+                json.loads(text)  # whole files only
+
+    def test_a_hidden_page_holds_the_game_and_resumes_without_a_time_jump(self):
+        self.open("?seed=9")
+        self.wait_for("Module.ccall('runway_game_time', 'number', [], []) > 0.5", 30, "play")
+        self.js("Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});"
+                "Object.defineProperty(document, 'visibilityState', {configurable: true,"
+                " get: () => 'hidden'});"
+                "document.dispatchEvent(new Event('visibilitychange'));")
+        held = self.js("return Module.ccall('runway_game_time', 'number', [], [])")
+        time.sleep(1.5)
+        self.assertEqual(self.js("return Module.ccall('runway_game_time', 'number', [], [])"),
+                         held)
+        self.js("delete document.hidden; delete document.visibilityState;"
+                "document.dispatchEvent(new Event('visibilitychange'));")
+        time.sleep(0.3)
+        resumed = self.js("return Module.ccall('runway_game_time', 'number', [], [])")
+        self.assertGreater(resumed, held, "the game runs again")
+        self.assertLess(resumed - held, 0.3 + 0.15, "none of the hidden time reaches the game")
+
+
+if __name__ == "__main__":
+    if SITE is None:
+        sys.exit(__doc__)
+    unittest.main(argv=sys.argv[:1], verbosity=2)
