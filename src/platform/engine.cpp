@@ -55,6 +55,8 @@ void Engine::Step(double unscaled_seconds) {
     delta_ = 0.0f;
     if (frame_start_) frame_start_();
     if (input_stage_) input_stage_->RunStage();
+    // A shown ad is the service's own screen: it counts down and closes while the game is held.
+    if (services_stage_) services_stage_->RunStage();
     if (after_frame_) after_frame_();
     if (scene_) scene_->FlushDestroyed();
     if (draw_stage_) draw_stage_->RunStage();

@@ -21,9 +21,10 @@
 //
 // A hold (the window lost focus, a full-screen ad owns the screen) stops the game as a phone
 // pauses an app: a held frame runs only the frame start, the input stage (taps go to what owns
-// the screen, never to the game), the after-frame hook, deferred destruction and drawing. The
-// game's clocks, timed calls, routines, tweens and sounds stand still, so the first frame after a
-// hold carries none of the held time; only RunTime() goes on.
+// the screen, never to the game), the outside services (a shown ad counts down and closes), the
+// after-frame hook, deferred destruction and drawing. The game's clocks, timed calls, routines,
+// tweens and sounds stand still, so the first frame after a hold carries none of the held time;
+// only RunTime() goes on.
 
 #include <cstdint>
 #include <functional>

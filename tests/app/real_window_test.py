@@ -17,17 +17,36 @@ import zlib
 
 WIDTH, HEIGHT = 450, 800  # window points; the 720 x 1280 canvas fills it exactly
 CANVAS_W, CANVAS_H = 720, 1280
-# Canvas points (origin bottom-left) of the controls a player taps.
-PLAY = (360, 330)
-FIRST_CARD = (102, 331)
-FREE_KICK = (525, 290)
-BACK = (195, 560)
+# The ad's close button (the simulated ad service lays it out at the canvas's top right) and how
+# long after the show it takes taps (the services' default `closeAfter`).
+AD_CLOSE = (720 - 50 - 28, 1280 - 40 - 28)
+AD_CLOSE_AFTER = 5.0
 MIDDLE = "GlobalCanvasGroup/GlobalCanvas/Middle/"
-# Game seconds of the screenshots; the run ends once the last is written, well after a match
+# Seconds of the run (time under an ad counts) of the screenshots; the run ends once the last is written, well after a match
 # played at a player's pace is back at the start screen.
 SHOTS = [("start", 2.5), ("walk", 9.0), ("judging", 37.0), ("kick", 49.0), ("result", 55.5),
          ("start-again", 75.0)]
 LIMIT_SECONDS = 150  # wall clock
+
+
+def control_point(content, panel, names):
+    """The canvas point (origin bottom-left) at the centre of a control, laid out from its panel's
+    template as the game lays out its rectangles, so the clicks follow the templates."""
+    with open(os.path.join(content, "Prefabs", "UI", panel + ".prefab.json"), encoding="utf-8") as f:
+        doc = json.load(f)
+    node = doc if "name" in doc else doc["root"]
+    box = (0.0, 0.0, float(CANVAS_W), float(CANVAS_H))  # x, y, width, height
+    for name in [panel] + names:
+        if node["name"] != name:
+            node = next(c for c in node.get("children", []) if c["name"] == name)
+        r = node["rect"]
+        lo = [box[0] + r["anchorMin"][0] * box[2], box[1] + r["anchorMin"][1] * box[3]]
+        hi = [box[0] + r["anchorMax"][0] * box[2], box[1] + r["anchorMax"][1] * box[3]]
+        size = [hi[0] - lo[0] + r["size"][0], hi[1] - lo[1] + r["size"][1]]
+        pivot = [lo[k] + (hi[k] - lo[k]) * r["pivot"][k] + r["pos"][k] for k in range(2)]
+        box = (pivot[0] - r["pivot"][0] * size[0], pivot[1] - r["pivot"][1] * size[1], size[0],
+               size[1])
+    return (round(box[0] + box[2] / 2), round(box[1] + box[3] / 2))
 
 
 def fail(message):
@@ -73,7 +92,7 @@ def main():
         args += ["--screenshot", f"{at}:{os.path.join(out_dir, name + '.png')}"]
     game = subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     try:
-        events = play(game, env, trace_path)
+        events = play(game, env, trace_path, content)
     finally:
         if game.poll() is None:
             game.kill()
@@ -109,9 +128,14 @@ def click(env, origin, canvas_point):
                    check=True, capture_output=True)
 
 
-def play(game, env, trace_path):
+def play(game, env, trace_path, content):
     """Clicks what a player would as each screen shows; returns the trace's events."""
+    targets = (("StartUI", control_point(content, "StartUI", ["PlayButton"])),
+               ("GamUI/ButBase", control_point(content, "GamUI", ["ButBase", "Toggle"])),
+               ("GamUI/KickBase", control_point(content, "GamUI", ["KickBase", "Kick4"])),
+               ("EndUI", control_point(content, "EndUI", ["BackBut"])))
     origin = window_origin(env, game.pid)
+    ad_shown_at = None
     events, shown, offset, done = [], {}, 0, set()
     deadline = time.time() + LIMIT_SECONDS
     start_screens = 0
@@ -133,9 +157,14 @@ def play(game, env, trace_path):
                         if path == "StartUI":
                             start_screens += 1
                     shown[path] = event["value"]
+                elif event["ev"] in ("hold", "hold-end") and event.get("reason") == "full-screen-ad":
+                    ad_shown_at = time.time() if event["ev"] == "hold" else None
+        # A full-screen ad owns the screen: the player closes it once its button takes taps.
+        if ad_shown_at is not None and time.time() >= ad_shown_at + AD_CLOSE_AFTER + 0.5:
+            click(env, origin, AD_CLOSE)
+            ad_shown_at = None
         # A player waits a moment after a screen shows before tapping it.
-        for path, point in (("StartUI", PLAY), ("GamUI/ButBase", FIRST_CARD),
-                            ("GamUI/KickBase", FREE_KICK), ("EndUI", BACK)):
+        for path, point in targets:
             if shown.get(path) and path not in done and not (path == "StartUI" and start_screens > 1):
                 time.sleep(0.8)
                 click(env, origin, point)
@@ -209,6 +238,9 @@ def check(code, output, events, out_dir):
                    "EndUI/BackBut"):
         if not any(t.endswith(wanted) for t in taps):
             fail(f"no click reached {wanted}; taps that hit: {taps}")
+    ads = [e for e in events if e["ev"] == "hold" and e.get("reason") == "full-screen-ad"]
+    if ads and not any(t.endswith("AdOverlay/CloseButton") for t in taps):
+        fail(f"a full-screen ad showed but no click closed it; taps that hit: {taps}")
     back = max(i for i, e in enumerate(events) if e["ev"] == "tap" and
                e.get("hit", "").endswith("EndUI/BackBut"))
     if not any(e["ev"] == "active" and e["path"] == MIDDLE + "StartUI" and e["value"]
