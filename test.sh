@@ -4,9 +4,11 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
+# clang, libclang-rt-14-dev and llvm (its symbolizer) build and run the fuzz targets of .ci/fuzz.
 packages=(cmake ninja-build g++ pkg-config libglm-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
   libstb-dev libgtest-dev libgmock-dev libbenchmark-dev libtweeny-dev
-  libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri fonts-dejavu-core fonts-wqy-microhei)
+  libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri fonts-dejavu-core fonts-wqy-microhei
+  clang libclang-rt-14-dev llvm)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
