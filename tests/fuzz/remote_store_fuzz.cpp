@@ -9,7 +9,7 @@ using platform::SimulatedRemoteConfig;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Quiet();
-  const fs::path dir = "/data";
+  const fs::path dir = ScratchDir() / "data";
   MemoryDisk disk;
   disk.Put(dir / SimulatedRemoteConfig::kFileName, Text(data, size));
   platform::ServicesConfig::RemoteConfig config;
