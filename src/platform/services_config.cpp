@@ -19,8 +19,20 @@ struct ConfigError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A key as messages show it: control characters are escaped, since the message travels as a C
+// string and a NUL in an unknown key would cut it short (or leave it empty).
+std::string KeyText(const std::string& key) {
+  for (unsigned char c : key) {
+    if (c < 0x20) {
+      const std::string quoted = json(key).dump();
+      return quoted.substr(1, quoted.size() - 2);
+    }
+  }
+  return key;
+}
+
 std::string Join(const std::string& path, const std::string& key) {
-  return path.empty() ? key : path + "." + key;
+  return path.empty() ? KeyText(key) : path + "." + KeyText(key);
 }
 
 std::string Shown(const json& value) {

@@ -79,6 +79,8 @@ TEST(ServicesConfigTest, ErrorsNameTheKeyAndLeaveTheConfigAlone) {
       {"[]", "(top level): expected an object"},
       {R"({"mediaton": {}})", "mediaton: unknown key"},
       {R"({"mediation": {"rewarded": {"fil": 1}}})", "mediation.rewarded.fil: unknown key"},
+      {R"({"\u0000mediation": {}})", "\\u0000mediation: unknown key"},
+      {R"({"mediation": {"fill\n": 1}})", "mediation.fill\\n: unknown key"},
       {R"({"mediation": 1})", "mediation: expected an object"},
       {R"({"mediation": {"initDelay": "1"}})", "mediation.initDelay: expected a number"},
       {R"({"mediation": {"adSeconds": -1}})",

@@ -1,0 +1,46 @@
+// Content JSON: one input is read as each data asset the game loads, as a material and as an
+// animation controller. Broken content is refused with a ContentError naming the file.
+
+#include "ads/AdsData.h"
+#include "core/ContentData.h"
+#include "fuzz_support.h"
+#include "platform/animation.h"
+#include "platform/resources.h"
+#include "services/AudioManager.h"
+#include "services/RemoteConfigData.h"
+
+using namespace runway::fuzz;
+
+namespace {
+
+template <class Load>
+void Expect(Load load, const char* file) {
+  try {
+    load();
+  } catch (const platform::ContentError& e) {
+    if (std::string_view(e.what()).find(file) == std::string_view::npos)
+      Fault("a content error does not name the file");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Quiet();
+  const std::string text = Text(data, size);
+  for (const char* extension : {".asset.json", ".mat.json", ".controller.json"})
+    WriteContent(std::string("Fuzz/Input") + extension, text);
+
+  // A fresh store each time: a store caches what it has read.
+  platform::Resources resources(ContentDir());
+  const char* asset = "Input.asset.json";
+  Expect([&] { resources.LoadAsset<ExcelLoadData>("Fuzz/Input"); }, asset);
+  Expect([&] { resources.LoadAsset<GradingData>("Fuzz/Input"); }, asset);
+  Expect([&] { resources.LoadAsset<MaterialsData>("Fuzz/Input"); }, asset);
+  Expect([&] { resources.LoadAsset<AdvertisementData>("Fuzz/Input"); }, asset);
+  Expect([&] { resources.LoadAsset<AdsData>("Fuzz/Input"); }, asset);
+  Expect([&] { resources.LoadAsset<AudioData>("Fuzz/Input"); }, asset);
+  Expect([&] { resources.LoadMaterial("Fuzz/Input"); }, "Input.mat.json");
+  Expect([&] { resources.LoadController("Fuzz/Input"); }, "Input.controller.json");
+  return 0;
+}
