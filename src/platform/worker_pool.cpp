@@ -6,7 +6,19 @@
 #include "platform/log.h"
 
 namespace platform {
+
 namespace {
+
+// A job's failure is logged; the pool goes on with the next one.
+void RunJob(const WorkerPool::Job& job) {
+  try {
+    job();
+  } catch (const std::exception& e) {
+    log::Error(std::string("WorkerPool: a job threw: ") + e.what());
+  } catch (...) {
+    log::Error("WorkerPool: a job threw a non-standard exception");
+  }
+}
 
 // The pool whose thread this is; nullptr on threads that are not pool workers.
 thread_local const WorkerPool* current_pool = nullptr;
@@ -82,13 +94,7 @@ void WorkerPool::RunQueuedHere() {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    try {
-      job();
-    } catch (const std::exception& e) {
-      log::Error(std::string("WorkerPool: a job threw: ") + e.what());
-    } catch (...) {
-      log::Error("WorkerPool: a job threw a non-standard exception");
-    }
+    RunJob(job);
   }
   current_pool = outer;
 }
@@ -112,13 +118,7 @@ void WorkerPool::Run() {
     jobs_.pop_front();
     ++active_;
     lock.unlock();
-    try {
-      job();
-    } catch (const std::exception& e) {
-      log::Error(std::string("WorkerPool: a job threw: ") + e.what());
-    } catch (...) {
-      log::Error("WorkerPool: a job threw a non-standard exception");
-    }
+    RunJob(job);
     // Released before the job counts as finished: its captures may post follow-up jobs, and
     // WaitIdle must cover those too.
     job = nullptr;

@@ -18,40 +18,20 @@
 #include <sstream>
 #include <thread>
 
-#include "test_dir.h"
+#include "app/program_run.h"
 
 namespace runway::app {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-struct Outcome {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
+using testing::Outcome;
+using testing::RunProgram;
+using testing::Slurp;
 
 class Binary : public ::testing::Test {
  protected:
-  Outcome Run(const std::string& args) {
-    const auto out = dir_.Path() / "out.txt";
-    const auto err = dir_.Path() / "err.txt";
-    const std::string command = std::string("'") + RUNWAY_BINARY + "' " + args + " >'" +
-                                out.string() + "' 2>'" + err.string() + "' </dev/null";
-    Outcome outcome;
-    const int status = std::system(command.c_str());
-    if (status != -1 && WIFEXITED(status)) outcome.code = WEXITSTATUS(status);
-    outcome.out = Slurp(out);
-    outcome.err = Slurp(err);
-    return outcome;
-  }
-  static std::string Slurp(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  Outcome Run(const std::string& args) { return RunProgram(dir_, args); }
   testing::TestDir dir_;
 };
 

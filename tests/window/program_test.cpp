@@ -12,17 +12,13 @@
 #include <sstream>
 #include <string>
 
-#include "app/test_dir.h"
+#include "app/program_run.h"
 
 namespace {
 
+using runway::app::testing::Outcome;
+using runway::app::testing::RunProgram;
 using ::testing::HasSubstr;
-
-struct Outcome {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
 
 // Sets (or, with no value, removes) an environment variable for the life of the object.
 class EnvVar {
@@ -51,23 +47,7 @@ class EnvVar {
 class Program : public ::testing::Test {
  protected:
   Outcome Run(const std::string& args) {
-    const auto out = dir_.Path() / "out.txt";
-    const auto err = dir_.Path() / "err.txt";
-    const std::string command = std::string("timeout 60 '") + RUNWAY_BINARY + "' --data-dir '" +
-                                (dir_.Path() / "data").string() + "' " + args + " >'" +
-                                out.string() + "' 2>'" + err.string() + "' </dev/null";
-    Outcome outcome;
-    const int status = std::system(command.c_str());
-    if (status != -1 && WIFEXITED(status)) outcome.code = WEXITSTATUS(status);
-    outcome.out = Slurp(out);
-    outcome.err = Slurp(err);
-    return outcome;
-  }
-  static std::string Slurp(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return RunProgram(dir_, "--data-dir '" + (dir_.Path() / "data").string() + "' " + args);
   }
   runway::app::testing::TestDir dir_;
 };
