@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "test_dir.h"
 
@@ -94,6 +95,33 @@ TEST_F(Binary, ATranscriptNeverCallsAValueSavedThatCouldNotBe) {
   EXPECT_THAT(outcome.out, ::testing::Not(HasSubstr("] saved:")));
   EXPECT_THAT(outcome.out, HasSubstr("not saved, kept for this run only: level"));
   EXPECT_THAT(outcome.out, HasSubstr("(could not save " + data + "/settings.json"));
+}
+
+// A script pauses the walk and resumes it by the buttons' paths; the trace shows the hold.
+TEST_F(Binary, AScriptPausesAndResumesByPath) {
+  const auto script = dir_.Write("pause.jsonl", R"({"tap": "StartUI/PlayButton"}
+{"until": "ButBase", "active": true, "timeout": 60}
+{"tap": "GamUI/PauseButton"}
+{"until": "PauseUI", "active": true}
+{"tap": "PauseUI/Card/ResumeButton"}
+{"until": "PauseUI", "active": false}
+{"wait": 1}
+)");
+  const auto trace = dir_.Path() / "trace.jsonl";
+  Outcome outcome = Run("--headless --quiet --seed 3 --data-dir '" + dir_.Path().string() +
+                        "' --script '" + script.string() + "' --trace '" + trace.string() + "'");
+  ASSERT_EQ(outcome.code, 0) << outcome.err;
+  std::vector<std::string> holds;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    const auto event = nlohmann::json::parse(line);
+    if (event["ev"] == "hold" || event["ev"] == "hold-end")
+      holds.push_back(event["ev"].get<std::string>() + " " + event["reason"].get<std::string>());
+    if (event["ev"] == "end") {
+      EXPECT_EQ(event["reason"], "script");
+    }
+  }
+  EXPECT_THAT(holds, ::testing::ElementsAre("hold pause", "hold-end pause"));
 }
 
 TEST_F(Binary, BadCommandLinesExitTwoWithUsage) {
