@@ -46,18 +46,20 @@ void GamUI::PauseInit() {
   PauseButton->AddClick([this] { Pause(); });
   platform::Runtime& runtime = platform::Runtime::Get();
   static constexpr const char* kPauseScreen = "Prefabs/UI/PauseUI";
+  const std::string file = runtime.GetResources().FileFor(kPauseScreen, ".prefab.json").string();
   const platform::Template* prefab = runtime.GetResources().LoadTemplate(kPauseScreen);
-  if (!prefab) throw platform::ContentError(kPauseScreen, "the pause screen template is missing");
+  if (!prefab) throw platform::ContentError(file, "the template is missing");
   // Its own root canvas: it must take taps while the game is held, which the panels cannot.
   platform::SceneObject& screen = runtime.GetResources().Instantiate(*prefab, runtime.GetScene());
   screen.SetName("PauseUI");
   screen.SetActive(false);
   const platform::Canvas* canvas = screen.GetComponent<platform::Canvas>();
+  // Without it the Resume tap would be dropped like any tap on a held game: paused for good.
   if (!canvas || !canvas->over_game)
-    throw platform::ContentError(kPauseScreen, "the root needs a Canvas with overGame true");
+    throw platform::ContentError(file, "the root needs a Canvas with overGame true");
   platform::SceneObject* resume = screen.Find("Card/ResumeButton");
   if (!resume || !resume->GetComponent<platform::Button>())
-    throw platform::ContentError(kPauseScreen, "has no node \"Card/ResumeButton\" with a Button");
+    throw platform::ContentError(file, "has no node \"Card/ResumeButton\" with a Button");
   ResumeButton = resume->GetComponent<platform::Button>();
   ResumeButton->AddClick([this] { Resume(); });
   PauseScreen = &screen;

@@ -236,7 +236,10 @@ TEST_F(Binary, BadInputsExitWithTheirCodeNamingTheInput) {
   const std::string controller_text = Slurp(controller);
   const fs::path coin = content / "Prefabs" / "UI" / "Coin.prefab.json";
   const std::string coin_text = Slurp(coin);
+  const fs::path pause_ui = content / "Prefabs" / "UI" / "PauseUI.prefab.json";
+  const std::string pause_ui_text = Slurp(pause_ui);
   auto restore = [&] {
+    std::ofstream(pause_ui) << pause_ui_text;
     std::ofstream(grading) << grading_text;
     std::ofstream(start_ui) << start_ui_text;
     std::ofstream(controller) << controller_text;
@@ -259,6 +262,14 @@ TEST_F(Binary, BadInputsExitWithTheirCodeNamingTheInput) {
        "content error: " + start_ui.string() + ": the template is missing"},
       {"broken coin", [&] { std::ofstream(coin) << "{\"name\": "; }, "", 3,
        "content error: " + coin.string() + ": is not valid JSON"},
+      {"pause screen under the game",
+       [&] {
+         nlohmann::json json = nlohmann::json::parse(pause_ui_text);
+         for (auto& component : json["components"])
+           if (component["type"] == "Canvas") component.erase("overGame");
+         std::ofstream(pause_ui) << json.dump();
+       },
+       "", 3, "content error: " + pause_ui.string() + ": the root needs a Canvas with overGame"},
       {"controller without transitions",
        [&] {
          std::string text = controller_text;
