@@ -122,6 +122,15 @@ TEST_F(Binary, AScriptPausesAndResumesByPath) {
     }
   }
   EXPECT_THAT(holds, ::testing::ElementsAre("hold pause", "hold-end pause"));
+  // Without a trace the transcript tells the same, at the game time that stood still.
+  outcome = Run("--headless --seed 3 --data-dir '" + (dir_.Path() / "again").string() +
+                "' --script '" + script.string() + "'");
+  ASSERT_EQ(outcome.code, 0) << outcome.err;
+  const size_t paused = outcome.out.find("] paused\n"), resumed = outcome.out.find("] resumed\n");
+  ASSERT_NE(paused, std::string::npos) << outcome.out;
+  ASSERT_NE(resumed, std::string::npos) << outcome.out;
+  EXPECT_EQ(outcome.out.substr(outcome.out.rfind('[', paused), 9),
+            outcome.out.substr(outcome.out.rfind('[', resumed), 9));
 }
 
 TEST_F(Binary, BadCommandLinesExitTwoWithUsage) {
