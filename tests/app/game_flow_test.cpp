@@ -237,8 +237,9 @@ std::ostream& operator<<(std::ostream& out, const Saved& s) {
              << s.result_screens << " result screens, " << s.matches << " matches";
 }
 
-// A finger on the game's buttons while a full-screen ad is up: every kick button and both result
-// buttons are tapped (through the hit test, as a touch would be) in every frame of every ad.
+// A finger on the game's buttons while a full-screen ad is up: every kick button, the pause button
+// and both result buttons are tapped (through the hit test, as a touch would be) in every frame of
+// every ad.
 class AdOwnsTheScreenTest : public GameFlowTest, public ::testing::WithParamInterface<const char*> {
  protected:
   Saved PlayTwo(bool tap_under_ads) {
@@ -257,9 +258,12 @@ class AdOwnsTheScreenTest : public GameFlowTest, public ::testing::WithParamInte
       result_open = open;
       if (!tap_under_ads || !services_->GetMediation().Showing()) continue;
       auto& input = runtime_->Input();
-      if (GamUI* panel = Panel())
+      if (GamUI* panel = Panel()) {
         for (size_t i = 0; i < panel->KickBase->ChildCount(); ++i)
           input.QueueTap(platform::UiInput::ScreenCentre(*panel->KickBase->Child(i)));
+        // A pause under the ad would hold the game for good: nobody here taps Resume.
+        input.QueueTap(platform::UiInput::ScreenCentre(panel->PauseButton->Object()));
+      }
       if (end) {
         input.QueueTap(platform::UiInput::ScreenCentre(end->BackBut->Object()));
         input.QueueTap(platform::UiInput::ScreenCentre(end->AdsBut->Object()));
