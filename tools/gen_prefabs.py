@@ -275,7 +275,13 @@ def gam_ui():
         hud,
         score_bar("AISlider", -1, "RIVAL", BLUE),
         score_bar("PlayerSlider", 1, "YOU", PINK),
-        label("VS", "VS", 40, rect((0.5, 1), pos=(0, -90), size=(100, 60)), GOLD)])
+        label("VS", "VS", 40, rect((0.5, 1), pos=(0, -112), size=(100, 48)), GOLD)])
+    # Between the score bars, above "VS": it holds the game and opens PauseUI over it.
+    bar = lambda n, x: node(n, rect=rect(pos=(x, 0), size=(12, 34)), comps=[image("UI/White", WHITE)])
+    pause = node("PauseButton", rect=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -10), size=(72, 72)),
+                 comps=[image("UI/Circle", with_alpha(SOFT, 0.22), raycast=True),
+                        {"type": "Button", "interactable": True}],
+                 children=[bar("BarL", -10), bar("BarR", 10)])
 
     title = node("Title", active=False, rect=rect(pos=(0, 455), size=(440, 110)),
                  comps=[image("UI/Banner", BANNER_TINT)],
@@ -318,7 +324,26 @@ def gam_ui():
     kick_base = node("KickBase", active=False,
                      rect=rect((0.5, 0), pivot=(0.5, 0), pos=(0, 175), size=(680, 480)),
                      comps=[image("UI/Panel", with_alpha(NIGHT, 0.8))], children=kicks)
-    return panel_root("GamUI", [title, scores, but_base, kick_base])
+    return panel_root("GamUI", [title, scores, but_base, kick_base, pause])
+
+
+def pause_ui():
+    """The pause screen: a canvas of its own over the game, which alone takes taps while the
+    game is held."""
+    # Far larger than the canvas, so the letter-box bars are dimmed and take taps too.
+    backdrop = node("Backdrop", rect=rect(size=(4 * CANVAS_W, 4 * CANVAS_H)),
+                    comps=[image("UI/White", (0, 0, 0, 0.6), raycast=True)])
+    card = node("Card", rect=rect(pos=(0, 40), size=(520, 400)),
+                comps=[image("UI/Panel", NIGHT)],
+                children=[label("Title", "PAUSED", 64,
+                                rect((0.5, 1), pivot=(0.5, 1), pos=(0, -50), size=(440, 90)), GOLD),
+                          button("ResumeButton", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 60),
+                                                      size=(380, 130)),
+                                 DEEP_PINK, "Resume", 56)])
+    return node("PauseUI", active=False, rect=rect(size=(CANVAS_W, CANVAS_H)),
+                comps=[{"type": "Canvas", "overGame": True},
+                       {"type": "CanvasGroup", "alpha": 1, "input": True}],
+                children=[backdrop, card])
 
 
 ROW_H = 90
@@ -1102,6 +1127,7 @@ def main():
         "Prefabs/UI/BootScreenUI": boot_screen(),
         "Prefabs/UI/StartUI": start_ui(),
         "Prefabs/UI/GamUI": gam_ui(),
+        "Prefabs/UI/PauseUI": pause_ui(),
         "Prefabs/UI/EndUI": end_ui(),
         "Prefabs/UI/CoinCollect": coin_collect(),
         "Prefabs/UI/Coin": coin(),
@@ -1117,7 +1143,8 @@ def main():
                              "ButBase/Toggle3", "ButBase/Slider", "Title", "KickBase",
                              "ScoreSliders/AISlider/ScoreText", "ScoreSliders/PlayerSlider/ScoreText",
                              "ScoreSliders/AISlider/HandleArea/Handle/Text",
-                             "ScoreSliders/PlayerSlider/HandleArea/Handle/Text"],
+                             "ScoreSliders/PlayerSlider/HandleArea/Handle/Text", "PauseButton"],
+        "Prefabs/UI/PauseUI": ["Backdrop", "Card/ResumeButton"],
         "Prefabs/UI/EndUI": ["BackBut", "AdsBut", "Score/Text", "Level", "ScrollView/Viewport"]
                             + [f"ScrollView/Viewport/Content/{r}/{c}" for r in ROW_NAMES
                                for c in ("RankText", "NationImage", "NameText", "ScoreText")],

@@ -83,6 +83,8 @@ void Autoplayer::AfterFrame() {
     Tap(close);
     return;
   }
+  // Paused by a person (or held otherwise): a tap now would be lost, and resuming is theirs.
+  if (runtime_.GetEngine().Held()) return;
   if (!GlobalCanvas::Instance().GetUILayer(UILayer::Middle)) return;  // still starting up
   const double now = runtime_.GetEngine().Time();
   auto& canvas = GlobalCanvas::Instance();

@@ -62,6 +62,10 @@ void Transcript::AfterFrame() {
 
   auto* panel = Panel<GamUI>("GamUI");
   if (!panel || !panel->Object().ActiveInHierarchy()) return;
+  if (panel->Paused() != paused_) {
+    paused_ = panel->Paused();
+    Line(paused_ ? "paused" : "resumed");
+  }
   if (!title_shown_ && panel->Title && panel->Title->ActiveInHierarchy()) {
     title_shown_ = true;
     walking_ = true;

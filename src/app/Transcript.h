@@ -31,6 +31,7 @@ class Transcript {
   bool decided_ = false;
   bool kicked_ = false;
   bool result_shown_ = false;
+  bool paused_ = false;
   bool watching_saved_ = false;  // the saved values below have been read once
   int level_ = 0;
   int saved_score_ = 0;

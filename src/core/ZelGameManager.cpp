@@ -24,8 +24,9 @@ const T& RequireAsset(const char* path) {
 // The panels the game's flow opens and waits for, and the coin the burst clones mid-match: without
 // one the game would stand still at that screen, so a missing or unreadable one stops the start.
 void RequireTemplates(platform::Resources& resources) {
-  for (const char* path : {"Prefabs/UI/BootScreenUI", "Prefabs/UI/StartUI", "Prefabs/UI/GamUI",
-                           "Prefabs/UI/EndUI", "Prefabs/UI/CoinCollect", "Prefabs/UI/Coin"}) {
+  for (const char* path :
+       {"Prefabs/UI/BootScreenUI", "Prefabs/UI/StartUI", "Prefabs/UI/GamUI", "Prefabs/UI/EndUI",
+        "Prefabs/UI/PauseUI", "Prefabs/UI/CoinCollect", "Prefabs/UI/Coin"}) {
     if (!resources.LoadTemplate(path))
       throw platform::ContentError(resources.FileFor(path, ".prefab.json").string(),
                                    "the template is missing");

@@ -42,7 +42,15 @@ void Engine::Release(HoldReason reason) {
 }
 
 const char* Engine::HoldName(HoldReason reason) {
-  return reason == kHoldFocus ? "focus" : "full-screen-ad";
+  switch (reason) {
+    case kHoldFocus:
+      return "focus";
+    case kHoldFullScreenAd:
+      return "full-screen-ad";
+    case kHoldPause:
+      return "pause";
+  }
+  return "unknown";
 }
 
 void Engine::Step(double unscaled_seconds) {

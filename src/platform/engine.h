@@ -19,12 +19,12 @@
 // Time reaches the game only through this clock: DeltaTime() is scaled by TimeScale(),
 // UnscaledDeltaTime() is not. The headless clock advances exactly 1/60 s per frame.
 //
-// A hold (the window lost focus, a full-screen ad owns the screen) stops the game as a phone
-// pauses an app: a held frame runs only the frame start, the input stage (taps go to what owns
-// the screen, never to the game), the outside services (a shown ad counts down and closes), the
-// after-frame hook, deferred destruction and drawing. The game's clocks, timed calls, routines,
-// tweens and sounds stand still, so the first frame after a hold carries none of the held time;
-// only RunTime() goes on.
+// A hold (the window lost focus, a full-screen ad owns the screen, the player paused) stops the
+// game as a phone pauses an app: a held frame runs only the frame start, the input stage (taps go
+// to what owns the screen, never to the game), the outside services (a shown ad counts down and
+// closes), the after-frame hook, deferred destruction and drawing. The game's clocks, timed calls,
+// routines, tweens and sounds stand still, so the first frame after a hold carries none of the
+// held time; only RunTime() goes on.
 
 #include <cstdint>
 #include <functional>
@@ -75,7 +75,8 @@ class Engine {
   std::function<void(float)> on_time_scale;  // the trace listens here
 
   // Holds, by reason; the game stands still while any is on.
-  enum HoldReason : unsigned { kHoldFocus = 1u, kHoldFullScreenAd = 2u };
+  // Reasons are independent: ending one (focus coming back) leaves the others on.
+  enum HoldReason : unsigned { kHoldFocus = 1u, kHoldFullScreenAd = 2u, kHoldPause = 4u };
   void Hold(HoldReason reason);
   void Release(HoldReason reason);
   bool Held() const { return holds_ != 0; }

@@ -23,7 +23,11 @@ void ReadGraphic(Graphic& g, const Json& f, TemplateLoader& l, bool raycast_defa
 }  // namespace
 
 void RegisterEngineComponents(ComponentRegistry& registry) {
-  registry.Register("Canvas", Plain<Canvas>);
+  registry.Register("Canvas", [](const Json& f, TemplateLoader& l) {
+    auto c = std::make_unique<Canvas>();
+    c->over_game = l.Bool(f, "overGame", false);
+    return c;
+  });
   registry.Register("AudioListener", Plain<AudioListener>);
   registry.Register("RectMask", Plain<RectMask>);
   registry.Register("CanvasGroup", [](const Json& f, TemplateLoader& l) {

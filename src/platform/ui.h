@@ -43,8 +43,8 @@ class Canvas : public Component {
   // Lays the canvas over a screen of this many pixels.
   void Fit(glm::vec2 screen_pixels);
   float ScaleFactor() const { return scale_; }
-  // A screen of an outside service over the game (a full-screen ad): it alone takes taps while
-  // the engine is held.
+  // A screen over the game (a full-screen ad, the pause screen): it alone takes taps while the
+  // engine is held.
   bool over_game = false;
 
  private:

@@ -291,6 +291,8 @@ void EndUI::RankInIt() {
 void EndUI::Open() {
   UIBase::Open();
   Object().SetActive(true);
+  // The match is over: nothing is left to pause.
+  if (GamUI* panel = MatchPanel()) panel->HidePause();
   ScoreText->SetText(std::to_string(GameTools::PlayerScore()));
   LevelText->SetText("Level " + std::to_string(GameTools::Level()));
   RankOpen();

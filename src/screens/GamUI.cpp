@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
+#include "platform/runtime.h"
 #include "screens/CoinCollect.h"
 #include "services/AudioManager.h"
 #include "ui/GlobalCanvas.h"
@@ -37,6 +38,31 @@ void GamUI::Init() {
   ObjButsInit();
   KickInit();
   ScoresInit();
+  PauseInit();
+}
+
+void GamUI::PauseInit() {
+  PauseButton = &ChildComponent<platform::Button>("PauseButton");
+  PauseButton->AddClick([this] { Pause(); });
+  platform::Runtime& runtime = platform::Runtime::Get();
+  static constexpr const char* kPauseScreen = "Prefabs/UI/PauseUI";
+  const std::string file = runtime.GetResources().FileFor(kPauseScreen, ".prefab.json").string();
+  const platform::Template* prefab = runtime.GetResources().LoadTemplate(kPauseScreen);
+  if (!prefab) throw platform::ContentError(file, "the template is missing");
+  // Its own root canvas: it must take taps while the game is held, which the panels cannot.
+  platform::SceneObject& screen = runtime.GetResources().Instantiate(*prefab, runtime.GetScene());
+  screen.SetName("PauseUI");
+  screen.SetActive(false);
+  const platform::Canvas* canvas = screen.GetComponent<platform::Canvas>();
+  // Without it the Resume tap would be dropped like any tap on a held game: paused for good.
+  if (!canvas || !canvas->over_game)
+    throw platform::ContentError(file, "the root needs a Canvas with overGame true");
+  platform::SceneObject* resume = screen.Find("Card/ResumeButton");
+  if (!resume || !resume->GetComponent<platform::Button>())
+    throw platform::ContentError(file, "has no node \"Card/ResumeButton\" with a Button");
+  ResumeButton = resume->GetComponent<platform::Button>();
+  ResumeButton->AddClick([this] { Resume(); });
+  PauseScreen = &screen;
 }
 
 void GamUI::ObjButsInit() {
@@ -60,6 +86,7 @@ void GamUI::ObjButsInit() {
 void GamUI::Open() {
   UIBase::Open();
   Object().SetActive(true);
+  PauseButton->Object().SetActive(true);
   ScoreStart();
   ZelSceneManager& scene = ZelSceneManager::Instance();
   if (!scene._Camera) {
@@ -73,6 +100,7 @@ void GamUI::Close() {
   UIBase::Close();
   Object().SetActive(false);
   CloseScore();
+  HidePause();
 }
 
 void GamUI::OpenTitle() {
@@ -282,4 +310,27 @@ void GamUI::CloseKick() {
     player->OnKick(ButIndex);
   else
     platform::log::Error("GamUI: no player character to kick");
+}
+
+void GamUI::Pause() {
+  // Under an ad or a lost focus the tap never comes here; a second pause changes nothing.
+  if (!PauseScreen || GetEngine().Held()) return;
+  PauseScreen->SetActive(true);
+  PauseScreen->SetAsLastSibling();  // over every canvas made since
+  GetEngine().Hold(platform::Engine::kHoldPause);
+}
+
+void GamUI::Resume() {
+  if (!Paused()) return;
+  PauseScreen->SetActive(false);
+  GetEngine().Release(platform::Engine::kHoldPause);
+}
+
+void GamUI::HidePause() {
+  if (PauseButton) PauseButton->Object().SetActive(false);
+  Resume();
+}
+
+bool GamUI::Paused() const {
+  return PauseScreen && PauseScreen->ActiveSelf();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The in-match panel: the theme title, the four item buttons of each offer with the choice timer
 // bar and the coin reward of a pick; the two score bars with their multipliers, the final score,
-// and the four kick buttons a winning player gets.
+// and the four kick buttons a winning player gets; the pause button and the pause screen it opens
+// over the game until Resume.
 
 #include <string>
 #include <vector>
@@ -46,6 +47,13 @@ class GamUI : public UIBase {
   void Kick4();
   void CloseKick();
 
+  // Pause: holds the whole game (clock, timed calls, routines, tweens, sounds) under the pause
+  // screen until Resume. The button is there from the walk to the result screen.
+  void Pause();
+  void Resume();
+  void HidePause();
+  bool Paused() const;
+
   platform::Slider* _slider = nullptr;
   platform::SceneObject* ButBase = nullptr;
   platform::SceneObject* Title = nullptr;
@@ -65,12 +73,16 @@ class GamUI : public UIBase {
   platform::Slider* PlayerSlider = nullptr;
   platform::Text* ScorePlayertext = nullptr;
   platform::Text* PlayerTimesText = nullptr;
+  platform::Button* PauseButton = nullptr;
+  platform::SceneObject* PauseScreen = nullptr;  // a root canvas of its own, over the game
+  platform::Button* ResumeButton = nullptr;
   int AIScore = 0;
   int PlayerScore = 0;
 
  private:
   void Awake() override;
   void ObjButsInit();
+  void PauseInit();
   void OnBut(int n, platform::Toggle* toggle, bool ison);
   // Child `index` of `node`, or a content error naming the panel.
   platform::SceneObject& ChildAt(platform::SceneObject& node, size_t index) const;

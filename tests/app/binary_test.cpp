@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "app/program_run.h"
 
@@ -74,6 +75,42 @@ TEST_F(Binary, ATranscriptNeverCallsAValueSavedThatCouldNotBe) {
   EXPECT_THAT(outcome.out, ::testing::Not(HasSubstr("] saved:")));
   EXPECT_THAT(outcome.out, HasSubstr("not saved, kept for this run only: level"));
   EXPECT_THAT(outcome.out, HasSubstr("(could not save " + data + "/settings.json"));
+}
+
+// A script pauses the walk and resumes it by the buttons' paths; the trace shows the hold.
+TEST_F(Binary, AScriptPausesAndResumesByPath) {
+  const auto script = dir_.Write("pause.jsonl", R"({"tap": "StartUI/PlayButton"}
+{"until": "ButBase", "active": true, "timeout": 60}
+{"tap": "GamUI/PauseButton"}
+{"until": "PauseUI", "active": true}
+{"tap": "PauseUI/Card/ResumeButton"}
+{"until": "PauseUI", "active": false}
+{"wait": 1}
+)");
+  const auto trace = dir_.Path() / "trace.jsonl";
+  Outcome outcome = Run("--headless --quiet --seed 3 --data-dir '" + dir_.Path().string() +
+                        "' --script '" + script.string() + "' --trace '" + trace.string() + "'");
+  ASSERT_EQ(outcome.code, 0) << outcome.err;
+  std::vector<std::string> holds;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    const auto event = nlohmann::json::parse(line);
+    if (event["ev"] == "hold" || event["ev"] == "hold-end")
+      holds.push_back(event["ev"].get<std::string>() + " " + event["reason"].get<std::string>());
+    if (event["ev"] == "end") {
+      EXPECT_EQ(event["reason"], "script");
+    }
+  }
+  EXPECT_THAT(holds, ::testing::ElementsAre("hold pause", "hold-end pause"));
+  // Without a trace the transcript tells the same, at the game time that stood still.
+  outcome = Run("--headless --seed 3 --data-dir '" + (dir_.Path() / "again").string() +
+                "' --script '" + script.string() + "'");
+  ASSERT_EQ(outcome.code, 0) << outcome.err;
+  const size_t paused = outcome.out.find("] paused\n"), resumed = outcome.out.find("] resumed\n");
+  ASSERT_NE(paused, std::string::npos) << outcome.out;
+  ASSERT_NE(resumed, std::string::npos) << outcome.out;
+  EXPECT_EQ(outcome.out.substr(outcome.out.rfind('[', paused), 9),
+            outcome.out.substr(outcome.out.rfind('[', resumed), 9));
 }
 
 TEST_F(Binary, BadCommandLinesExitTwoWithUsage) {
@@ -188,7 +225,10 @@ TEST_F(Binary, BadInputsExitWithTheirCodeNamingTheInput) {
   const std::string controller_text = Slurp(controller);
   const fs::path coin = content / "Prefabs" / "UI" / "Coin.prefab.json";
   const std::string coin_text = Slurp(coin);
+  const fs::path pause_ui = content / "Prefabs" / "UI" / "PauseUI.prefab.json";
+  const std::string pause_ui_text = Slurp(pause_ui);
   auto restore = [&] {
+    std::ofstream(pause_ui) << pause_ui_text;
     std::ofstream(grading) << grading_text;
     std::ofstream(start_ui) << start_ui_text;
     std::ofstream(controller) << controller_text;
@@ -211,6 +251,14 @@ TEST_F(Binary, BadInputsExitWithTheirCodeNamingTheInput) {
        "content error: " + start_ui.string() + ": the template is missing"},
       {"broken coin", [&] { std::ofstream(coin) << "{\"name\": "; }, "", 3,
        "content error: " + coin.string() + ": is not valid JSON"},
+      {"pause screen under the game",
+       [&] {
+         nlohmann::json json = nlohmann::json::parse(pause_ui_text);
+         for (auto& component : json["components"])
+           if (component["type"] == "Canvas") component.erase("overGame");
+         std::ofstream(pause_ui) << json.dump();
+       },
+       "", 3, "content error: " + pause_ui.string() + ": the root needs a Canvas with overGame"},
       {"controller without transitions",
        [&] {
          std::string text = controller_text;

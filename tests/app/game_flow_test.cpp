@@ -292,8 +292,9 @@ std::ostream& operator<<(std::ostream& out, const Saved& s) {
              << s.result_screens << " result screens, " << s.matches << " matches";
 }
 
-// A finger on the game's buttons while a full-screen ad is up: every kick button and both result
-// buttons are tapped (through the hit test, as a touch would be) in every frame of every ad.
+// A finger on the game's buttons while a full-screen ad is up: every kick button, the pause button
+// and both result buttons are tapped (through the hit test, as a touch would be) in every frame of
+// every ad.
 class AdOwnsTheScreenTest : public GameFlowTest, public ::testing::WithParamInterface<const char*> {
  protected:
   Saved PlayTwo(bool tap_under_ads) {
@@ -312,9 +313,12 @@ class AdOwnsTheScreenTest : public GameFlowTest, public ::testing::WithParamInte
       result_open = open;
       if (!tap_under_ads || !services_->GetMediation().Showing()) continue;
       auto& input = runtime_->Input();
-      if (GamUI* panel = Panel())
+      if (GamUI* panel = Panel()) {
         for (size_t i = 0; i < panel->KickBase->ChildCount(); ++i)
           input.QueueTap(platform::UiInput::ScreenCentre(*panel->KickBase->Child(i)));
+        // A pause under the ad would hold the game for good: nobody here taps Resume.
+        input.QueueTap(platform::UiInput::ScreenCentre(panel->PauseButton->Object()));
+      }
       if (end) {
         input.QueueTap(platform::UiInput::ScreenCentre(end->BackBut->Object()));
         input.QueueTap(platform::UiInput::ScreenCentre(end->AdsBut->Object()));
@@ -342,6 +346,97 @@ INSTANTIATE_TEST_SUITE_P(ShowModes, AdOwnsTheScreenTest,
                            return std::string(info.param[0] == 'r' ? "RewardThenClose"
                                                                    : "CloseThenReward");
                          });
+
+// The player pauses with the pause button (a tap through the hit test, as a finger makes it),
+// once at the second offer of the walk and once at judging, and keeps tapping the item buttons
+// under the pause screen while the window loses and regains focus; then taps Resume.
+class PauseTest : public GameFlowTest {
+ protected:
+  struct Look {
+    glm::vec3 player, rival;
+    size_t offers_left;
+    float timer;
+    double time;
+    std::vector<bool> picked;
+    bool operator==(const Look&) const = default;
+  };
+  Look Now() const {
+    auto& match = ZelSceneManager::Instance();
+    GamUI& panel = *Panel();
+    return {match.Player->Object().Position(),
+            match.AI->Object().Position(),
+            match.Offers().size(),
+            panel._slider->Value(),
+            runtime_->GetEngine().Time(),
+            {panel.but1->IsOn(), panel.but2->IsOn(), panel.but3->IsOn(), panel.but4->IsOn()}};
+  }
+  void TapAt(const platform::SceneObject& object) {
+    runtime_->Input().QueueTap(platform::UiInput::ScreenCentre(object));
+  }
+
+  Saved Play(bool pause) {
+    testing::TestDir data;
+    Start(5, "pick=right,kick=4,result=back", "{}", data.Path());
+    auto& match = ZelSceneManager::Instance();
+    auto& engine = runtime_->GetEngine();
+    int pauses = 0;
+    double walk_end = -1.0;
+    bool result_seen = false, walked = false;
+    while (player_->MatchesDone() < 1 && engine.Time() < 200.0) {
+      Frame();
+      auto& panels = GlobalCanvas::Instance().UISceneObjects;
+      if (panels.count("EndUI") && panels["EndUI"]->Object().ActiveSelf()) {
+        result_seen = true;
+        EXPECT_FALSE(Panel()->PauseButton->Object().ActiveInHierarchy())
+            << "the pause button is on the result screen";
+      }
+      walked = walked || match.Moving();
+      if (walk_end < 0.0 && walked && !match.Moving()) walk_end = engine.Time();
+      const bool at_offer = pauses == 0 && match.Moving() && match.Offers().size() == 2;
+      const bool at_judging = pauses == 1 && walk_end > 0.0 && engine.Time() >= walk_end + 1.0;
+      if (!pause || !(at_offer || at_judging)) continue;
+      ++pauses;
+      GamUI& panel = *Panel();
+      EXPECT_TRUE(panel.PauseButton->Object().ActiveInHierarchy());
+      TapAt(panel.PauseButton->Object());
+      Frame();
+      EXPECT_TRUE(engine.HeldFor(platform::Engine::kHoldPause));
+      EXPECT_TRUE(panel.PauseScreen->ActiveInHierarchy());
+      const Look before = Now();
+      for (int frame = 0; frame < 600; ++frame) {
+        for (platform::Toggle* item : {panel.but1, panel.but2, panel.but3, panel.but4})
+          TapAt(item->Object());
+        if (frame == 100) engine.Hold(platform::Engine::kHoldFocus);
+        if (frame == 200) engine.Release(platform::Engine::kHoldFocus);
+        Frame();
+      }
+      EXPECT_TRUE(Now() == before)
+          << "pause " << pauses << ": the match moved, or a tap under the pause screen picked";
+      EXPECT_TRUE(engine.HeldFor(platform::Engine::kHoldPause)) << "the focus ended the pause";
+      TapAt(panel.ResumeButton->Object());
+      Frame();
+      EXPECT_FALSE(engine.Held());
+      EXPECT_FALSE(panel.PauseScreen->ActiveInHierarchy());
+      Frame();
+      EXPECT_NEAR(engine.Time(), before.time + kFrame, 1e-9) << "the held time was carried";
+    }
+    EXPECT_EQ(pauses, pause ? 2 : 0);
+    EXPECT_TRUE(result_seen);
+    Saved saved;
+    saved.score = GameTools::PlayerScore();
+    saved.rank = GameTools::PlayerRank();
+    saved.level = GameTools::Level();
+    saved.matches = player_->MatchesDone();
+    Stop();
+    return saved;
+  }
+};
+
+TEST_F(PauseTest, APausedMatchStandsStillUntilResumeAndEndsAsAnUnpausedOne) {
+  const Saved unpaused = Play(false);
+  ASSERT_EQ(unpaused.matches, 1);
+  EXPECT_EQ(Play(true), unpaused);
+}
 
 // The kick ad fills a moment after the built-in player's tap on kick 2, before its fallback
 // looks: no ad was shown for the tap, so the player takes kick 4 and the match ends.

@@ -265,13 +265,20 @@ TEST_P(HoldTest, TapsReachOnlyWhatIsOverTheGame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reasons, HoldTest,
-                         ::testing::Values(Engine::kHoldFocus, Engine::kHoldFullScreenAd),
+                         ::testing::Values(Engine::kHoldFocus, Engine::kHoldFullScreenAd,
+                                           Engine::kHoldPause),
                          [](const auto& info) {
-                           return info.param == Engine::kHoldFocus ? std::string("Focus")
-                                                                   : std::string("FullScreenAd");
+                           switch (info.param) {
+                             case Engine::kHoldFocus:
+                               return std::string("Focus");
+                             case Engine::kHoldFullScreenAd:
+                               return std::string("FullScreenAd");
+                             default:
+                               return std::string("Pause");
+                           }
                          });
 
-// Two reasons overlap: the game goes on only when both have ended, and the trace shows each.
+// Reasons overlap: the game goes on only when all have ended, and the trace shows each.
 TEST_F(EngineTest, OverlappingHoldsEndWithTheLastAndAreTraced) {
   const std::filesystem::path trace = root_ / "hold.jsonl";
   Start({720.0f, 1280.0f}, trace.string());
@@ -283,7 +290,16 @@ TEST_F(EngineTest, OverlappingHoldsEndWithTheLastAndAreTraced) {
   EXPECT_EQ(engine().Time(), 0.0);
   engine().Release(Engine::kHoldFocus);
   Step();
-  EXPECT_GT(engine().Time(), 0.0);
+  const double resumed = engine().Time();
+  EXPECT_GT(resumed, 0.0);
+  // The window loses and regains focus while the player has paused: the pause stays.
+  engine().Hold(Engine::kHoldPause);
+  engine().Hold(Engine::kHoldFocus);
+  engine().Release(Engine::kHoldFocus);
+  Step();
+  EXPECT_TRUE(engine().HeldFor(Engine::kHoldPause));
+  EXPECT_EQ(engine().Time(), resumed);
+  engine().Release(Engine::kHoldPause);
   runtime_.reset();
   std::ifstream in(trace);
   std::vector<std::string> seen;
@@ -293,8 +309,10 @@ TEST_F(EngineTest, OverlappingHoldsEndWithTheLastAndAreTraced) {
       seen.push_back(event["ev"].get<std::string>() + " " + event["reason"].get<std::string>() +
                      (event["held"].get<bool>() ? " held" : " free"));
   }
-  EXPECT_THAT(seen, ElementsAre("hold full-screen-ad held", "hold focus held",
-                                "hold-end full-screen-ad held", "hold-end focus free"));
+  EXPECT_THAT(seen,
+              ElementsAre("hold full-screen-ad held", "hold focus held",
+                          "hold-end full-screen-ad held", "hold-end focus free", "hold pause held",
+                          "hold focus held", "hold-end focus held", "hold-end pause free"));
 }
 
 }  // namespace

@@ -62,18 +62,20 @@ json GamUITemplate() {
   for (int i = 0; i < 4; ++i)
     kicks.push_back(Node("Kick" + std::to_string(i + 1), Rect(-270.0f + 180 * i, 0),
                          {{{"type", "Image"}}, {{"type", "Button"}}}));
-  return Node("GamUI", {{"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"size", {0, 0}}},
-              {{{"type", "CanvasGroup"}}, {{"type", "GamUI"}}},
-              {Node("ButBase", Rect(0, 0), json::array(),
-                    {ItemToggle("Toggle", -270), ItemToggle("Toggle1", -90),
-                     ItemToggle("Toggle2", 90), ItemToggle("Toggle3", 270),
-                     Node("Slider", Rect(0, -520, 600, 20), {{{"type", "Slider"}}})},
-                    false),
-               Node("Title", Rect(0, 1140, 600, 120), json::array(),
-                    {Node("Label", Rect(0, 0), {{{"type", "Text"}}})}, false),
-               Node("KickBase", Rect(0, -300), json::array(), kicks, false),
-               Node("ScoreSliders", Rect(0, 560), json::array(),
-                    {ScoreSlider("AISlider", 40), ScoreSlider("PlayerSlider", -40)})});
+  return Node(
+      "GamUI", {{"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"size", {0, 0}}},
+      {{{"type", "CanvasGroup"}}, {{"type", "GamUI"}}},
+      {Node("ButBase", Rect(0, 0), json::array(),
+            {ItemToggle("Toggle", -270), ItemToggle("Toggle1", -90), ItemToggle("Toggle2", 90),
+             ItemToggle("Toggle3", 270),
+             Node("Slider", Rect(0, -520, 600, 20), {{{"type", "Slider"}}})},
+            false),
+       Node("Title", Rect(0, 1140, 600, 120), json::array(),
+            {Node("Label", Rect(0, 0), {{{"type", "Text"}}})}, false),
+       Node("KickBase", Rect(0, -300), json::array(), kicks, false),
+       Node("ScoreSliders", Rect(0, 560), json::array(),
+            {ScoreSlider("AISlider", 40), ScoreSlider("PlayerSlider", -40)}),
+       Node("PauseButton", Rect(300, 600, 72, 72), {{{"type", "Image"}}, {{"type", "Button"}}})});
 }
 
 json UIRootTemplate() {

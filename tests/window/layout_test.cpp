@@ -27,6 +27,8 @@
 #include "platform/ui.h"
 #include "app/host.h"
 #include "platform/window/text.h"
+#include "screens/GamUI.h"
+#include "ui/GlobalCanvas.h"
 
 namespace runway::app {
 namespace {
@@ -343,6 +345,7 @@ TEST(ScreenLayout, EveryLabelOfAMatchIsReadableAtEverySize) {
     Autoplayer player(*runtime, policy, 5);
     LayoutCheck check(*font, size);
     double next = 0.0, back_at = -1.0;
+    bool paused = false;
     int frames = 0;
     while (frames++ < 60 * 120 && (back_at < 0.0 || runtime->GetEngine().Time() < back_at + 1.5)) {
       runtime->Step();
@@ -352,6 +355,22 @@ TEST(ScreenLayout, EveryLabelOfAMatchIsReadableAtEverySize) {
       if (runtime->GetEngine().Time() >= next) {
         check.Check(runtime->GetScene(), runtime->GetEngine().Time());
         next += 0.1;
+      }
+      // The pause screen over the first offer, looked at twice: a label is judged once it rests.
+      auto& panels = GlobalCanvas::Instance().UISceneObjects;
+      GamUI* panel = panels.count("GamUI") ? dynamic_cast<GamUI*>(panels["GamUI"]) : nullptr;
+      if (!paused && panel && panel->IsButsOpen) {
+        paused = true;
+        runtime->Input().QueueTap(platform::UiInput::ScreenCentre(panel->PauseButton->Object()));
+        runtime->Step();
+        ASSERT_TRUE(panel->Paused()) << size.x << "x" << size.y;
+        for (int look = 0; look < 2; ++look) {
+          runtime->Step();
+          check.Check(runtime->GetScene(), runtime->GetEngine().Time());
+        }
+        runtime->Input().QueueTap(platform::UiInput::ScreenCentre(panel->ResumeButton->Object()));
+        runtime->Step();
+        ASSERT_FALSE(panel->Paused()) << size.x << "x" << size.y;
       }
     }
     EXPECT_EQ(player.MatchesDone(), 1) << size.x << "x" << size.y;
