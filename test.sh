@@ -33,4 +33,4 @@ bash web/build.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNWAY_WERROR="$werror" \
   -DRUNWAY_WEB_DIR="$PWD/build-web"
 ninja -C build -j"$(nproc)"
-ctest --test-dir build --output-on-failure
+ctest --test-dir build --output-on-failure -j"$(nproc)"
