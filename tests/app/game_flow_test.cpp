@@ -71,7 +71,6 @@ class GameFlowTest : public ::testing::Test {
 
   platform::log::Capture log_;
   testing::TestDir data_;
-  std::filesystem::path data_dir_;  // empty: data_
   bool worker_threads_ = true;
   std::string trace_file_;
   std::unique_ptr<platform::Runtime> runtime_;
@@ -90,8 +89,8 @@ TEST_F(GameFlowTest, ARunWithoutWorkerThreadsTracesTheSameAsOneWithThem) {
     testing::TestDir data;
     worker_threads_ = threads;
     trace_file_ = (data.Path() / "trace.jsonl").string();
-    data_dir_ = data.Path();  // each run starts from no saved progress
-    Start(21, "pick=random,kick=2,result=bonus", services);
+    // Each run starts from no saved progress and no stored remote value.
+    Start(21, "pick=random,kick=2,result=bonus", services, data.Path());
     while (player_->MatchesDone() < 2 && Now() < 400.0) Frame();
     ASSERT_EQ(player_->MatchesDone(), 2);
     TearDown();
