@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the browser build's fonts: DejaVu Sans (regular and bold) and WenQuanYi Micro Hei cut
-down to the characters the content and the game's code can show.
+"""Writes the browser build's fonts, cut down to the characters the content and the game's code can
+show: DejaVu Sans (regular and bold), then the fallbacks for the names' other scripts in the
+order the game looks in them (Arabic, Devanagari, Thai, CJK), as the desktop build does.
 
 Usage: subset_fonts.py SOURCE_DIR OUT_DIR
 """
@@ -13,6 +14,9 @@ from fontTools.ttLib import TTFont
 FONTS = [
     ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVuSans.ttf"),
     ("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "DejaVuSans-Bold.ttf"),
+    ("/usr/share/fonts/truetype/kacst-one/KacstOne.ttf", "KacstOne.ttf"),
+    ("/usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf", "Lohit-Devanagari.ttf"),
+    ("/usr/share/fonts/truetype/tlwg/Garuda.ttf", "Garuda.ttf"),
     ("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "wqy-microhei.ttf"),
 ]
 TEXT_SUFFIXES = {".json", ".txt", ".tsv", ".cpp", ".h"}

@@ -49,8 +49,10 @@ Host WebHost() {
   host.environment.getenv = [](const char*) -> std::optional<std::string> { return std::nullopt; };
   host.environment.source_content_dir = "/content";
   host.worker_threads = false;
+  // The desktop's fonts in its order, subset to the content's characters (tools/subset_fonts.py).
   host.font_files = {"/fonts/DejaVuSans.ttf", "/fonts/DejaVuSans-Bold.ttf",
-                     "/fonts/wqy-microhei.ttf"};
+                     "/fonts/KacstOne.ttf",   "/fonts/Lohit-Devanagari.ttf",
+                     "/fonts/Garuda.ttf",     "/fonts/wqy-microhei.ttf"};
   host.process_age = [] { return emscripten_get_now() / 1000.0; };  // since navigation
   return host;
 }
@@ -178,7 +180,8 @@ int WebRun::Start(const std::vector<std::string_view>& args) {
     }
     renderer_ = std::make_unique<platform::window::GlRenderer>(runtime_->GetScene(), drawable_,
                                                                host_.font_files);
-    renderer_->SetAdOverlay(&services_->GetMediation());
+    // A person is at the page: a shown ad stays until its close button is tapped.
+    services_->GetMediation().SetClosesItself(false);
     runtime_->GetEngine().SetDrawStage(renderer_.get());
     // The page keeps saved values only once they are copied out of the in-memory files.
     platform::Settings& settings = runtime_->GetSettings();
@@ -287,11 +290,14 @@ EM_BOOL WebRun::OnMouse(int, const EmscriptenMouseEvent* event, void* self) {
 EM_BOOL WebRun::OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self) {
   auto* run = static_cast<WebRun*>(self);
   if (run->audio_) run->audio_->SetAllPaused(event->hidden);
+  platform::Engine* engine = run->runtime_ ? &run->runtime_->GetEngine() : nullptr;
   if (event->hidden) {
     run->clock_.Pause();
+    if (engine) engine->Hold(platform::Engine::kHoldFocus);
     runway_page_save();  // a page in the background may be closed without another word
   } else if (run->clock_.Paused()) {
     run->clock_.Resume(emscripten_get_now() / 1000.0);
+    if (engine) engine->Release(platform::Engine::kHoldFocus);
   }
   return EM_FALSE;
 }
@@ -310,7 +316,6 @@ void WebRun::Finish(const RunEnd& end) {
       }
       loop_.reset();
       runtime_->GetEngine().SetDrawStage(nullptr);
-      if (renderer_) renderer_->SetAdOverlay(nullptr);
       services_.reset();
       audio_ = nullptr;
       runtime_.reset();
@@ -339,6 +344,20 @@ int main(int argc, char** argv) {
 // For a test: the game clock, to see a hidden page hold it.
 extern "C" EMSCRIPTEN_KEEPALIVE double runway_game_time() {
   return platform::Runtime::Exists() ? platform::Runtime::Get().GetEngine().Time() : -1.0;
+}
+
+// For a test: why the game is held now, the reasons' names joined by commas ("" when it runs).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* runway_holds() {
+  static std::string answer;
+  answer.clear();
+  if (!platform::Runtime::Exists()) return answer.c_str();
+  const platform::Engine& engine = platform::Runtime::Get().GetEngine();
+  for (auto reason : {platform::Engine::kHoldFocus, platform::Engine::kHoldFullScreenAd}) {
+    if (!engine.HeldFor(reason)) continue;
+    if (!answer.empty()) answer += ',';
+    answer += platform::Engine::HoldName(reason);
+  }
+  return answer.c_str();
 }
 
 // For a measurement: "frames game_ms draw_ms" so far.

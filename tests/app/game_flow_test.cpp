@@ -89,7 +89,7 @@ TEST_F(GameFlowTest, ARunWithoutWorkerThreadsTracesTheSameAsOneWithThem) {
     testing::TestDir data;
     worker_threads_ = threads;
     trace_file_ = (data.Path() / "trace.jsonl").string();
-    // Each run starts from no saved progress.
+    // Each run starts from no saved progress and no stored remote value.
     Start(21, "pick=random,kick=2,result=bonus", services, data.Path());
     while (player_->MatchesDone() < 2 && Now() < 400.0) Frame();
     ASSERT_EQ(player_->MatchesDone(), 2);

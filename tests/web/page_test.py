@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The browser build played in headless Chromium (SwiftShader's WebGL 2): the page loads and
-draws, touches play a match, a seeded autoplayed match matches the native headless run, saved
-progress survives reloads, and a hidden page holds the game clock.
+draws, touches play a match through a kick ad and its close button, a seeded autoplayed match
+matches the native headless run, saved progress survives reloads, and a hidden page holds the
+game.
 
 Usage: page_test.py SITE_DIR NATIVE_BINARY CONTENT_DIR SCREENSHOT_DIR [NODE_PROGRAM]
 """
@@ -17,6 +18,7 @@ import time
 import unittest
 import zlib
 from functools import partial
+from urllib.parse import quote
 from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 
 from selenium import webdriver
@@ -185,10 +187,37 @@ class Page(unittest.TestCase):
             with open(trace, encoding="utf-8") as f:
                 return trace_events(f.read())
 
+    def game_time(self):
+        return self.js("return Module.ccall('runway_game_time', 'number', [], [])")
+
+    def holds(self):
+        return self.js("return Module.ccall('runway_holds', 'string', [], [])")
+
+    def play_through_the_ad(self, button, point, shot):
+        """A shown ad holds the game, a touch on the game's `button` under it (at `point`) reaches
+        nothing, and its close button, once it takes taps, closes it by touch."""
+        self.wait_for("Module.ccall('runway_holds', 'string', [], []) === 'full-screen-ad'", 30,
+                      "the ad")
+        held = self.game_time()
+        self.assertIsNone(self.locate(button), "the ad covers the game's buttons")
+        self.touch(point)
+        self.screenshot(shot)
+        deadline = time.time() + 30
+        while not (close := self.locate("AdOverlay/CloseButton")):
+            self.assertLess(time.time(), deadline, "the close button never took taps")
+            time.sleep(0.05)
+        self.assertEqual(self.game_time(), held, "the game stands still under the ad")
+        self.touch(close)
+        self.wait_for("Module.ccall('runway_holds', 'string', [], []) === ''", 10, "the ad to close")
+        self.wait_for(f"Module.ccall('runway_game_time', 'number', [], []) > {held}", 10,
+                      "the game to run again")
+
     # --- tests -----------------------------------------------------------------------------
 
     def test_page_draws_the_start_screen_and_touches_play_a_match_to_the_result(self):
-        self.open("?seed=5&fast=4")
+        # The kick ad waits for its close button: a person is at the page.
+        services = {"mediation": {"adSeconds": 6, "closeAfter": 3}}
+        self.open(f"?seed=5&fast=4&services={quote(json.dumps(services))}")
         self.assertLess(self.js("return runway.firstFrameMs"), 15000)
         self.wait_for("Module.ccall('runway_locate', 'string', ['string'], "
                       "['StartUI/PlayButton'])", 30, "the start screen")
@@ -198,7 +227,7 @@ class Page(unittest.TestCase):
         self.wait_for("Module.runwayAudio && Module.runwayAudio.context.state === 'running' && "
                       "Module.runwayAudio.peak > 0.01", 30, "sound")
         # Each offer: touch the first button while the offer is up.
-        offers = 0
+        offers, kicked = 0, False
         deadline = time.time() + 120
         while time.time() < deadline and not self.locate("EndUI/BackBut"):
             point = self.locate("GamUI/ButBase/Toggle")
@@ -210,15 +239,26 @@ class Page(unittest.TestCase):
                 # Wait for that offer to close before looking for the next.
                 while self.locate("GamUI/ButBase/Toggle") and time.time() < deadline:
                     time.sleep(0.05)
-            kick = self.locate("GamUI/KickBase/Kick4")
-            if kick:
+            kick = self.locate("GamUI/KickBase/Kick1")  # the kick an ad unlocks
+            if kick and not kicked:
+                under = self.locate("GamUI/KickBase/Kick4")
                 self.touch(kick)
+                self.play_through_the_ad("GamUI/KickBase/Kick4", under, "web_ad.png")
+                kicked = True
             time.sleep(0.05)
         self.assertGreaterEqual(offers, 4, "every checkpoint offered its items")
+        self.assertTrue(kicked, "the kick was unlocked by an ad")
         self.wait_for("Module.ccall('runway_locate', 'string', ['string'], ['EndUI/BackBut'])",
                       60, "the result screen")
         self.screenshot("web_result.png")
+        back = self.locate("EndUI/BackBut")
         self.wait_and_touch("EndUI/BackBut")
+        # Going back may show an interstitial first; it too waits for its close button.
+        self.wait_for("Module.ccall('runway_holds', 'string', [], []) === 'full-screen-ad' || "
+                      "Module.ccall('runway_locate', 'string', ['string'], ['StartUI/PlayButton'])",
+                      60, "an interstitial or the start screen")
+        if self.holds() == "full-screen-ad":
+            self.play_through_the_ad("EndUI/BackBut", back, "web_interstitial.png")
         self.wait_for("Module.ccall('runway_locate', 'string', ['string'], "
                       "['StartUI/PlayButton'])", 60, "the start screen again")
         saved = self.saved_files()
@@ -269,7 +309,7 @@ class Page(unittest.TestCase):
                 json.loads(text)  # whole files only
 
     def test_a_hidden_page_holds_the_game_and_resumes_without_a_time_jump(self):
-        self.open("?seed=9")
+        self.open("?seed=9&trace=1&max-seconds=6")
         self.wait_for("Module.ccall('runway_game_time', 'number', [], []) > 0.5", 30, "play")
         self.js("Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});"
                 "Object.defineProperty(document, 'visibilityState', {configurable: true,"
@@ -285,6 +325,11 @@ class Page(unittest.TestCase):
         resumed = self.js("return Module.ccall('runway_game_time', 'number', [], [])")
         self.assertGreater(resumed, held, "the game runs again")
         self.assertLess(resumed - held, 0.3 + 0.15, "none of the hidden time reaches the game")
+        # It was the engine's focus hold, as for a window that loses focus.
+        self.wait_for("runway.ended", 30, "the end of the run")
+        holds = [(e["ev"], e["reason"]) for e in trace_events(self.js("return runwayTrace()"))
+                 if e["ev"] in ("hold", "hold-end")]
+        self.assertEqual(holds, [("hold", "focus"), ("hold-end", "focus")])
 
 
 if __name__ == "__main__":

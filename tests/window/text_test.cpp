@@ -1,7 +1,6 @@
 // Text layout: UTF-8 decoding, alignment in the label's box, shaping and direction of the
 // scripts players' names use, and boxes for missing glyphs.
 
-#include "app/host.h"
 #include "platform/window/text.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "app/host.h"
 
 namespace platform::window {
 namespace {
@@ -283,6 +284,68 @@ TEST_F(Shaping, EveryNameOfTheNamesListHasItsGlyphs) {
     EXPECT_EQ(missing, 0) << name;
   }
   EXPECT_GT(names, 0);
+}
+
+// The browser's text: the plain shaper over the fonts the browser build subsets.
+class PlainShaping : public Shaping {
+ protected:
+  void SetUp() override {
+    std::string error;
+    atlas_ = FontAtlas::Load({"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                              "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                              "/usr/share/fonts/truetype/kacst-one/KacstOne.ttf",
+                              "/usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf",
+                              "/usr/share/fonts/truetype/tlwg/Garuda.ttf",
+                              "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"},
+                             error, MakePlainShaper());
+    ASSERT_TRUE(atlas_) << error;
+    shaped_ = FontAtlas::Load({kFont}, error);
+    ASSERT_TRUE(shaped_) << error;
+  }
+  std::unique_ptr<FontAtlas> shaped_;
+};
+
+TEST_F(PlainShaping, LatinIsSetAsTheShaperSetsItKerningIncluded) {
+  for (const std::string text : {"Hello World", "AVATAR", "To Wa"}) {
+    std::vector<GlyphQuad> plain, shaped;
+    atlas_->Layout(text, 32.0f, 0, 0.0f, 0.0f, 1000.0f, 100.0f, plain);
+    shaped_->Layout(text, 32.0f, 0, 0.0f, 0.0f, 1000.0f, 100.0f, shaped);
+    ASSERT_EQ(plain.size(), shaped.size()) << text;
+    for (size_t i = 0; i < plain.size(); ++i) {
+      EXPECT_NEAR(plain[i].x0, shaped[i].x0, 0.5f) << text << " glyph " << i;
+      EXPECT_NEAR(plain[i].y0, shaped[i].y0, 0.5f) << text << " glyph " << i;
+    }
+  }
+  // "AV" is kerned: V sits closer than A's advance puts it.
+  std::ifstream in(kFont, std::ios::binary);
+  const std::vector<unsigned char> whole((std::istreambuf_iterator<char>(in)), {});
+  stbtt_fontinfo info;
+  ASSERT_TRUE(stbtt_InitFont(&info, whole.data(), 0));
+  const float scale = stbtt_ScaleForPixelHeight(&info, FontAtlas::kBakePx), k = 32.0f / 40.0f;
+  int advance = 0, lsb = 0, ax = 0, vx = 0, unused = 0;
+  stbtt_GetCodepointHMetrics(&info, 'A', &advance, &lsb);
+  stbtt_GetCodepointBitmapBox(&info, 'A', scale, scale, &ax, &unused, &unused, &unused);
+  stbtt_GetCodepointBitmapBox(&info, 'V', scale, scale, &vx, &unused, &unused, &unused);
+  const auto av = Run("AV");
+  ASSERT_EQ(av.size(), 2u);
+  EXPECT_LT(av[1].x0 - av[0].x0, (advance * scale + static_cast<float>(vx - ax)) * k - 0.5f);
+}
+
+TEST_F(PlainShaping, EveryNameOfTheNamesListHasItsGlyphsLeftToRightInStoredOrder) {
+  std::ifstream in(std::string(RUNWAY_SOURCE_CONTENT_DIR) + "/Names/PLACES.txt");
+  ASSERT_TRUE(in);
+  for (std::string name; std::getline(in, name);) {
+    if (name.empty()) continue;
+    int missing = -1;
+    const auto quads = Run(name, &missing);
+    EXPECT_FALSE(quads.empty()) << name;
+    EXPECT_EQ(missing, 0) << name;
+  }
+  // Right-to-left letters are not reordered: the first stored is the leftmost.
+  const auto word = Run("در");
+  ASSERT_EQ(word.size(), 2u);
+  EXPECT_EQ(word[0].u0, GlyphOf("د"));
+  EXPECT_LT(word[0].x0, word[1].x0);
 }
 
 }  // namespace

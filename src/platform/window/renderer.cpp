@@ -128,8 +128,12 @@ precision mediump float;
 in vec2 v_uv;
 in vec4 v_color;
 uniform sampler2D u_texture;
+uniform float u_glyphs;  // 1: the glyph atlas, white with its one channel as the coverage
 out vec4 frag;
-void main() { frag = v_color * texture(u_texture, v_uv); }
+void main() {
+  vec4 texel = texture(u_texture, v_uv);
+  frag = v_color * mix(texel, vec4(1.0, 1.0, 1.0, texel.r), u_glyphs);
+}
 )";
 
 unsigned Compile(GLenum kind, const char* source) {
@@ -343,11 +347,6 @@ void GlRenderer::MakeFontTexture() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  // White glyphs whose coverage is the alpha: the same shader tints them.
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
   GLint framebuffer = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
   unsigned clear = 0;
@@ -815,6 +814,12 @@ void GlRenderer::DrawCanvases() {
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), ui_vertices_.data());
   for (const Batch& batch : batches_) {
     glBindTexture(GL_TEXTURE_2D, batch.texture);
+    // WebGL has no texture swizzle, so the shader reads the glyph atlas's coverage itself.
+    const bool glyphs = batch.texture == font_texture_ && font_texture_ != 0;
+    if (glyphs != ui_glyphs_) {
+      glUniform1f(U(ui_program_, "u_glyphs"), glyphs ? 1.0f : 0.0f);
+      ui_glyphs_ = glyphs;
+    }
     glDrawArrays(GL_TRIANGLES, batch.first, batch.count);
     ++draw_calls_;
     triangles_ += batch.count / 3;

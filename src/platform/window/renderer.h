@@ -123,6 +123,7 @@ class GlRenderer : public FrameStage {
   size_t ubo_align_ = 16;
   int draws_per_block_ = 1;
   glm::ivec2 ui_screen_{0, 0};  // the UI program's u_screen as last set
+  bool ui_glyphs_ = false;      // the UI program's u_glyphs as last set
   unsigned ui_vao_ = 0;
   unsigned ui_vbo_ = 0;
   size_t ui_capacity_ = 0;

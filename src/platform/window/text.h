@@ -1,8 +1,8 @@
 #pragma once
-// Text for the UI: TrueType fonts shaped with HarfBuzz (joined Arabic, Indic and Thai marks) and
-// ordered with FriBidi (right-to-left runs), glyphs rasterised by stb_truetype on first use into
-// one grey-scale atlas, and the layout of a label's lines inside its rectangle. A character that
-// no font has draws as a box.
+// Text for the UI: TrueType fonts shaped by a Shaper (HarfBuzz and FriBidi natively, the plain
+// character map in the browser), glyphs rasterised by stb_truetype on first use into one
+// grey-scale atlas, and the layout of a label's lines inside its rectangle. A character that no
+// font has draws as a box.
 
 #include <cstdint>
 #include <filesystem>
@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-struct hb_buffer_t;
+#include "platform/window/shaper.h"
 
 namespace platform::window {
 
@@ -21,7 +21,6 @@ struct GlyphQuad {
   float x0, y0, x1, y1;
   float u0, v0, u1, v1;
 };
-
 
 class FontAtlas {
  public:
@@ -32,8 +31,10 @@ class FontAtlas {
 
   // Loads the first font that exists of `files` as the main font; the others are fallbacks,
   // opened only when a character is missing. Returns null (with a message) when none can be read.
+  // Without a shaper, the build's own: HarfBuzz natively, the plain one in the browser.
   static std::unique_ptr<FontAtlas> Load(const std::vector<std::filesystem::path>& files,
-                                         std::string& error);
+                                         std::string& error,
+                                         std::unique_ptr<Shaper> shaper = nullptr);
   ~FontAtlas();
 
   // Lays out UTF-8 text ("\n" breaks lines) at `pixel_size` in the box [x0,x1] x [y0,y1],
@@ -57,7 +58,6 @@ class FontAtlas {
 
  private:
   struct Face;
-  class FontFile;
   bool AddFace(const std::filesystem::path& file);
   struct Glyph {
     float advance;       // at kBakePx (of a box; shaped glyphs take the shaper's advance)
@@ -66,24 +66,12 @@ class FontAtlas {
     int x, y;            // the bitmap's place in the atlas
     int face, index;     // where it comes from; face -1: a box
   };
-  // A glyph placed on a line, at kBakePx from the line's left end and its baseline (y up).
-  struct Placed {
-    int face, index;  // face -1: a box
-    float x, y;
-  };
   // A text's lines shaped and in visual order: the glyphs line after line.
   struct Shaped {
-    std::vector<Placed> glyphs;
+    std::vector<PlacedGlyph> glyphs;
     std::vector<size_t> line_ends;  // one past each line's last glyph
     std::vector<float> widths;      // each line's advance at kBakePx
     int missing = 0;
-  };
-  // A run of a line shaped as one piece: one face, one script, one direction.
-  struct Run {
-    size_t start, length;
-    int face;
-    uint32_t script;
-    int level;  // bidirectional embedding level: odd runs go right to left
   };
   // Keyed by the text; the lookup takes a string_view.
   struct TextHash {
@@ -94,8 +82,6 @@ class FontAtlas {
   int FaceFor(uint32_t code_point);
   const Glyph& GetGlyph(int face, int index);
   const Shaped& Shape(std::string_view text);
-  void ShapeLine(size_t start, size_t end);
-  void ShapeRun(size_t line_start, size_t line_end, const Run& run);
   bool Place(int w, int h, int& x, int& y);
   void Rasterise(const Glyph& glyph);
   void AddSolidTexel();
@@ -111,17 +97,11 @@ class FontAtlas {
   float ascent_ = 0, descent_ = 0;  // of the main face at kBakePx
   Glyph box_{};                     // what a character no font has draws as
 
+  std::unique_ptr<Shaper> shaper_;
   // Buffers of the text being shaped, kept from call to call so that a frame allocates nothing.
-  hb_buffer_t* buffer_ = nullptr;
   std::vector<uint32_t> codes_;
   std::vector<int> code_faces_;
-  std::vector<uint32_t> scripts_;
-  std::vector<uint32_t> bidi_types_, brackets_;
-  std::vector<signed char> levels_;
-  std::vector<Run> runs_;
-  std::vector<size_t> order_;
   Shaped scratch_;
-  float pen_ = 0;
   // Every text shaped once and kept: shaping is far dearer than the lookup, and the ordering of
   // right-to-left text allocates.
   static constexpr size_t kMaxShaped = 512;
