@@ -15,6 +15,9 @@ import tempfile
 import time
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from png_io import decode_png  # noqa: E402
+
 WIDTH, HEIGHT = 450, 800  # window points; the 720 x 1280 canvas fills it exactly
 CANVAS_W, CANVAS_H = 720, 1280
 # The ad's close button (the simulated ad service lays it out at the canvas's top right) and how
@@ -178,38 +181,11 @@ def play(game, env, trace_path, content):
 
 
 def read_png(path):
-    """RGB rows of an 8-bit RGB or RGBA PNG, as the game writes them."""
+    """RGB rows of a PNG the game wrote (alpha dropped)."""
     with open(path, "rb") as f:
-        data = f.read()
-    pos, idat = 8, b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            width, height, _, colour = struct.unpack(">IIBB", body[:10])
-        elif kind == b"IDAT":
-            idat += body
-    raw, bpp = zlib.decompress(idat), 4 if colour == 6 else 3
-    stride, rows, prev, i = width * bpp, [], bytearray(width * bpp), 0
-    for _ in range(height):
-        kind, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
-        i += 1 + stride
-        for x in range(stride):
-            a = line[x - bpp] if x >= bpp else 0
-            b, c = prev[x], prev[x - bpp] if x >= bpp else 0
-            if kind == 1:
-                line[x] = (line[x] + a) & 255
-            elif kind == 2:
-                line[x] = (line[x] + b) & 255
-            elif kind == 3:
-                line[x] = (line[x] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        prev = line
-        rows.append(bytes(line) if bpp == 3 else bytes(v for k, v in enumerate(line) if k % 4 != 3))
+        width, height, channels, rows = decode_png(f.read())
+    if channels == 4:
+        rows = [bytes(v for k, v in enumerate(row) if k % 4 != 3) for row in rows]
     return width, height, rows
 
 
