@@ -289,7 +289,6 @@ EM_BOOL WebRun::OnMouse(int, const EmscriptenMouseEvent* event, void* self) {
 
 EM_BOOL WebRun::OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self) {
   auto* run = static_cast<WebRun*>(self);
-  if (run->audio_) run->audio_->SetAllPaused(event->hidden);
   platform::Engine* engine = run->runtime_ ? &run->runtime_->GetEngine() : nullptr;
   if (event->hidden) {
     run->clock_.Pause();

@@ -93,6 +93,45 @@ void Mixer::Mix(float* out, int frames) {
   for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
+std::shared_ptr<const PcmClip> MixedAudio::Load(const AudioClip& clip) {
+  if (auto it = clips_.find(&clip); it != clips_.end()) return it->second;
+  std::string error;
+  std::shared_ptr<const PcmClip> pcm = Decode(clip, error);
+  if (!pcm) {
+    log::Warning(clip.file.string() + ": cannot read the sound (" + error + "); it plays silent");
+    pcm = std::make_shared<PcmClip>();
+  }
+  clips_.emplace(&clip, pcm);
+  return pcm;
+}
+
+void MixedAudio::Play(AudioSource& source) {
+  if (!source.clip) return;
+  sources_[&source] = &source;
+  mixer_.Start(&source, Load(*source.clip), source.volume, source.pitch, source.loop);
+}
+
+void MixedAudio::Pause(AudioSource& source) {
+  mixer_.SetPaused(&source, true);
+}
+
+void MixedAudio::Stop(AudioSource& source) {
+  mixer_.Stop(&source);
+  sources_.erase(&source);
+}
+
+void MixedAudio::Forget(AudioSource& source) {
+  Stop(source);
+}
+
+bool MixedAudio::IsPlaying(const AudioSource& source) const {
+  return mixer_.Playing(&source);
+}
+
+void MixedAudio::Sync() {
+  for (auto& [id, source] : sources_) mixer_.Set(id, source->volume, source->pitch, source->loop);
+}
+
 #ifndef __EMSCRIPTEN__  // the browser feeds the mixer to Web Audio instead (web_audio.h)
 namespace {
 
@@ -155,60 +194,32 @@ void SdlAudio::Callback(void* self, unsigned char* stream, int bytes) {
                                            bytes / static_cast<int>(2 * sizeof(float)));
 }
 
-std::shared_ptr<const PcmClip> SdlAudio::Load(const AudioClip& clip) {
-  if (auto it = clips_.find(&clip); it != clips_.end()) return it->second;
-  auto pcm = std::make_shared<PcmClip>();
+std::shared_ptr<const PcmClip> SdlAudio::Decode(const AudioClip& clip, std::string& error) {
   SDL_AudioSpec wav_format{};
   Uint8* data = nullptr;
   Uint32 length = 0;
-  if (SDL_LoadWAV(clip.file.string().c_str(), &wav_format, &data, &length)) {
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, wav_format.format, wav_format.channels, wav_format.freq,
-                          AUDIO_F32SYS, 2, wav_format.freq) >= 0) {
-      std::vector<Uint8> buffer(static_cast<size_t>(length) * std::max(cvt.len_mult, 1));
-      std::memcpy(buffer.data(), data, length);
-      cvt.buf = buffer.data();
-      cvt.len = static_cast<int>(length);
-      if (SDL_ConvertAudio(&cvt) == 0) {
-        pcm->samples.resize(static_cast<size_t>(cvt.len_cvt) / sizeof(float));
-        std::memcpy(pcm->samples.data(), buffer.data(), pcm->samples.size() * sizeof(float));
-        pcm->rate = wav_format.freq;
-      }
-    }
-    SDL_FreeWAV(data);
-  } else {
-    log::Warning(clip.file.string() + ": cannot read the sound (" + SDL_GetError() +
-                 "); it plays silent");
+  if (!SDL_LoadWAV(clip.file.string().c_str(), &wav_format, &data, &length)) {
+    error = SDL_GetError();
+    return nullptr;
   }
-  clips_.emplace(&clip, pcm);
+  std::shared_ptr<PcmClip> pcm;
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, wav_format.format, wav_format.channels, wav_format.freq, AUDIO_F32SYS,
+                        2, wav_format.freq) >= 0) {
+    std::vector<Uint8> buffer(static_cast<size_t>(length) * std::max(cvt.len_mult, 1));
+    std::memcpy(buffer.data(), data, length);
+    cvt.buf = buffer.data();
+    cvt.len = static_cast<int>(length);
+    if (SDL_ConvertAudio(&cvt) == 0) {
+      pcm = std::make_shared<PcmClip>();
+      pcm->samples.resize(static_cast<size_t>(cvt.len_cvt) / sizeof(float));
+      std::memcpy(pcm->samples.data(), buffer.data(), pcm->samples.size() * sizeof(float));
+      pcm->rate = wav_format.freq;
+    }
+  }
+  if (!pcm) error = SDL_GetError();
+  SDL_FreeWAV(data);
   return pcm;
-}
-
-void SdlAudio::Play(AudioSource& source) {
-  if (!source.clip) return;
-  sources_[&source] = &source;
-  mixer_.Start(&source, Load(*source.clip), source.volume, source.pitch, source.loop);
-}
-
-void SdlAudio::Pause(AudioSource& source) {
-  mixer_.SetPaused(&source, true);
-}
-
-void SdlAudio::Stop(AudioSource& source) {
-  mixer_.Stop(&source);
-  sources_.erase(&source);
-}
-
-void SdlAudio::Forget(AudioSource& source) {
-  Stop(source);
-}
-
-bool SdlAudio::IsPlaying(const AudioSource& source) const {
-  return mixer_.Playing(&source);
-}
-
-void SdlAudio::Sync() {
-  for (auto& [id, source] : sources_) mixer_.Set(id, source->volume, source->pitch, source->loop);
 }
 
 #endif

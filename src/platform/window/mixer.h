@@ -53,30 +53,44 @@ class Mixer {
   bool all_paused_ = false;
 };
 
-// The SDL2 audio back end. Create() answers null when there is no audio device (then the silent
-// back end stays in place).
-class SdlAudio : public AudioBackend {
+// An audio back end that plays through the mixer: what the SDL device and the page's Web Audio
+// share. A held game holds every voice where it is.
+class MixedAudio : public AudioBackend {
  public:
-  static std::unique_ptr<SdlAudio> Create(std::string& error);
-  ~SdlAudio() override;
   void Play(AudioSource& source) override;
   void Pause(AudioSource& source) override;
   void Stop(AudioSource& source) override;
   void Forget(AudioSource& source) override;
   bool IsPlaying(const AudioSource& source) const override;
+  void SetHeld(bool held) override { mixer_.SetAllPaused(held); }
   // Takes each playing source's volume, pitch and loop flag; once per frame.
   void Sync();
-  void SetHeld(bool held) override { mixer_.SetAllPaused(held); }
+
+ protected:
+  explicit MixedAudio(int rate) : mixer_(rate) {}
+  // The clip's frames, or null with the reason; each clip is read once.
+  virtual std::shared_ptr<const PcmClip> Decode(const AudioClip& clip, std::string& error) = 0;
+  Mixer mixer_;
 
  private:
-  SdlAudio(unsigned device, int rate) : device_(device), mixer_(rate) {}
   std::shared_ptr<const PcmClip> Load(const AudioClip& clip);
+  std::unordered_map<const AudioClip*, std::shared_ptr<const PcmClip>> clips_;
+  std::unordered_map<const AudioSource*, AudioSource*> sources_;
+};
+
+// The SDL2 audio back end. Create() answers null when there is no audio device (then the silent
+// back end stays in place).
+class SdlAudio : public MixedAudio {
+ public:
+  static std::unique_ptr<SdlAudio> Create(std::string& error);
+  ~SdlAudio() override;
+
+ private:
+  SdlAudio(unsigned device, int rate) : MixedAudio(rate), device_(device) {}
+  std::shared_ptr<const PcmClip> Decode(const AudioClip& clip, std::string& error) override;
   static void Callback(void* self, unsigned char* stream, int bytes);
 
   unsigned device_;
-  Mixer mixer_;
-  std::unordered_map<const AudioClip*, std::shared_ptr<const PcmClip>> clips_;
-  std::unordered_map<const AudioSource*, AudioSource*> sources_;
 };
 
 }  // namespace platform::window

@@ -111,45 +111,6 @@ const float* WebAudio::Mix(int frames) {
   return buffer_.data();
 }
 
-std::shared_ptr<const PcmClip> WebAudio::Load(const AudioClip& clip) {
-  if (auto it = clips_.find(&clip); it != clips_.end()) return it->second;
-  std::string error;
-  std::shared_ptr<const PcmClip> pcm = ReadWav(clip.file, error);
-  if (!pcm) {
-    log::Warning(clip.file.string() + ": cannot read the sound (" + error + "); it plays silent");
-    pcm = std::make_shared<PcmClip>();
-  }
-  clips_.emplace(&clip, pcm);
-  return pcm;
-}
-
-void WebAudio::Play(AudioSource& source) {
-  if (!source.clip) return;
-  sources_[&source] = &source;
-  mixer_.Start(&source, Load(*source.clip), source.volume, source.pitch, source.loop);
-}
-
-void WebAudio::Pause(AudioSource& source) {
-  mixer_.SetPaused(&source, true);
-}
-
-void WebAudio::Stop(AudioSource& source) {
-  mixer_.Stop(&source);
-  sources_.erase(&source);
-}
-
-void WebAudio::Forget(AudioSource& source) {
-  Stop(source);
-}
-
-bool WebAudio::IsPlaying(const AudioSource& source) const {
-  return mixer_.Playing(&source);
-}
-
-void WebAudio::Sync() {
-  for (auto& [id, source] : sources_) mixer_.Set(id, source->volume, source->pitch, source->loop);
-}
-
 }  // namespace platform::window
 
 // The page's audio callback.

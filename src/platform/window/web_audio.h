@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "platform/audio.h"
 #include "platform/window/mixer.h"
@@ -17,30 +16,21 @@ namespace platform::window {
 // null with the reason when it is not one.
 std::shared_ptr<PcmClip> ReadWav(const std::filesystem::path& file, std::string& error);
 
-class WebAudio : public AudioBackend {
+class WebAudio : public MixedAudio {
  public:
   // Null when the page has no Web Audio.
   static std::unique_ptr<WebAudio> Create();
   ~WebAudio() override;
-  void Play(AudioSource& source) override;
-  void Pause(AudioSource& source) override;
-  void Stop(AudioSource& source) override;
-  void Forget(AudioSource& source) override;
-  bool IsPlaying(const AudioSource& source) const override;
-  // Takes each playing source's volume, pitch and loop flag; once per frame.
-  void Sync();
-  void SetAllPaused(bool paused) { mixer_.SetAllPaused(paused); }
   // The page's audio callback: `frames` stereo frames into the returned buffer.
   const float* Mix(int frames);
 
  private:
-  explicit WebAudio(int rate) : mixer_(rate) {}
-  std::shared_ptr<const PcmClip> Load(const AudioClip& clip);
+  explicit WebAudio(int rate) : MixedAudio(rate) {}
+  std::shared_ptr<const PcmClip> Decode(const AudioClip& clip, std::string& error) override {
+    return ReadWav(clip.file, error);
+  }
 
-  Mixer mixer_;
   std::vector<float> buffer_;
-  std::unordered_map<const AudioClip*, std::shared_ptr<const PcmClip>> clips_;
-  std::unordered_map<const AudioSource*, AudioSource*> sources_;
 };
 
 }  // namespace platform::window
