@@ -292,10 +292,23 @@ std::ostream& operator<<(std::ostream& out, const Saved& s) {
              << s.result_screens << " result screens, " << s.matches << " matches";
 }
 
+// What a played run left saved, taken as the run stops.
+class SavedRunTest : public GameFlowTest {
+ protected:
+  Saved Finish(Saved saved) {
+    saved.score = GameTools::PlayerScore();
+    saved.rank = GameTools::PlayerRank();
+    saved.level = GameTools::Level();
+    saved.matches = player_->MatchesDone();
+    Stop();
+    return saved;
+  }
+};
+
 // A finger on the game's buttons while a full-screen ad is up: every kick button, the pause button
 // and both result buttons are tapped (through the hit test, as a touch would be) in every frame of
 // every ad.
-class AdOwnsTheScreenTest : public GameFlowTest, public ::testing::WithParamInterface<const char*> {
+class AdOwnsTheScreenTest : public SavedRunTest, public ::testing::WithParamInterface<const char*> {
  protected:
   Saved PlayTwo(bool tap_under_ads) {
     testing::TestDir data;
@@ -324,12 +337,7 @@ class AdOwnsTheScreenTest : public GameFlowTest, public ::testing::WithParamInte
         input.QueueTap(platform::UiInput::ScreenCentre(end->AdsBut->Object()));
       }
     }
-    saved.score = GameTools::PlayerScore();
-    saved.rank = GameTools::PlayerRank();
-    saved.level = GameTools::Level();
-    saved.matches = player_->MatchesDone();
-    Stop();
-    return saved;
+    return Finish(saved);
   }
 };
 
@@ -350,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(ShowModes, AdOwnsTheScreenTest,
 // The player pauses with the pause button (a tap through the hit test, as a finger makes it),
 // once at the second offer of the walk and once at judging, and keeps tapping the item buttons
 // under the pause screen while the window loses and regains focus; then taps Resume.
-class PauseTest : public GameFlowTest {
+class PauseTest : public SavedRunTest {
  protected:
   struct Look {
     glm::vec3 player, rival;
@@ -423,12 +431,7 @@ class PauseTest : public GameFlowTest {
     EXPECT_EQ(pauses, pause ? 2 : 0);
     EXPECT_TRUE(result_seen);
     Saved saved;
-    saved.score = GameTools::PlayerScore();
-    saved.rank = GameTools::PlayerRank();
-    saved.level = GameTools::Level();
-    saved.matches = player_->MatchesDone();
-    Stop();
-    return saved;
+    return Finish(saved);
   }
 };
 
