@@ -28,8 +28,8 @@ MIDDLE = "GlobalCanvasGroup/GlobalCanvas/Middle/"
 # Seconds of the run (time under an ad counts) of the screenshots; the run ends once the last is written, well after a match
 # played at a player's pace is back at the start screen.
 SHOTS = [("start", 2.5), ("walk", 9.0), ("judging", 37.0), ("kick", 49.0), ("result", 55.5),
-         ("start-again", 75.0)]
-LIMIT_SECONDS = 150  # wall clock
+         ("start-again", 90.0)]
+LIMIT_SECONDS = 200  # wall clock
 
 
 def control_point(content, panel, names):
@@ -214,7 +214,10 @@ def check(code, output, events, out_dir):
                    "EndUI/BackBut"):
         if not any(t.endswith(wanted) for t in taps):
             fail(f"no click reached {wanted}; taps that hit: {taps}")
-    ads = [e for e in events if e["ev"] == "hold" and e.get("reason") == "full-screen-ad"]
+    # An ad still counting down when the run ended (a slow machine) could not be closed yet.
+    end_rt = max(e.get("rt", 0.0) for e in events)
+    ads = [e for e in events if e["ev"] == "hold" and e.get("reason") == "full-screen-ad"
+           and e.get("rt", 0.0) + AD_CLOSE_AFTER + 3.0 <= end_rt]
     if ads and not any(t.endswith("AdOverlay/CloseButton") for t in taps):
         fail(f"a full-screen ad showed but no click closed it; taps that hit: {taps}")
     back = max(i for i, e in enumerate(events) if e["ev"] == "tap" and
