@@ -196,7 +196,8 @@ class Page(unittest.TestCase):
                       "Module.runwayAudio.peak > 0.01", 30, "sound")
         # Each offer: touch the first button while the offer is up.
         offers, kicked = 0, False
-        deadline = time.time() + 120
+        # Real time: a slow machine draws few frames a second, and each counts at most 0.1 s.
+        deadline = time.time() + 300
         while time.time() < deadline and not self.locate("EndUI/BackBut"):
             point = self.locate("GamUI/ButBase/Toggle")
             if point:
