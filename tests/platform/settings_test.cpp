@@ -551,15 +551,21 @@ INSTANTIATE_TEST_SUITE_P(Setups, FailingWrite,
                          ::testing::Values(Setup{"FirstLaunch", false}, Setup{"Existing", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The disk step of a start over a settings file holding `text` at which its last `op` is made (a
+// dry run counts the steps), or -1: where to make that operation fail.
+int LastStepOf(const std::string& text, const std::string& op) {
+  FakeDisk dry;
+  dry.Seed(kFile, text);
+  { Settings probe(kDataDir, dry); }
+  int step = -1;
+  for (int i = 0; i < dry.steps(); ++i)
+    if (dry.step_log()[i].rfind(op, 0) == 0) step = i;
+  return step;
+}
+
 TEST(SettingsKeepAside, WhenTheDamagedFileCannotBeMovedItIsNeverOverwritten) {
   QuietLog quiet;
-  FakeDisk dry;
-  dry.Seed(kFile, "not json");
-  { Settings probe(kDataDir, dry); }
-  int rename_step = -1;
-  for (int i = 0; i < dry.steps(); ++i) {
-    if (dry.step_log()[i].rfind("Rename", 0) == 0) rename_step = i;
-  }
+  const int rename_step = LastStepOf("not json", "Rename");
   ASSERT_GE(rename_step, 0);
 
   FakeDisk disk;
@@ -583,12 +589,7 @@ TEST(SettingsKeepAside, WhenTheDamagedFileCannotBeMovedItIsNeverOverwritten) {
 // with defaults in this run.
 TEST(SettingsUnreadable, AFileThatCannotBeOpenedIsLeftAloneAndNotOverwritten) {
   QuietLog quiet;
-  FakeDisk dry;
-  dry.Seed(kFile, kOldFile);
-  { Settings probe(kDataDir, dry); }
-  int read_step = -1;
-  for (int i = 0; i < dry.steps(); ++i)
-    if (dry.step_log()[i].rfind("ReadFile", 0) == 0) read_step = i;
+  const int read_step = LastStepOf(kOldFile, "ReadFile");
   ASSERT_GE(read_step, 0);
 
   FakeDisk disk;
