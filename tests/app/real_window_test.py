@@ -57,6 +57,17 @@ def fail(message):
     sys.exit(1)
 
 
+def stop_xvfb(server):
+    # Terminated, not killed: Xvfb removes its /tmp/.X<n>-lock on the way out, so later runs find
+    # the display free again.
+    server.terminate()
+    try:
+        server.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        server.wait()
+
+
 def start_xvfb():
     for display in range(91, 120):
         if os.path.exists(f"/tmp/.X{display}-lock"):
@@ -72,8 +83,7 @@ def start_xvfb():
                               capture_output=True).returncode == 0:
                 return server, env
             time.sleep(0.1)
-        server.kill()
-        server.wait()
+        stop_xvfb(server)
     fail("no X display could be started with Xvfb")
 
 
@@ -100,8 +110,7 @@ def main():
         if game.poll() is None:
             game.kill()
         output = game.communicate()[0].decode(errors="replace")
-        server.kill()
-        server.wait()
+        stop_xvfb(server)
     check(game.returncode, output, events, out_dir)
     write_sheet(out_dir)
     shutil.rmtree(work, ignore_errors=True)
