@@ -96,7 +96,7 @@ Async<DependencyStatus> SimulatedAnalytics::CheckAndFixDependenciesAsync() {
   Async<DependencyStatus> result = promise->GetAsync();
   const double due = Now() + kRepairSeconds;
   std::lock_guard lock(mutex_);
-  pending_.push_back({due, next_order_++, std::move(promise)});
+  pending_.Add(due, std::move(promise));
   return result;
 }
 
@@ -112,28 +112,23 @@ Async<DependencyStatus> SimulatedAnalytics::CheckDependenciesAsync() {
 void SimulatedAnalytics::Advance() {
   const double now = Now();
   for (;;) {
-    std::shared_ptr<Promise<DependencyStatus>> promise;
+    std::optional<std::shared_ptr<Promise<DependencyStatus>>> promise;
     {
       std::lock_guard lock(mutex_);
-      auto due =
-          std::min_element(pending_.begin(), pending_.end(), [](const auto& a, const auto& b) {
-            return a.due != b.due ? a.due < b.due : a.order < b.order;
-          });
-      if (due == pending_.end() || due->due > now) break;
-      promise = std::move(due->promise);
-      pending_.erase(due);
+      promise = pending_.TakeDue(now);
     }
+    if (!promise) break;
     TraceRemote(json{{"notify", "DependenciesFixed"}, {"status", DependencyStatusName(status_)}});
-    promise->Complete(status_);
+    (*promise)->Complete(status_);
     if (Runtime::Exists()) Runtime::Get().Workers().WaitIdle();
   }
 }
 
 void SimulatedAnalytics::DropPending() {
-  std::vector<Pending> dropped;
+  std::vector<std::shared_ptr<Promise<DependencyStatus>>> dropped;
   {
     std::lock_guard lock(mutex_);
-    dropped.swap(pending_);
+    dropped = pending_.TakeAll();
   }
   // The promises cancel as they go, outside the lock.
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/async.h"
+#include "platform/due_queue.h"
 #include "platform/services_config.h"
 
 namespace platform {
@@ -73,18 +74,12 @@ class SimulatedAnalytics final : public AnalyticsService {
   static constexpr double kRepairSeconds = 0.1;
 
  private:
-  struct Pending {
-    double due;
-    uint64_t order;
-    std::shared_ptr<Promise<DependencyStatus>> promise;
-  };
   double Now() const;
 
   DependencyStatus status_ = DependencyStatus::Available;
   std::function<double()> clock_;
   mutable std::mutex mutex_;
-  std::vector<Pending> pending_;
-  uint64_t next_order_ = 0;
+  DueQueue<std::shared_ptr<Promise<DependencyStatus>>> pending_;
 };
 
 }  // namespace platform

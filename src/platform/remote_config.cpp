@@ -111,7 +111,7 @@ double SimulatedRemoteConfig::Now() const {
 
 void SimulatedRemoteConfig::At(double due, std::function<void()> answer) {
   std::lock_guard lock(mutex_);
-  pending_.push_back({due, next_order_++, std::move(answer)});
+  pending_.Add(due, std::move(answer));
 }
 
 Async<void> SimulatedRemoteConfig::SetDefaultsAsync(const RemoteValues& defaults) {
@@ -257,27 +257,22 @@ RemoteValues SimulatedRemoteConfig::ActiveValues() const {
 void SimulatedRemoteConfig::Advance() {
   const double now = Now();
   for (;;) {
-    std::function<void()> answer;
+    std::optional<std::function<void()>> answer;
     {
       std::lock_guard lock(mutex_);
-      auto due =
-          std::min_element(pending_.begin(), pending_.end(), [](const auto& a, const auto& b) {
-            return a.due != b.due ? a.due < b.due : a.order < b.order;
-          });
-      if (due == pending_.end() || due->due > now) break;
-      answer = std::move(due->answer);
-      pending_.erase(due);
+      answer = pending_.TakeDue(now);
     }
-    answer();
+    if (!answer) break;
+    (*answer)();
     if (Runtime::Exists()) Runtime::Get().Workers().WaitIdle();
   }
 }
 
 void SimulatedRemoteConfig::DropPending() {
-  std::vector<Pending> dropped;
+  std::vector<std::function<void()>> dropped;
   {
     std::lock_guard lock(mutex_);
-    dropped.swap(pending_);
+    dropped = pending_.TakeAll();
   }
   // The promises cancel as the answers are released, outside the lock.
 }

@@ -18,6 +18,7 @@
 
 #include "platform/async.h"
 #include "platform/data_lock.h"
+#include "platform/due_queue.h"
 #include "platform/file_ops.h"
 #include "platform/services_config.h"
 
@@ -102,11 +103,6 @@ class SimulatedRemoteConfig final : public RemoteConfigService {
   static constexpr double kThrottleSeconds = 3600.0;
 
  private:
-  struct Pending {
-    double due;
-    uint64_t order;
-    std::function<void()> answer;
-  };
   // What a fetch's answer did: the state of its result and, for a fetch-and-activate, whether a
   // value changed.
   struct Outcome {
@@ -137,8 +133,7 @@ class SimulatedRemoteConfig final : public RemoteConfigService {
   RemoteValues active_;
   std::optional<RemoteValues> fetched_;
   RemoteConfigInfo info_;
-  std::vector<Pending> pending_;
-  uint64_t next_order_ = 0;
+  DueQueue<std::function<void()>> pending_;
 };
 
 }  // namespace platform

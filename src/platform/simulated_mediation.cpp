@@ -55,20 +55,12 @@ double SimulatedMediation::RunNow() const {
 }
 
 void SimulatedMediation::At(double due, std::function<void()> fire) {
-  pending_.push_back({due, next_order_++, std::move(fire)});
+  pending_.Add(due, std::move(fire));
 }
 
 void SimulatedMediation::Advance() {
   const double now = Now();
-  for (;;) {
-    auto due = std::min_element(pending_.begin(), pending_.end(), [](const auto& a, const auto& b) {
-      return a.due != b.due ? a.due < b.due : a.order < b.order;
-    });
-    if (due == pending_.end() || due->due > now) break;
-    std::function<void()> fire = std::move(due->fire);
-    pending_.erase(due);
-    fire();
-  }
+  while (std::optional<std::function<void()>> fire = pending_.TakeDue(now)) (*fire)();
   if (!showing_) return;
   if (closes_itself_ && RunNow() + kClockSlack >= showing_until_)
     Course(showing_kind_, showing_unit_);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/due_queue.h"
 #include "platform/mediation.h"
 #include "platform/random.h"
 #include "platform/scene.h"
@@ -83,12 +84,6 @@ class SimulatedMediation final : public MediationService {
 
  private:
   enum class Kind { Rewarded, Interstitial };
-  struct Pending {
-    double due;
-    uint64_t order;
-    std::function<void()> fire;
-  };
-
   double Now() const;
   void At(double due, std::function<void()> fire);
   void Load(Kind kind, const std::string& ad_unit);
@@ -108,8 +103,7 @@ class SimulatedMediation final : public MediationService {
   ServicesConfig::Mediation config_;
   Random random_;
   std::function<double()> clock_;
-  std::vector<Pending> pending_;
-  uint64_t next_order_ = 0;
+  DueQueue<std::function<void()>> pending_;
 
   bool has_key_ = false;
   bool initializing_ = false;
