@@ -1,18 +1,36 @@
 #pragma once
-// The ad sources a waterfall asks for an ad: one base per ad type, the placeholder sources of the
-// networks without an integration here (they never have an ad and say so at once) and the
-// sources over the ad-mediation service.
+// The base of the ad sources of each ad type, the one a waterfall asks for an ad, and what a
+// source is handed when it is made in place of reaching for the game's globals.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ads/CallbackList.h"
 #include "platform/mediation.h"
 
+class AdSourceRegistry;
+
+// The links of the ad layer to the rest of the program, set up once by the ad controller.
+struct AdSetup {
+  const AdSourceRegistry* sources = nullptr;  // the source kinds a placement row may name
+  // The mediation service in place at each use: it may be replaced, or gone before the sources.
+  std::function<platform::MediationService&()> mediation;
+  std::function<void()> resumeGame;       // a full-screen ad has closed
+  std::function<void()> hideBannerFrame;  // a network banner is on the screen
+  std::function<void()> payReward;        // the viewer of a rewarded ad has earned the reward
+};
+
+// Runs a reaction that may not have been wired (a test's set-up, say).
+inline void React(const std::function<void()>& reaction) {
+  if (reaction) reaction();
+}
+
 // ---- Rewarded ----
 
 class RewardAdsObjcte {
  public:
+  using Family = RewardAdsObjcte;
   virtual ~RewardAdsObjcte() = default;
   virtual void Init(const std::string& id, int32_t order, const CallbackList<>& playOver,
                     const CallbackList<bool>& fill, const CallbackList<>& restart);
@@ -28,46 +46,11 @@ class RewardAdsObjcte {
   CallbackList<> RestartRequestEvent;
 };
 
-class AdmobRewardObjcte : public RewardAdsObjcte {
- public:
-  void RequestReward() override { IsFill(false); }
-};
-class FacebookRewardObjcte : public RewardAdsObjcte {
- public:
-  void RequestReward() override { IsFill(false); }
-};
-class CSJRewardObjcte : public RewardAdsObjcte {
- public:
-  void RequestReward() override { IsFill(false); }
-};
-
-// Acts only on the service's notifications for its own ad unit, so two placements on the
-// service never take each other's answers.
-class MediationRewardObjcte : public RewardAdsObjcte {
- public:
-  ~MediationRewardObjcte() override;
-  void RequestReward() override;
-  void Play() override;
-  void AddListener();
-  void RemoveListener();
-
-  void OnRewardedAdLoadedEvent(const std::string& adUnitId);
-  void OnRewardedAdFailedEvent(const std::string& adUnitId, const platform::AdErrorInfo& error);
-  void OnRewardedAdFailedToDisplayEvent(const std::string& adUnitId,
-                                        const platform::AdErrorInfo& error);
-  void OnRewardedAdDismissedEvent(const std::string& adUnitId);
-  void OnRewardedAdReceivedRewardEvent(const std::string& adUnitId,
-                                       const platform::AdReward& reward);
-  // An ad of this source was shown and its reward has not come yet. The reward handler stays
-  // attached through the reload that the close starts, so a reward reported after the close is
-  // paid even when that reload fails first.
-  bool RewardOwed = false;
-};
-
 // ---- Interstitial ----
 
 class InterstitialAdsObjcte {
  public:
+  using Family = InterstitialAdsObjcte;
   virtual ~InterstitialAdsObjcte() = default;
   virtual void Init(const std::string& id, int32_t order, const CallbackList<bool>& fill,
                     const CallbackList<>& restart);
@@ -82,39 +65,11 @@ class InterstitialAdsObjcte {
   CallbackList<> RestartRequestEvent;
 };
 
-class AdmobInterstitialObjcte : public InterstitialAdsObjcte {
- public:
-  void RequestInterstitial() override { IsFill(false); }
-};
-class FacebookInterstitialObject : public InterstitialAdsObjcte {
- public:
-  void RequestInterstitial() override { IsFill(false); }
-};
-class CSJFullScreenVideoObject : public InterstitialAdsObjcte {
- public:
-  void RequestInterstitial() override { IsFill(false); }
-};
-
-// Acts only on the service's notifications for its own ad unit.
-class MediationInterstitialObject : public InterstitialAdsObjcte {
- public:
-  ~MediationInterstitialObject() override;
-  void RequestInterstitial() override;
-  void Play() override;
-  void AddListener();
-  void RemoveListener();
-
-  void OnInterstitialLoadedEvent(const std::string& adUnitId);
-  void OnInterstitialFailedEvent(const std::string& adUnitId, const platform::AdErrorInfo& error);
-  void InterstitialFailedToDisplayEvent(const std::string& adUnitId,
-                                        const platform::AdErrorInfo& error);
-  void OnInterstitialDismissedEvent(const std::string& adUnitId);
-};
-
 // ---- Banner ----
 
 class BannerAdsObjcte {
  public:
+  using Family = BannerAdsObjcte;
   virtual ~BannerAdsObjcte() = default;
   virtual void Init(const std::string& name, const std::string& id, int32_t order,
                     const CallbackList<bool>& fill, const CallbackList<>& restart);
@@ -126,24 +81,4 @@ class BannerAdsObjcte {
   int32_t Order = 0;
   CallbackList<bool> FillEvent;
   CallbackList<> RestartRequestEvent;
-};
-
-class AdmobBannerObjcte : public BannerAdsObjcte {
- public:
-  void RequestBanner() override { IsFill(false); }
-};
-class FacebookBannerObjcte : public BannerAdsObjcte {
- public:
-  void RequestBanner() override { IsFill(false); }
-};
-class CSJBannerObject : public BannerAdsObjcte {
- public:
-  void RequestBanner() override { IsFill(false); }
-};
-
-// Creates and shows the service's banner and hides the banner frame; it reports neither fill nor
-// no fill, so its waterfall stays on it for the run.
-class MediationBannerObjcte : public BannerAdsObjcte {
- public:
-  void RequestBanner() override;
 };

@@ -1,8 +1,28 @@
 #include "ads/AdsController.h"
 
+#include "ads/AdsCenter.h"
 #include "core/ZelGameManager.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/runtime.h"
+
+AdsController::AdsController() {
+  RegisterAdNetworks(Sources);
+}
+
+AdSetup AdsController::Setup() {
+  AdSetup setup;
+  setup.sources = &Sources;
+  setup.mediation = &platform::Mediation;
+  setup.resumeGame = [] {
+    if (platform::Runtime::Exists()) platform::Runtime::Get().GetEngine().SetTimeScale(1.0f);
+  };
+  setup.hideBannerFrame = [this] {
+    if (BannerImage) BannerImage->SetActive(false);
+  };
+  setup.payReward = [] { AdsCenter::Instance().RewardCallBack(); };
+  return setup;
+}
 
 void AdsController::Init() {
   RewardAdsCenter_Ins.clear();
@@ -15,24 +35,24 @@ void AdsController::Init() {
     return;
   }
   CurrendAdsInfo = &data->AndroidMediation;
+  const AdSetup setup = Setup();
   for (const AdsInfo& info : *CurrendAdsInfo) {
     switch (info.AdsType) {
       case AdsType::banner: {
         auto center = std::make_unique<BannerAdsCenter>();
-        center->InitEvent();
-        center->InitAdsInfoData(info);
+        center->Init(info, setup);
         BannerAdsCenter_Ins.push_back(std::move(center));
         break;
       }
       case AdsType::interstitial: {
         auto center = std::make_unique<InterstitialAdsCenter>();
-        center->Init(info);
+        center->Init(info, setup);
         interstitialAdsCenter_Ins.push_back(std::move(center));
         break;
       }
       case AdsType::rewarded: {
         auto center = std::make_unique<RewardAdsCenter>();
-        center->Init(info);
+        center->Init(info, setup);
         RewardAdsCenter_Ins.push_back(std::move(center));
         break;
       }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/AdSourceRegistry.h"
 #include "ads/AdsData.h"
 #include "ads/BannerAdsCenter.h"
 #include "ads/InterstitialAdsCenter.h"
@@ -25,6 +26,9 @@ class AdsController : public Quillfen::Single<AdsController> {
   bool FullScreenAdShowing() const;
   void FindPlayAds(AdsType type, const std::string& name);
   void FindLoadAds(AdsType type, const std::string& name);
+  // What the waterfalls and their sources are given: this build's networks, the installed
+  // mediation service, and the game's reactions to what the ads do.
+  AdSetup Setup();
 
   // The banner frame at the bottom of the screen; hidden once a mediation banner shows.
   platform::SceneObject* BannerImage = nullptr;
@@ -36,9 +40,11 @@ class AdsController : public Quillfen::Single<AdsController> {
   const std::vector<AdsInfo>* CurrendAdsInfo = nullptr;
   // The remote table the last Play consulted.
   std::shared_ptr<const RemoteConfigJson> advertisementData;
+  // The source kinds of this build's networks, by name.
+  AdSourceRegistry Sources;
 
  private:
   friend class Quillfen::Single<AdsController>;
-  AdsController() = default;
+  AdsController();
   const AdsInfo* FindInfo(const std::string& name) const;
 };

@@ -7,29 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "ads/AdSources.h"
-#include "ads/AdsData.h"
+#include "ads/AdWaterfall.h"
 
-class BannerAdsCenter {
+class BannerAdsCenter : public AdWaterfall<BannerAdsObjcte, &BannerAdsObjcte::RequestBanner> {
  public:
-  BannerAdsCenter() = default;
-  BannerAdsCenter(const BannerAdsCenter&) = delete;
-  BannerAdsCenter& operator=(const BannerAdsCenter&) = delete;
+  BannerAdsCenter();
 
-  void Init(const AdsInfo& info);
-  void InitEvent();
-  void InitAdsInfoData(const AdsInfo& info);
-  void RequestFunc();
-  void FindCanAds();
-  void FillFunc(bool isFill);
-  void RestartRequestFunc();
+  void FillFunc(bool isFill) override;
 
-  std::string Name;
-  std::vector<std::unique_ptr<BannerAdsObjcte>> AllBannerAds;
-  BannerAdsObjcte* CurrendLoadBannerObjcte = nullptr;
-  BannerAdsObjcte* LoadCompleteBannerObjcte = nullptr;
-  CallbackList<bool> FillEvent;
-  CallbackList<> RestartRequestEvent;
+  std::vector<std::unique_ptr<BannerAdsObjcte>>& AllBannerAds = Sources;
+  BannerAdsObjcte*& CurrendLoadBannerObjcte = CurrendLoad;
+  BannerAdsObjcte*& LoadCompleteBannerObjcte = LoadComplete;
   bool IsLoaded = false;
-  int32_t FindIndex = 0;
+
+ protected:
+  void InitSource(BannerAdsObjcte& source, const AdsIDJson& entry) override;
 };

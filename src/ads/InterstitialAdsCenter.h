@@ -7,29 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "ads/AdSources.h"
-#include "ads/AdsData.h"
+#include "ads/AdWaterfall.h"
 
-class InterstitialAdsCenter {
+class InterstitialAdsCenter
+    : public AdWaterfall<InterstitialAdsObjcte, &InterstitialAdsObjcte::RequestInterstitial> {
  public:
-  InterstitialAdsCenter() = default;
-  InterstitialAdsCenter(const InterstitialAdsCenter&) = delete;
-  InterstitialAdsCenter& operator=(const InterstitialAdsCenter&) = delete;
+  InterstitialAdsCenter();
 
-  void Init(const AdsInfo& info);
-  void InitEvent();
-  void InitAdsInfoData(const AdsInfo& info);
-  void RequestFunc();
-  void Play();
-  void FindCanAds();
-  void FillFunc(bool isFill);
-  void RestartRequestFunc();
+  std::vector<std::unique_ptr<InterstitialAdsObjcte>>& AllInterstitialAds = Sources;
+  InterstitialAdsObjcte*& CurrendLoadInterstitialdObjcte = CurrendLoad;
+  InterstitialAdsObjcte*& LoadCompleteInterstitialObjcte = LoadComplete;
 
-  std::string Name;
-  std::vector<std::unique_ptr<InterstitialAdsObjcte>> AllInterstitialAds;
-  InterstitialAdsObjcte* CurrendLoadInterstitialdObjcte = nullptr;
-  InterstitialAdsObjcte* LoadCompleteInterstitialObjcte = nullptr;
-  CallbackList<bool> FillEvent;
-  CallbackList<> RestartRequestEvent;
-  int32_t FindIndex = 0;
+ protected:
+  void InitSource(InterstitialAdsObjcte& source, const AdsIDJson& entry) override;
 };

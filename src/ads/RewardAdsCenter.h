@@ -1,38 +1,28 @@
 #pragma once
 // The waterfall of one rewarded placement: asks its sources in order until one fills, shows the
-// filled ad when played, pays out through the façade, and loads anew after the shown ad.
+// filled ad when played, pays out through the set-up's reward reaction, and loads anew after the
+// shown ad.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "ads/AdSources.h"
-#include "ads/AdsData.h"
+#include "ads/AdWaterfall.h"
 
-class RewardAdsCenter {
+class RewardAdsCenter : public AdWaterfall<RewardAdsObjcte, &RewardAdsObjcte::RequestReward> {
  public:
-  RewardAdsCenter() = default;
-  RewardAdsCenter(const RewardAdsCenter&) = delete;  // the sources hold handlers on this object
-  RewardAdsCenter& operator=(const RewardAdsCenter&) = delete;
+  RewardAdsCenter();
 
-  void Init(const AdsInfo& info);
-  void InitEvent();
-  void InitAdsInfoData(const AdsInfo& info);
-  void RequestFunc();
-  void Play();
+  void InitEvent() override;
   bool IsLoaded() const { return LoadCompleteRewardObjcte != nullptr; }
-  void FindCanAds();
-  void FillFunc(bool isFill);
   void PlayOverFunc();
-  void RestartRequestFunc();
 
-  std::string Name;
-  std::vector<std::unique_ptr<RewardAdsObjcte>> AllRewardAds;
-  RewardAdsObjcte* CurrendLoadRewardObjcte = nullptr;
-  RewardAdsObjcte* LoadCompleteRewardObjcte = nullptr;
+  std::vector<std::unique_ptr<RewardAdsObjcte>>& AllRewardAds = Sources;
+  RewardAdsObjcte*& CurrendLoadRewardObjcte = CurrendLoad;
+  RewardAdsObjcte*& LoadCompleteRewardObjcte = LoadComplete;
   CallbackList<> PlayOverEvent;
-  CallbackList<bool> FillEvent;
-  CallbackList<> RestartRequestEvent;
-  int32_t FindIndex = 0;
+
+ protected:
+  void InitSource(RewardAdsObjcte& source, const AdsIDJson& entry) override;
 };

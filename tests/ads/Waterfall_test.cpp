@@ -6,6 +6,7 @@
 #include "ads/BannerAdsCenter.h"
 #include "ads/InterstitialAdsCenter.h"
 #include "ads/RewardAdsCenter.h"
+#include "ads/networks/MediationSources.h"
 #include "ads_fixture.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 class RewardWaterfallTest : public AdsFixture {
  protected:
   RewardAdsCenter& Make(std::vector<AdsIDJson> sources) {
-    center_.Init(Placement("reward", AdsType::rewarded, std::move(sources)));
+    center_.Init(Placement("reward", AdsType::rewarded, std::move(sources)), GameSetup());
     return center_;
   }
   bool Resting() const {
@@ -186,7 +187,7 @@ TEST_F(RewardWaterfallTest, ADisplayFailureRestartsTheLoad) {
 TEST_F(RewardWaterfallTest, AnAdapterIgnoresOtherAdUnits) {
   InitService();
   RewardAdsCenter other;
-  other.Init(Placement("reward2", AdsType::rewarded, {Source("max", "m2", 0)}));
+  other.Init(Placement("reward2", AdsType::rewarded, {Source("max", "m2", 0)}), GameSetup());
   Make({Source("max", "m1", 0)});
   center_.RequestFunc();  // m1's answer is due 0.5 s from now
   Wait(0.3);
@@ -200,6 +201,54 @@ TEST_F(RewardWaterfallTest, AnAdapterIgnoresOtherAdUnits) {
   EXPECT_EQ(log_.Count("加载完成"), 2u);
 }
 
+// A network a test registers: fills at once when told to, and a play earns the reward and closes.
+class FakeReward : public RewardAdsObjcte {
+ public:
+  explicit FakeReward(const AdSetup& given) : setup(given) {}
+  void RequestReward() override {
+    ++asked;
+    IsFill(true);
+  }
+  void Play() override {
+    PlayOverEvent.Raise();
+    RestartRequestEvent.Raise();
+  }
+  AdSetup setup;
+  int asked = 0;
+};
+
+TEST_F(RewardWaterfallTest, ASourceKindRegisteredByATestIsMadeFromItsRow) {
+  AdSourceRegistry registry;
+  RegisterAdNetworks(registry);
+  registry.Register<FakeReward>("fake");
+  AdSetup setup = GameSetup();
+  setup.sources = &registry;
+  int paid = 0;
+  setup.payReward = [&] { ++paid; };
+  center_.Init(Placement("reward", AdsType::rewarded,
+                         {Source("csj", "c", 0), Source("fake", "f1", 3), Source("fake2", "x", 4)}),
+               setup);
+  EXPECT_TRUE(log_.Contains("未知激励广告平台：fake2"));
+  ASSERT_EQ(center_.AllRewardAds.size(), 2u);
+  auto* fake = dynamic_cast<FakeReward*>(center_.AllRewardAds[1].get());
+  ASSERT_NE(fake, nullptr) << "the row named the registered kind";
+  EXPECT_EQ(fake->ID, "f1");
+  EXPECT_EQ(fake->Order, 3);
+  EXPECT_EQ(fake->setup.sources, &registry) << "made with the waterfall's set-up";
+
+  center_.RequestFunc();  // the placeholder says no, the fake fills
+  EXPECT_EQ(center_.LoadCompleteRewardObjcte, fake);
+  center_.Play();
+  EXPECT_EQ(paid, 1) << "paid through the set-up's reaction";
+  EXPECT_EQ(fake->asked, 2) << "asked again after the close, from the first source on";
+
+  // Registered for rewarded ads only: another ad type does not know the name.
+  InterstitialAdsCenter interstitial;
+  interstitial.Init(Placement("i", AdsType::interstitial, {Source("fake", "f", 0)}), setup);
+  EXPECT_TRUE(log_.Contains("未知插屏广告平台：fake"));
+  EXPECT_TRUE(interstitial.AllInterstitialAds.empty());
+}
+
 class InterstitialWaterfallTest : public AdsFixture {
  protected:
   InterstitialAdsCenter center_;
@@ -208,7 +257,8 @@ class InterstitialWaterfallTest : public AdsFixture {
 TEST_F(InterstitialWaterfallTest, PlayAtRestWhileLoadingAndFilled) {
   InitService();
   center_.Init(Placement("interstitial", AdsType::interstitial,
-                         {Source("csj", "c", 0), Source("max", "i1", 1)}));
+                         {Source("csj", "c", 0), Source("max", "i1", 1)}),
+               GameSetup());
   center_.Play();
   EXPECT_TRUE(log_.Contains("广告没有"));
   EXPECT_EQ(center_.FindIndex, 1);
@@ -234,7 +284,8 @@ TEST_F(InterstitialWaterfallTest, PlayAtRestWhileLoadingAndFilled) {
 
 TEST_F(InterstitialWaterfallTest, UnknownKeysAreLoggedAndTheRestKeepOrder) {
   center_.Init(Placement("i", AdsType::interstitial,
-                         {Source("admob", "a", 0), Source("Max", "x", 1), Source("max", "m", 2)}));
+                         {Source("admob", "a", 0), Source("Max", "x", 1), Source("max", "m", 2)}),
+               GameSetup());
   EXPECT_TRUE(log_.Contains("未知插屏广告平台：Max"));
   ASSERT_EQ(center_.AllInterstitialAds.size(), 2u);
   EXPECT_EQ(center_.AllInterstitialAds[0]->ID, "a");
@@ -258,7 +309,8 @@ TEST_F(BannerWaterfallTest, StaysOnTheMediationSourceAndHidesTheFrame) {
   center_.InitEvent();
   center_.InitAdsInfoData(
       Placement("banner", AdsType::banner,
-                {Source("admob", "a", 0), Source("unknown", "u", 1), Source("max", "b1", 2)}));
+                {Source("admob", "a", 0), Source("unknown", "u", 1), Source("max", "b1", 2)}),
+      GameSetup());
   ASSERT_EQ(center_.AllBannerAds.size(), 2u) << "unknown banner keys are skipped";
   EXPECT_EQ(center_.AllBannerAds[1]->Name, "banner");
   center_.RequestFunc();
@@ -279,8 +331,8 @@ TEST_F(BannerWaterfallTest, StaysOnTheMediationSourceAndHidesTheFrame) {
 }
 
 TEST_F(BannerWaterfallTest, TheFirstFillIsKeptAndLaterReportsOnlyLog) {
-  center_.Init(
-      Placement("banner", AdsType::banner, {Source("max", "b", 0), Source("csj", "c", 1)}));
+  center_.Init(Placement("banner", AdsType::banner, {Source("max", "b", 0), Source("csj", "c", 1)}),
+               GameSetup());
   center_.FindIndex = 0;
   center_.CurrendLoadBannerObjcte = center_.AllBannerAds[0].get();
   center_.FillFunc(true);
@@ -296,7 +348,8 @@ TEST_F(BannerWaterfallTest, OnlyPlaceholdersRestWithTheFrameVisible) {
   platform::SceneObject& frame = runtime_->GetScene().Create("BannerImage");
   AdsController::Instance().BannerImage = &frame;
   center_.Init(
-      Placement("banner", AdsType::banner, {Source("admob", "a", 0), Source("csj", "c", 1)}));
+      Placement("banner", AdsType::banner, {Source("admob", "a", 0), Source("csj", "c", 1)}),
+      GameSetup());
   center_.RequestFunc();
   EXPECT_EQ(log_.Count("是否找到BannerFalse"), 2u);
   EXPECT_TRUE(log_.Contains("当前全部广告均无填充"));

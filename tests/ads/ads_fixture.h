@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "ads/AdsController.h"
 #include "ads/AdsData.h"
 #include "platform/log.h"
 #include "platform/mediation.h"
@@ -57,6 +58,9 @@ class AdsFixture : public ::testing::Test {
     now_ += seconds;
     service_->Advance();
   }
+
+  // The game's own set-up, as the controller hands it to its waterfalls.
+  static AdSetup GameSetup() { return AdsController::Instance().Setup(); }
 
   static AdsIDJson Source(std::string key, std::string id, int order) {
     return AdsIDJson{std::move(key), std::move(id), order};

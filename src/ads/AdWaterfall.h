@@ -1,0 +1,142 @@
+#pragma once
+// The waterfall of one placement, for any ad type: asks the placement's sources in order until
+// one fills, keeps the filled one for the next play, and starts over from the first source when
+// a source asks for it (its ad closed or failed to show). The centres of the three ad types are
+// thin types over it; they differ in what they log and in how a source is asked and set up.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ads/AdSourceRegistry.h"
+#include "ads/AdSources.h"
+#include "ads/AdsData.h"
+#include "ads/CallbackList.h"
+#include "platform/log.h"
+
+// What a waterfall logs; a line left out (null) is not logged.
+struct WaterfallLines {
+  const char* unknownSource;  // warning, followed by the row's source name
+  const char* requestFilled;  // a request while filled
+  const char* loading;        // a request or play while a source is being asked
+  const char* requesting;     // a request that starts asking, followed by the placement name
+  const char* playFilled;     // a play that shows the filled ad
+  const char* playResting;    // a play with nothing filled and nothing being asked
+  const char* noneFilled;     // every source said no
+};
+
+template <class Source, void (Source::*Ask)()>
+class AdWaterfall {
+ public:
+  explicit AdWaterfall(const WaterfallLines& lines) : lines_(lines) {}
+  AdWaterfall(const AdWaterfall&) = delete;  // the sources hold handlers on this object
+  AdWaterfall& operator=(const AdWaterfall&) = delete;
+  virtual ~AdWaterfall() = default;
+
+  // The handlers go on before the sources are made: each source takes them as they stand.
+  void Init(const AdsInfo& info, const AdSetup& setup) {
+    InitEvent();
+    InitAdsInfoData(info, setup);
+  }
+
+  virtual void InitEvent() {
+    FillEvent.Add([this](bool isFill) { FillFunc(isFill); });
+    RestartRequestEvent.Add([this] { RestartRequestFunc(); });
+  }
+
+  // Takes the name and makes the sources of the known kinds, in the placement's order.
+  void InitAdsInfoData(const AdsInfo& info, const AdSetup& setup) {
+    Name = info.Name;
+    Setup = setup;
+    for (const AdsIDJson& entry : info.AdsIDJsons) {
+      std::unique_ptr<Source> source =
+          setup.sources ? setup.sources->template Create<Source>(entry.ad_source, setup) : nullptr;
+      if (!source) {
+        if (lines_.unknownSource) platform::log::Warning(lines_.unknownSource + entry.ad_source);
+        continue;
+      }
+      InitSource(*source, entry);
+      Sources.push_back(std::move(source));
+    }
+  }
+
+  void RequestFunc() {
+    if (LoadComplete) {
+      Log(lines_.requestFilled);
+      return;
+    }
+    if (CurrendLoad) {
+      Log(lines_.loading);
+      return;
+    }
+    if (lines_.requesting) platform::log::Info(lines_.requesting + Name);
+    FindCanAds();
+  }
+
+  void Play() {
+    if (LoadComplete) {
+      Log(lines_.playFilled);
+      LoadComplete->Play();
+      return;
+    }
+    if (CurrendLoad) {
+      Log(lines_.loading);
+      return;
+    }
+    Log(lines_.playResting);
+    FindCanAds();
+  }
+
+  // A source may answer inside the request, so the next one can be asked before this returns.
+  void FindCanAds() {
+    // A placement without a known source has nothing to ask and stays at rest.
+    if (FindIndex < 0 || static_cast<size_t>(FindIndex) >= Sources.size()) return;
+    CurrendLoad = Sources[static_cast<size_t>(FindIndex)].get();
+    (CurrendLoad->*Ask)();
+  }
+
+  virtual void FillFunc(bool isFill) {
+    if (isFill) {
+      LoadComplete = CurrendLoad;
+      CurrendLoad = nullptr;
+      FindIndex = 0;
+      return;
+    }
+    ++FindIndex;
+    if (static_cast<size_t>(FindIndex) < Sources.size()) {
+      FindCanAds();
+      return;
+    }
+    FindIndex = 0;
+    CurrendLoad = nullptr;
+    LoadComplete = nullptr;
+    Log(lines_.noneFilled);
+  }
+
+  void RestartRequestFunc() {
+    FindIndex = 0;
+    CurrendLoad = nullptr;
+    LoadComplete = nullptr;
+    FindCanAds();
+  }
+
+  std::string Name;
+  std::vector<std::unique_ptr<Source>> Sources;
+  Source* CurrendLoad = nullptr;   // the source being asked
+  Source* LoadComplete = nullptr;  // the source that has filled
+  CallbackList<bool> FillEvent;
+  CallbackList<> RestartRequestEvent;
+  int32_t FindIndex = 0;
+
+ protected:
+  // Hands the source its row and the waterfall's handlers.
+  virtual void InitSource(Source& source, const AdsIDJson& entry) = 0;
+  AdSetup Setup;
+
+ private:
+  static void Log(const char* line) {
+    if (line) platform::log::Info(line);
+  }
+  WaterfallLines lines_;
+};
