@@ -102,15 +102,20 @@ void AdsController::StraightPlay(const std::string& Name) {
   if (const AdsInfo* info = FindInfo(Name)) FindPlayAds(info->AdsType, Name);
 }
 
+namespace {
+// The first waterfall of the placement, or none.
+template <class Center>
+Center* Named(const std::vector<std::unique_ptr<Center>>& centers, const std::string& name) {
+  for (const auto& center : centers)
+    if (center->Name == name) return center.get();
+  return nullptr;
+}
+}  // namespace
+
 void AdsController::FindPlayAds(AdsType type, const std::string& name) {
   switch (type) {
     case AdsType::banner:
-      for (auto& center : BannerAdsCenter_Ins) {
-        if (center->Name == name) {
-          center->RequestFunc();
-          return;
-        }
-      }
+      if (BannerAdsCenter* center = Named(BannerAdsCenter_Ins, name)) center->RequestFunc();
       return;
     case AdsType::interstitial:
       // One full-screen ad at a time: an interstitial asked for over another is not shown.
@@ -118,6 +123,7 @@ void AdsController::FindPlayAds(AdsType type, const std::string& name) {
         platform::log::Info("a full-screen ad is on the screen; no interstitial " + name);
         return;
       }
+      // The search logs each placement it passes.
       for (auto& center : interstitialAdsCenter_Ins) {
         platform::log::Info(center->Name);
         if (center->Name == name) {
@@ -127,12 +133,7 @@ void AdsController::FindPlayAds(AdsType type, const std::string& name) {
       }
       return;
     case AdsType::rewarded:
-      for (auto& center : RewardAdsCenter_Ins) {
-        if (center->Name == name) {
-          center->Play();
-          return;
-        }
-      }
+      if (RewardAdsCenter* center = Named(RewardAdsCenter_Ins, name)) center->Play();
       return;
   }
 }
@@ -148,20 +149,11 @@ void AdsController::FindLoadAds(AdsType type, const std::string& name) {
       platform::log::Info("Banner不需要加载");
       return;
     case AdsType::interstitial:
-      for (auto& center : interstitialAdsCenter_Ins) {
-        if (center->Name == name) {
-          center->RequestFunc();
-          return;
-        }
-      }
+      if (InterstitialAdsCenter* center = Named(interstitialAdsCenter_Ins, name))
+        center->RequestFunc();
       return;
     case AdsType::rewarded:
-      for (auto& center : RewardAdsCenter_Ins) {
-        if (center->Name == name) {
-          center->RequestFunc();
-          return;
-        }
-      }
+      if (RewardAdsCenter* center = Named(RewardAdsCenter_Ins, name)) center->RequestFunc();
       return;
   }
 }
@@ -171,8 +163,7 @@ bool AdsController::IsLoaded(const std::string& name) {
     platform::log::Info("没有该广告：" + name);
     return false;
   }
-  for (auto& center : RewardAdsCenter_Ins)
-    if (center->Name == name) return center->IsLoaded();
+  if (const RewardAdsCenter* center = Named(RewardAdsCenter_Ins, name)) return center->IsLoaded();
   platform::log::Info("没有该广告：" + name);
   return false;
 }
