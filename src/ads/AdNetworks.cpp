@@ -4,7 +4,8 @@
 // `void Register<Network>Sources(AdSourceRegistry&)`, which registers its source kinds by name.
 #define RUNWAY_AD_NETWORKS(NETWORK) \
   NETWORK(Placeholder)              \
-  NETWORK(Mediation)
+  NETWORK(Mediation)                \
+  /* end of the list */
 
 #define RUNWAY_DECLARE_NETWORK(network) void Register##network##Sources(AdSourceRegistry& registry);
 RUNWAY_AD_NETWORKS(RUNWAY_DECLARE_NETWORK)
