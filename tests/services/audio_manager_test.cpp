@@ -261,7 +261,7 @@ TEST_F(AudioManagerTest, PlayDrawsTheVolumeFirstThenThePitch) {
                    {"pitchVariance", 0.4}});
   WriteTable(table);
   AudioManager& audio = Start();
-  platform::GameRandom().Seed(2024);
+  platform::CosmeticRandom().Seed(2024);
   platform::Random expected(2024);
   for (int i = 0; i < 5; ++i) {
     audio.Play("Varied");
@@ -365,7 +365,7 @@ TEST_F(AudioManagerTest, UnknownNameWarnsAndChangesNothing) {
   std::vector<float> volumes;
   for (const Sound& s : audio.sounds) volumes.push_back(s.source->volume);
   platform::log::Capture capture;
-  platform::GameRandom().Seed(7);
+  platform::CosmeticRandom().Seed(7);
   audio.Play("Trumpet");
   audio.Pause("Trumpet");
   audio.Stop("bg1");  // names are matched exactly
@@ -376,7 +376,7 @@ TEST_F(AudioManagerTest, UnknownNameWarnsAndChangesNothing) {
   for (size_t i = 0; i < audio.sounds.size(); ++i)
     EXPECT_EQ(audio.sounds[i].source->volume, volumes[i]);
   platform::Random untouched(7);
-  EXPECT_EQ(platform::GameRandom().NextU32(), untouched.NextU32()) << "no random draw was made";
+  EXPECT_EQ(platform::CosmeticRandom().NextU32(), untouched.NextU32()) << "no random draw was made";
 }
 
 TEST_F(AudioManagerTest, OfTwoEntriesWithOneNameOnlyTheFirstIsPlayed) {
