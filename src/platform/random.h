@@ -40,6 +40,8 @@ class Pcg32 {
     return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
   }
 
+  friend bool operator==(const Pcg32&, const Pcg32&) = default;
+
  private:
   uint64_t state_ = 0;
   uint64_t inc_ = 1;
@@ -87,6 +89,10 @@ class Random {
 
   // Uniform in [0, 1], both ends included.
   float Value() { return static_cast<float>(UnitDouble()); }
+
+  // Equal generators give the same numbers from here on: a copy taken before some work tells
+  // whether that work drew from it.
+  friend bool operator==(const Random&, const Random&) = default;
 
   // Uniform point inside the unit disc (length <= 1). Rejection from the square rather than
   // polar coordinates: sin/cos are not correctly rounded and differ between C libraries.

@@ -263,6 +263,7 @@ TEST_F(AudioManagerTest, PlayDrawsTheVolumeFirstThenThePitch) {
   AudioManager& audio = Start();
   platform::CosmeticRandom().Seed(2024);
   platform::Random expected(2024);
+  const platform::Random game = platform::GameRandom();
   for (int i = 0; i < 5; ++i) {
     audio.Play("Varied");
     float v = expected.Range(-0.1f, 0.1f);
@@ -270,6 +271,7 @@ TEST_F(AudioManagerTest, PlayDrawsTheVolumeFirstThenThePitch) {
     EXPECT_FLOAT_EQ(Source(audio, "Varied").volume, 0.6f * (1.0f + v));
     EXPECT_FLOAT_EQ(Source(audio, "Varied").pitch, 0.9f * (1.0f + q));
   }
+  EXPECT_EQ(platform::GameRandom(), game) << "sound variation never draws from the game's stream";
 }
 
 TEST_F(AudioManagerTest, ZeroVarianceKeepsTheBaseValuesExactly) {
