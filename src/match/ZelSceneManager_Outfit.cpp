@@ -146,7 +146,9 @@ void ZelSceneManager::SaveAIAndPlayerObj() {
   }
 
   const bool right = GetIsSelected(Player->GetModelController().SelectedObj);
-  if (right) AudioManager::Instance().Play("Tobj" + std::to_string(random.Range(1, 3)));
+  // Which of the two cheers plays is only heard, so it does not draw from the game's stream.
+  if (right)
+    AudioManager::Instance().Play("Tobj" + std::to_string(platform::CosmeticRandom().Range(1, 3)));
   const int player = right ? points : random.Range(3, 7);
   if (panel) {
     panel->PlayerScore += player;

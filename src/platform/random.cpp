@@ -7,4 +7,14 @@ Random& GameRandom() {
   return random;
 }
 
+Random& CosmeticRandom() {
+  static Random random(CosmeticSeed(0));
+  return random;
+}
+
+void SeedRunRandom(uint64_t run_seed) {
+  GameRandom().Seed(run_seed);
+  CosmeticRandom().Seed(CosmeticSeed(run_seed));
+}
+
 }  // namespace platform

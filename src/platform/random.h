@@ -7,9 +7,12 @@
 
 namespace platform {
 
+// SplitMix64's increment of its state per step.
+inline constexpr uint64_t kSplitMix64Gamma = 0x9e3779b97f4a7c15ULL;
+
 // SplitMix64 step: spreads a user seed (often 0, 1, 2, ...) over the whole 64-bit space.
 inline uint64_t SplitMix64(uint64_t& state) {
-  uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+  uint64_t z = (state += kSplitMix64Gamma);
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
   return z ^ (z >> 31);
@@ -36,6 +39,8 @@ class Pcg32 {
     const auto rot = static_cast<uint32_t>(old >> 59u);
     return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
   }
+
+  friend bool operator==(const Pcg32&, const Pcg32&) = default;
 
  private:
   uint64_t state_ = 0;
@@ -85,6 +90,10 @@ class Random {
   // Uniform in [0, 1], both ends included.
   float Value() { return static_cast<float>(UnitDouble()); }
 
+  // Equal generators give the same numbers from here on: a copy taken before some work tells
+  // whether that work drew from it.
+  friend bool operator==(const Random&, const Random&) = default;
+
   // Uniform point inside the unit disc (length <= 1). Rejection from the square rather than
   // polar coordinates: sin/cos are not correctly rounded and differ between C libraries.
   glm::vec2 InsideUnitCircle() {
@@ -114,9 +123,24 @@ class Random {
   Pcg32 engine_;
 };
 
-// The one process-wide generator the game draws from; the program seeds it from --seed. Used from
-// the game thread only (a replay depends on the order of draws, so sharing it across threads would
-// break determinism anyway).
+// The process-wide generator of everything that decides how a game goes; the program seeds it from
+// --seed. Used from the game thread only (a replay depends on the order of draws, so sharing it
+// across threads would break determinism anyway).
 Random& GameRandom();
+
+// The process-wide generator of what is only seen or heard (shake jitter, particle-like bursts,
+// sound variation). Its draws never move GameRandom, so an effect may draw more or fewer numbers
+// without changing a seeded game. Game thread only, like GameRandom.
+Random& CosmeticRandom();
+
+// The seed CosmeticRandom gets for a run seed. Random::Seed takes the first two SplitMix64 words of
+// its seed; this one starts two steps later, so it takes the run seed's next two words and shares
+// neither its state nor its stream with the game's generator.
+inline uint64_t CosmeticSeed(uint64_t run_seed) {
+  return run_seed + 2 * kSplitMix64Gamma;
+}
+
+// Seeds both process-wide generators from one run seed, so a seed replays the effects as well.
+void SeedRunRandom(uint64_t run_seed);
 
 }  // namespace platform

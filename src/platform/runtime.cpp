@@ -32,7 +32,7 @@ Runtime::Runtime(RuntimeOptions options)
                                        : std::make_unique<WorkerPool>(WorkerPool::NoThreads{})) {
   assert(!g_runtime && "only one platform::Runtime may exist at a time");
   g_runtime = this;
-  GameRandom().Seed(options_.seed);
+  SeedRunRandom(options_.seed);
   engine_.SetScene(&scene_);
   engine_.SetInputStage(&input_);
   engine_.SetAnimationStage(&animation_);

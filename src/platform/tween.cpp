@@ -256,7 +256,7 @@ void Tweens::Apply(Data& d, float t) {
       if (elapsed >= d.next_shake) {
         // A new direction, turned at most `randomness` degrees from the opposite of the last.
         float power = d.fade_out ? d.strength * (1.0f - t) : d.strength;
-        glm::vec2 r = GameRandom().InsideUnitCircle();
+        glm::vec2 r = CosmeticRandom().InsideUnitCircle();
         glm::vec3 dir = glm::length(d.shake_offset) > 0.0f ? -glm::normalize(d.shake_offset)
                                                            : glm::vec3(1, 0, 0);
         float angle = glm::radians(d.randomness) * r.x;

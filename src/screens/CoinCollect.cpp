@@ -40,11 +40,11 @@ platform::Routine CoinCollect::OnBoom(glm::vec3 start, glm::vec3 end, Burst* bur
   std::vector<glm::vec3>& targets = burst->targets;
   targets.clear();
   // A fresh draw before every coin: the count lands between the two bounds.
-  for (int i = 0; i < platform::GameRandom().Range(minIcon, maxIcon); ++i) {
+  for (int i = 0; i < platform::CosmeticRandom().Range(minIcon, maxIcon); ++i) {
     platform::SceneObject* coin = GetObj();
     coin->SetPosition(start);
     games.push_back(coin);
-    const glm::vec2 point = platform::GameRandom().InsideUnitCircle();
+    const glm::vec2 point = platform::CosmeticRandom().InsideUnitCircle();
     targets.push_back(start + glm::vec3(point.x * range, point.y * range, 0.0f));
   }
   float timer = 0.0f;

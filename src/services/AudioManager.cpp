@@ -16,7 +16,7 @@ constexpr const char* kRequiredSounds[] = {"BG1",    "BG2",   "BG3",   "BG4",   
 
 // base x (1 + v), with v drawn from [-variance / 2, +variance / 2].
 float Vary(float base, float variance) {
-  float v = platform::GameRandom().Range(-variance * 0.5f, variance * 0.5f);
+  float v = platform::CosmeticRandom().Range(-variance * 0.5f, variance * 0.5f);
   return base * (1.0f + v);
 }
 

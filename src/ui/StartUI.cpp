@@ -54,7 +54,7 @@ void StartUI::Open() {
   GradingText->SetText(GradeTitle(level));
   Coin->SetText(std::to_string(GameTools::GetCoin()));
   ShowSound();
-  AudioManager::Instance().SetSound(platform::GameRandom().Range(1, 5));
+  AudioManager::Instance().SetSound(platform::CosmeticRandom().Range(1, 5));
   UIBase::Open();
 }
 

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -20,7 +22,9 @@
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/outside_services.h"
+#include "platform/random.h"
 #include "platform/runtime.h"
+#include "screens/CoinCollect.h"
 #include "screens/EndUI.h"
 #include "screens/GamUI.h"
 #include "ui/GlobalCanvas.h"
@@ -101,6 +105,48 @@ TEST_F(GameFlowTest, ARunWithoutWorkerThreadsTracesTheSameAsOneWithThem) {
   }
   EXPECT_GT(traces[0].size(), 10000u);
   EXPECT_EQ(traces[0], traces[1]);
+}
+
+// Effects that draw more numbers (bigger coin bursts, extra draws every frame) change what is seen
+// and heard, never the match: without its sounds and coins the trace stays the same.
+TEST_F(GameFlowTest, EffectsThatDrawMoreLeaveASeededMatchAsItWas) {
+  std::vector<std::string> rules;
+  std::vector<std::string> whole;
+  for (bool more : {false, true}) {
+    testing::TestDir data;
+    trace_file_ = (data.Path() / "trace.jsonl").string();
+    Start(8, "pick=random,kick=2,result=bonus", "{}", data.Path());
+    for (int frame = 0; player_->MatchesDone() < 2 && Now() < 400.0; ++frame) {
+      Frame();
+      if (!more) continue;
+      auto& panels = GlobalCanvas::Instance().UISceneObjects;
+      if (auto* coins = panels.count("CoinCollect")
+                            ? dynamic_cast<CoinCollect*>(panels["CoinCollect"])
+                            : nullptr) {
+        coins->minIcon = 30;
+        coins->maxIcon = 20;
+      }
+      for (int k = 0; k < frame % 3; ++k) platform::CosmeticRandom().NextU32();
+    }
+    ASSERT_EQ(player_->MatchesDone(), 2);
+    TearDown();
+    std::ifstream in(trace_file_);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream lines(text);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+      const nlohmann::json event = nlohmann::json::parse(line);
+      const std::string ev = event.value("ev", "");
+      if (ev == "sound" || ev == "sound-stop") continue;
+      if (event.value("path", "").find("/CoinCollect/Coin") != std::string::npos) continue;
+      kept += line + "\n";
+    }
+    rules.push_back(kept);
+    whole.push_back(text);
+  }
+  EXPECT_NE(whole[0], whole[1]) << "the effects did change";
+  EXPECT_GT(rules[0].size(), 10000u);
+  EXPECT_EQ(rules[0], rules[1]);
 }
 
 TEST_F(GameFlowTest, LaunchAndWalkFollowTheTimeline) {

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "app/script.h"
 #include "platform/log.h"
@@ -134,16 +135,25 @@ TEST_F(HeadlessRun, RuntimeGetsSeedFoldersAndTheMediationKey) {
   EXPECT_THAT(HelpText(), ::testing::Not(HasSubstr(runtime.config.at("mediation.sdk_key"))));
 }
 
-TEST_F(HeadlessRun, TheSeedReachesTheGameRandom) {
+TEST_F(HeadlessRun, TheSeedReachesBothGenerators) {
   options_.max_seconds = 0;
-  uint32_t first = 0;
-  uint32_t second = 0;
-  RunHeadless(options_, 77, [&](platform::Runtime&) { first = platform::GameRandom().NextU32(); },
-              {});
-  RunHeadless(options_, 77, [&](platform::Runtime&) { second = platform::GameRandom().NextU32(); },
-              {});
-  EXPECT_EQ(first, second);
-  EXPECT_EQ(first, platform::Random(77).NextU32());
+  std::vector<platform::Random> seen;
+  for (int run = 0; run < 2; ++run) {
+    // What an earlier run left in either generator must not carry over.
+    platform::GameRandom().NextU32();
+    platform::CosmeticRandom().NextU32();
+    RunHeadless(options_, 77,
+                [&](platform::Runtime&) {
+                  seen.push_back(platform::GameRandom());
+                  seen.push_back(platform::CosmeticRandom());
+                },
+                {});
+  }
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0], platform::Random(77));
+  EXPECT_EQ(seen[1], platform::Random(platform::CosmeticSeed(77)));
+  EXPECT_EQ(seen[2], seen[0]);
+  EXPECT_EQ(seen[3], seen[1]);
 }
 
 }  // namespace

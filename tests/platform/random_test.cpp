@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -67,6 +68,33 @@ TEST(RandomSeed, GameRandomIsOneSharedGeneratorSeededLikeAnyOther) {
   GameRandom().Seed(99);
   Random reference(99);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(GameRandom().NextU32(), reference.NextU32());
+}
+
+TEST(RandomSeed, ARunSeedSeedsBothGeneratorsAndEachDrawsWithoutMovingTheOther) {
+  EXPECT_NE(&CosmeticRandom(), &GameRandom());
+  SeedRunRandom(99);
+  Random game(99);
+  Random effects(CosmeticSeed(99));
+  EXPECT_EQ(GameRandom(), game);
+  EXPECT_EQ(CosmeticRandom(), effects);
+  // A change here changes the effects of every seeded run; it must be deliberate.
+  EXPECT_EQ(Random(CosmeticSeed(0)).NextU32(), 969960522u);  // PCG32 on SplitMix64 words 3, 4
+
+  // Interleaved draws of different lengths: each generator gives exactly its own sequence.
+  std::vector<uint32_t> seen;
+  for (int i = 0; i < 50; ++i) {
+    for (int k = 0; k < i % 4; ++k) {
+      const uint32_t value = CosmeticRandom().NextU32();
+      ASSERT_EQ(value, effects.NextU32());
+      seen.push_back(value);
+    }
+    const uint32_t value = GameRandom().NextU32();
+    ASSERT_EQ(value, game.NextU32());
+    seen.push_back(value);
+  }
+  // The two share no numbers, as unrelated seeds do not.
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
 }
 
 // Draws `draws` values of Range(min, max) and counts each result.

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/random.h"
 #include "platform/ui.h"
 #include "runtime_fixture.h"
 
@@ -137,6 +138,16 @@ TEST_F(TweenTest, ShakeReturnsToWhereItStarted) {
   }
   EXPECT_TRUE(moved);
   EXPECT_EQ(o.LocalPosition(), glm::vec3(1, 2, 3));
+}
+
+TEST_F(TweenTest, ShakeJitterLeavesTheGameStreamAlone) {
+  SceneObject& o = scene().Create("O");
+  const Random game = GameRandom();
+  const Random effects = CosmeticRandom();
+  engine().GetTweens().ShakePosition(o, 0.5f, 0.3f, 30, 90.0f, false, true);
+  for (int i = 0; i < 40; ++i) Step();
+  EXPECT_EQ(GameRandom(), game);
+  EXPECT_NE(CosmeticRandom(), effects) << "the jitter was drawn";
 }
 
 }  // namespace

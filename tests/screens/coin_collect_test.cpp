@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/log.h"
+#include "platform/random.h"
 #include "platform/runtime.h"
 #include "screens/CoinCollect.h"
 
@@ -124,6 +125,23 @@ TEST_F(CoinCollectTest, BurstsHoldEightToTwelveCoinsWithinTheCloudAndClonesOnlyW
     FramesUntilClosed(panel);
   }
   EXPECT_EQ(counts, (std::set<size_t>{8, 9, 10, 11, 12}));
+}
+
+TEST_F(CoinCollectTest, BurstsOfAnySizeLeaveTheGameStreamAlone) {
+  WriteCoin();
+  CoinCollect& panel = MakePanel();
+  const platform::Random game = platform::GameRandom();
+  for (auto [low, high] : {std::pair{12, 8}, std::pair{40, 30}}) {
+    SCOPED_TRACE(low);
+    panel.minIcon = low;
+    panel.maxIcon = high;
+    const platform::Random effects = platform::CosmeticRandom();
+    panel.Open({0.0f, 0.0f, 0.0f}, {300.0f, 500.0f, 0.0f});
+    EXPECT_GE(ActiveCoins(panel).size(), static_cast<size_t>(high));
+    FramesUntilClosed(panel);
+    EXPECT_NE(platform::CosmeticRandom(), effects) << "count and places were drawn";
+  }
+  EXPECT_EQ(platform::GameRandom(), game);
 }
 
 TEST_F(CoinCollectTest, PanelHidesAboutPointNineSecondsLaterWithEveryCoinPooled) {

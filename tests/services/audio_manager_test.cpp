@@ -261,8 +261,9 @@ TEST_F(AudioManagerTest, PlayDrawsTheVolumeFirstThenThePitch) {
                    {"pitchVariance", 0.4}});
   WriteTable(table);
   AudioManager& audio = Start();
-  platform::GameRandom().Seed(2024);
+  platform::CosmeticRandom().Seed(2024);
   platform::Random expected(2024);
+  const platform::Random game = platform::GameRandom();
   for (int i = 0; i < 5; ++i) {
     audio.Play("Varied");
     float v = expected.Range(-0.1f, 0.1f);
@@ -270,6 +271,7 @@ TEST_F(AudioManagerTest, PlayDrawsTheVolumeFirstThenThePitch) {
     EXPECT_FLOAT_EQ(Source(audio, "Varied").volume, 0.6f * (1.0f + v));
     EXPECT_FLOAT_EQ(Source(audio, "Varied").pitch, 0.9f * (1.0f + q));
   }
+  EXPECT_EQ(platform::GameRandom(), game) << "sound variation never draws from the game's stream";
 }
 
 TEST_F(AudioManagerTest, ZeroVarianceKeepsTheBaseValuesExactly) {
@@ -365,7 +367,7 @@ TEST_F(AudioManagerTest, UnknownNameWarnsAndChangesNothing) {
   std::vector<float> volumes;
   for (const Sound& s : audio.sounds) volumes.push_back(s.source->volume);
   platform::log::Capture capture;
-  platform::GameRandom().Seed(7);
+  platform::CosmeticRandom().Seed(7);
   audio.Play("Trumpet");
   audio.Pause("Trumpet");
   audio.Stop("bg1");  // names are matched exactly
@@ -376,7 +378,7 @@ TEST_F(AudioManagerTest, UnknownNameWarnsAndChangesNothing) {
   for (size_t i = 0; i < audio.sounds.size(); ++i)
     EXPECT_EQ(audio.sounds[i].source->volume, volumes[i]);
   platform::Random untouched(7);
-  EXPECT_EQ(platform::GameRandom().NextU32(), untouched.NextU32()) << "no random draw was made";
+  EXPECT_EQ(platform::CosmeticRandom().NextU32(), untouched.NextU32()) << "no random draw was made";
 }
 
 TEST_F(AudioManagerTest, OfTwoEntriesWithOneNameOnlyTheFirstIsPlayed) {
