@@ -79,8 +79,9 @@ void PersonScript::OnDie() {
   glm::vec3 f = self.Forward();
   glm::vec3 u = self.Up();
   glm::vec3 target = p + (-f + u / 2.0f) * 50.0f;
-  // Slow off the mark, so the blow and the start of the flight show before the model is gone.
-  GetEngine().GetTweens().Move(self, target, 1.0f).SetEase(platform::Ease::InQuad);
+  // Slow off the mark: the kick shot has little room beside the loser, so a fast start would
+  // carry it out of frame before the blow and the start of its fall are seen.
+  GetEngine().GetTweens().Move(self, target, 1.0f).SetEase(platform::Ease::InQuint);
   modelController->PlayDieFX();
   modelController->_Animator->SetTrigger("Hit");
 }

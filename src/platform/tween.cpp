@@ -18,13 +18,14 @@ struct EaseName {
   std::string_view name;
   Ease ease;
 };
-constexpr std::array<EaseName, 7> kEaseNames = {{{"OutQuad", Ease::OutQuad},
+constexpr std::array<EaseName, 8> kEaseNames = {{{"OutQuad", Ease::OutQuad},
                                                  {"Linear", Ease::Linear},
                                                  {"InQuad", Ease::InQuad},
                                                  {"InOutQuad", Ease::InOutQuad},
                                                  {"OutCubic", Ease::OutCubic},
                                                  {"InOutCubic", Ease::InOutCubic},
-                                                 {"OutSine", Ease::OutSine}}};
+                                                 {"OutSine", Ease::OutSine},
+                                                 {"InQuint", Ease::InQuint}}};
 }  // namespace
 
 bool EaseFromName(std::string_view name, Ease& out) {
@@ -54,6 +55,8 @@ float Evaluate(Ease ease, float t) {
       return easing::cubicInOutEasing::run(t, 0.0f, 1.0f);
     case Ease::OutSine:
       return easing::sinusoidalOutEasing::run(t, 0.0f, 1.0f);
+    case Ease::InQuint:
+      return easing::quinticInEasing::run(t, 0.0f, 1.0f);
   }
   return t;
 }

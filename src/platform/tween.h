@@ -21,7 +21,16 @@ class CanvasGroup;
 class Slider;
 class Tweens;
 
-enum class Ease : uint8_t { OutQuad, Linear, InQuad, InOutQuad, OutCubic, InOutCubic, OutSine };
+enum class Ease : uint8_t {
+  OutQuad,
+  Linear,
+  InQuad,
+  InOutQuad,
+  OutCubic,
+  InOutCubic,
+  OutSine,
+  InQuint
+};
 // The curve named in data ("OutQuad", "Linear", ...); false for an unknown name.
 bool EaseFromName(std::string_view name, Ease& out);
 float Evaluate(Ease ease, float t);

@@ -73,9 +73,14 @@ TEST(Pose, ClipsLookDifferent) {
       for (size_t i = 0; i < sa.size(); ++i) diff += std::abs(sa[i] - sb[i]);
       EXPECT_GT(diff, 0.05f) << states[a] << " and " << states[b] << " look the same";
     }
-  // A fall ends lying down: the head near the floor.
-  Pose down = PoseFor("Fall", 1.0f, 1.0f, -1.0f);
-  EXPECT_LT((down.For(Limb::Body) * glm::vec4(0, 1.68f, 0, 1)).y, 0.4f);
+  // Struck, the model is thrown back, away from its kicker in front; the fall ends on its back:
+  // the head near the floor, behind the feet.
+  const glm::vec4 head(0, 1.68f, 0, 1);
+  for (float t : {0.15f, 0.6f})
+    EXPECT_LT((PoseFor("Hit", t, 0.6f, -1.0f).For(Limb::Body) * head).z, -0.1f) << t;
+  const glm::vec4 down = PoseFor("Fall", 1.0f, 1.0f, -1.0f).For(Limb::Body) * head;
+  EXPECT_LT(down.y, 0.4f);
+  EXPECT_LT(down.z, -0.5f);
 }
 
 }  // namespace

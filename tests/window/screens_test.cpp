@@ -141,6 +141,8 @@ std::map<std::string, double> Moments(const Options& options) {
         text.rfind("start screen:", 0) == 0)
       moments["start again"] = std::stod(line.substr(1, close - 1));
   }
+  // The result screen opens 3 s after the kick lands.
+  if (moments.count("result")) moments["contact"] = moments["result"] - 3.0;
   return moments;
 }
 
@@ -183,6 +185,8 @@ const Shot kShots[] = {
     {"close-up", "pick", 1.0, "GamUI", false, true},
     {"judging", "judging", 0.5, "GamUI", false, true},
     {"kick", "kick", 0.4, "GamUI", false, true},
+    {"contact", "contact", -0.05, "GamUI", false, true},
+    {"knocked", "contact", 0.35, "GamUI", false, true},
     {"result", "result", 1.5, "EndUI", true, true},
     {"climb", "result", 3.0, "EndUI", false, true},
     {"ad", "start again", 1.0, "", false, true},  // a dim backdrop over the game: no panel
@@ -475,6 +479,29 @@ TEST_F(Screens, BothModelsAreWholeAndLargeInTheirShots) {
           EXPECT_LT(box.y1, panel_top_[key]) << "the feet are under the offer panel";
         }
       }
+}
+
+// The kick is seen to land and the loser to go: the kicker reaches the loser at the contact, and
+// the loser, thrown back out of its place, is still in the shot a third of a second later.
+TEST_F(Screens, TheKnockedOffModelFliesOffInTheKickShot) {
+  if (no_display_) GTEST_SKIP() << "no video driver: " << end_.message;
+  for (glm::ivec2 size : kSizes) {
+    const std::string key = SizeName(size) + " ";
+    SCOPED_TRACE(key);
+    // The autoplayed player wins: it kicks from the right of the screen, the rival is on the left.
+    const Box kicker = boxes_[key + "contact Player"], hit = boxes_[key + "contact AI"];
+    ASSERT_FALSE(kicker.Empty());
+    ASSERT_FALSE(hit.Empty());
+    EXPECT_LE(kicker.x0, hit.x1 + size.x / 100) << "the kick falls short of the rival";
+    const int at_contact = (hit.x0 + hit.x1) / 2;
+    const Box box = boxes_[key + "knocked AI"];
+    std::printf("knock-off %s: box x %d-%d y %d-%d\n", key.c_str(), box.x0, box.x1, box.y0, box.y1);
+    ASSERT_FALSE(box.Empty()) << "the knocked-off rival has left the shot";
+    const int centre = (box.x0 + box.x1) / 2;
+    EXPECT_LT(centre, at_contact - size.x / 40) << "the rival is not thrown back";
+    EXPECT_GE(box.x1, size.x / 20) << "only a sliver of the rival shows";
+    EXPECT_GT(box.y1 - box.y0, size.y / 10) << "only a sliver of the rival shows";
+  }
 }
 
 }  // namespace

@@ -125,19 +125,24 @@ Pose PoseFor(std::string_view state, float time, float length, float contact) {
       p.leg[0].x = Deg(-40) * jump;
       p.leg[1].x = Deg(85) * reach;
     }
-  } else if (state == "Hit") {  // struck: thrown back, arms flung up
+  } else if (state == "Hit") {  // struck: snapped back off the feet at once, arms flung out
+    float t = std::clamp(time / std::max(length, 0.01f), 0.0f, 1.0f);
+    float k = 1.0f - (1.0f - t) * (1.0f - t);  // the blow's speed is all at the start
+    p.body = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0.15f * k, -0.15f * k)) *
+             Turn({0, kHipY, 0}, {Deg(30) * k, 0, 0});
+    p.arm[0] = {Deg(70) * k, 0, Deg(-75) * k};
+    p.arm[1] = {Deg(70) * k, 0, Deg(75) * k};
+    p.leg[0].x = Deg(30) * k;
+    p.leg[1].x = Deg(45) * k;
+  } else if (state == "Fall") {  // tumbling over backwards, tucked, until flat on the back
     float k = Smooth(time / std::max(length, 0.01f));
-    p.body = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, -0.3f * k)), Deg(25) * k,
-                         glm::vec3(1, 0, 0));
-    p.arm[0] = {Deg(-60) * k, 0, Deg(-60) * k};
-    p.arm[1] = {Deg(-60) * k, 0, Deg(60) * k};
-  } else if (state == "Fall") {  // falling flat on the back about the heels
-    float k = Smooth(time / std::max(length, 0.01f));
-    p.body = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, -0.3f - 0.2f * k));
-    p.body = glm::rotate(p.body, Deg(25 + 65 * k), glm::vec3(1, 0, 0));
-    p.arm[0] = p.arm[1] = {Deg(-80), 0, 0};
-    p.arm[0].z = Deg(-70);
-    p.arm[1].z = Deg(70);
+    float tuck = std::sin(glm::pi<float>() * k);  // curled up while in the air
+    p.body = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0.15f - 1.0f * k, -0.15f)) *
+             Turn({0, kHipY, 0}, {Deg(30 + 420 * k), 0, 0});
+    p.arm[0] = {Deg(70 + 40 * tuck), 0, Deg(-75 + 40 * tuck)};
+    p.arm[1] = {Deg(70 + 40 * tuck), 0, Deg(75 - 40 * tuck)};
+    p.leg[0].x = Deg(30 + 60 * tuck);
+    p.leg[1].x = Deg(45 + 50 * tuck);
   } else if (state == "Dance") {  // sway, bounce, arms up in turn
     float beat = two_pi * time / 0.6f;
     p.body = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0.04f * std::abs(std::sin(beat)), 0));
