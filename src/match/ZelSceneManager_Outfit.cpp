@@ -56,10 +56,7 @@ void ZelSceneManager::SkinInit() {
 }
 
 int ZelSceneManager::GetobjEnum(const std::string& objname) const {
-  const auto& rows = ZelGameManager::Instance().ExcelLoadDataInfo().keyValueObjs;
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (Contains(rows[i].vsObjs, objname)) return static_cast<int>(i);
-  return -1;
+  return ZelGameManager::Instance().ExcelLoadDataInfo().SlotOf(objname);
 }
 
 void ZelSceneManager::RamObj() {

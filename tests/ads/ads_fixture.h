@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ads/AdsData.h"
+#include "app/GameComponents.h"
 #include "platform/log.h"
 #include "platform/mediation.h"
 #include "platform/runtime.h"
@@ -27,6 +28,7 @@ class AdsFixture : public ::testing::Test {
     options.content_dir = RUNWAY_SOURCE_CONTENT_DIR;
     options.data_dir = data_dir_;
     runtime_ = std::make_unique<platform::Runtime>(options);
+    runway::LinkLayers();
     MakeService(platform::ServicesConfig{}.mediation);
   }
 

@@ -14,7 +14,7 @@
 #include "app/test_dir.h"
 #include "characters/PersonScript.h"
 #include "core/GameTools.h"
-#include "core/StartGame.h"
+#include "app/StartGame.h"
 #include "match/ZelSceneManager.h"
 #include "platform/animation.h"
 #include "platform/audio.h"

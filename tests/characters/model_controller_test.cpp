@@ -12,7 +12,7 @@
 
 #include "characters/ModelController.h"
 #include "characters/character_fixture.h"
-#include "core/GameComponents.h"
+#include "app/GameComponents.h"
 #include "core/ZelGameManager.h"
 #include "platform/audio.h"
 #include "platform/log.h"

@@ -15,7 +15,7 @@
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
 #include "characters/character_fixture.h"
-#include "core/GameComponents.h"
+#include "app/GameComponents.h"
 #include "match/ZelSceneManager.h"
 #include "platform/audio.h"
 #include "platform/log.h"

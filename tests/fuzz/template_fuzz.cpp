@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "core/GameComponents.h"
+#include "app/GameComponents.h"
 #include "fuzz_support.h"
 #include "platform/runtime.h"
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "core/GameComponents.h"
+#include "app/GameComponents.h"
 #include "core/ZelGameManager.h"
 #include "match/ContentCheck.h"
 #include "platform/runtime.h"

@@ -14,7 +14,7 @@
 
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
-#include "core/GameComponents.h"
+#include "app/GameComponents.h"
 #include "core/ZelGameManager.h"
 #include "match/CamScript.h"
 #include "match/ZelSceneManager.h"

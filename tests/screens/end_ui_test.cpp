@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/GameComponents.h"
+#include "app/GameComponents.h"
 #include "core/GameTools.h"
 #include "core/ZelGameManager.h"
 #include "match/ZelSceneManager.h"

@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/GameComponents.h"
 #include "core/ZelGameManager.h"
 #include "platform/analytics.h"
 #include "platform/log.h"
@@ -94,6 +95,7 @@ class RemoteConfigFlowTest : public ::testing::Test {
     options.data_dir = data_dir_;
     options.trace_file = std::move(trace_file);
     runtime_ = std::make_unique<platform::Runtime>(options);
+    runway::LinkLayers();
     stored_ = Current();
     auto clock = [this] { return now_; };
     analytics_ = std::make_unique<platform::SimulatedAnalytics>(config.analytics, clock);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/GameTools.h"
-#include "core/StartGame.h"
+#include "app/StartGame.h"
 #include "core/ZelGameManager.h"
 #include "platform/log.h"
 #include "platform/mediation.h"

@@ -18,7 +18,7 @@
 
 #include "app/Autoplayer.h"
 #include "app/test_dir.h"
-#include "core/StartGame.h"
+#include "app/StartGame.h"
 #include "platform/log.h"
 #include "platform/outside_services.h"
 #include "platform/resources.h"

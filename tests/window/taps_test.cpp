@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app/test_dir.h"
-#include "core/GameComponents.h"
+#include "app/GameComponents.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include "platform/window/window.h"

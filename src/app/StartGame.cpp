@@ -1,7 +1,7 @@
-#include "core/StartGame.h"
+#include "app/StartGame.h"
 
-#include "core/Entry.h"
-#include "core/GameComponents.h"
+#include "app/Entry.h"
+#include "app/GameComponents.h"
 
 namespace runway {
 
