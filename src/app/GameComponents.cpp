@@ -4,6 +4,7 @@
 #include "ads/AdsData.h"
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
+#include "core/GameContext.h"
 #include "core/ZelGameManager.h"
 #include "match/CamScript.h"
 #include "match/ZelSceneManager.h"
@@ -15,6 +16,7 @@
 #include "services/AnalyticsProvider.h"
 #include "services/AudioManager.h"
 #include "services/RemoteConfigData.h"
+#include "services/RemoteConfigManager.h"
 #include "ui/BootScreenUI.h"
 #include "ui/GlobalCanvas.h"
 #include "ui/StartUI.h"
@@ -28,8 +30,14 @@ std::unique_ptr<platform::Component> Plain(const nlohmann::json&, platform::Temp
 }
 }  // namespace
 
-void RegisterGameComponents(platform::ComponentRegistry& registry) {
+void LinkGame(platform::Runtime& runtime) {
+  GameContext::Attach(runtime);
   LinkLayers();
+  // The analytics check's worker thread is the first to use it.
+  RemoteConfigManager::Instance();
+}
+
+void RegisterGameComponents(platform::ComponentRegistry& registry) {
   registry.Register("BootScreenUI", Plain<BootScreenUI>);
   registry.Register("StartUI", Plain<StartUI>);
   registry.Register("GamUI", Plain<GamUI>);

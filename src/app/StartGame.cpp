@@ -6,6 +6,7 @@
 namespace runway {
 
 void StartGame(platform::Runtime& runtime) {
+  LinkGame(runtime);
   RegisterGameComponents(runtime.GetResources().Components());
   runtime.GetScene().Create("Entry").AddComponent<Entry>();
 }

@@ -2,8 +2,8 @@
 
 #include <glm/common.hpp>
 
+#include "core/GameContext.h"
 #include "platform/log.h"
-#include "platform/runtime.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ void RequireTemplates(platform::Resources& resources) {
 }  // namespace
 
 ZelGameManager::ZelGameManager() {
-  auto& resources = platform::Runtime::Get().GetResources();
+  auto& resources = GameContext::Current().GetResources();
   RequireTemplates(resources);
   const std::string* names = resources.LoadText("Names/PLACES");
   if (!names) throw platform::ContentError("Names/PLACES", "the names text is missing");
@@ -67,19 +67,19 @@ void ZelGameManager::Init() {
 }
 
 void ZelGameManager::AdsInit() {
-  auto& runtime = platform::Runtime::Get();
-  float h = static_cast<float>(static_cast<int>(runtime.Screen().y));
+  GameContext& game = GameContext::Current();
+  float h = static_cast<float>(static_cast<int>(game.Screen().y));
   float v = 0.15f * h;
   if (v >= 90.0f)
     v = 90.0f;
   else if (v < 50.0f)
     v = 50.0f;
-  const platform::Template* prefab = runtime.GetResources().LoadTemplate("Prefabs/UI/BannerImage");
+  const platform::Template* prefab = game.GetResources().LoadTemplate("Prefabs/UI/BannerImage");
   if (!prefab)
     throw platform::ContentError("Prefabs/UI/BannerImage", "the banner frame template is missing");
   const StartupSteps& steps = Steps();
-  platform::SceneObject& frame = runtime.GetResources().Instantiate(
-      *prefab, runtime.GetScene(), steps.banner_parent ? steps.banner_parent() : nullptr);
+  platform::SceneObject& frame = game.GetResources().Instantiate(
+      *prefab, game.GetScene(), steps.banner_parent ? steps.banner_parent() : nullptr);
   frame.SetRectSize({frame.RectSize().x, v * 720.0f / 320.0f});
   if (steps.banner_made) steps.banner_made(frame);
 }

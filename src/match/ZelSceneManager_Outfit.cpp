@@ -7,11 +7,11 @@
 
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
+#include "core/GameContext.h"
 #include "core/ZelGameManager.h"
 #include "match/CamScript.h"
 #include "match/ZelSceneManager.h"
 #include "platform/random.h"
-#include "platform/runtime.h"
 #include "screens/GamUI.h"
 #include "services/AudioManager.h"
 
@@ -51,7 +51,7 @@ int PointsOf(int index) {
 void ZelSceneManager::SkinInit() {
   ObjSpriteKeyValue.clear();
   for (const platform::Sprite* sprite :
-       platform::Runtime::Get().GetResources().LoadAllSprites("ObjSprite"))
+       GameContext::Current().GetResources().LoadAllSprites("ObjSprite"))
     ObjSpriteKeyValue.emplace(sprite->name, sprite);  // file names are unique
 }
 

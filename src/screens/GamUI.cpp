@@ -6,10 +6,10 @@
 #include "ads/AdsCenter.h"
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
+#include "core/GameContext.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
-#include "platform/runtime.h"
 #include "screens/CoinCollect.h"
 #include "screens/MatchLink.h"
 #include "services/AudioManager.h"
@@ -43,13 +43,13 @@ void GamUI::Init() {
 void GamUI::PauseInit() {
   PauseButton = &ChildComponent<platform::Button>("PauseButton");
   PauseButton->AddClick([this] { Pause(); });
-  platform::Runtime& runtime = platform::Runtime::Get();
+  GameContext& game = GameContext::Current();
   static constexpr const char* kPauseScreen = "Prefabs/UI/PauseUI";
-  const std::string file = runtime.GetResources().FileFor(kPauseScreen, ".prefab.json").string();
-  const platform::Template* prefab = runtime.GetResources().LoadTemplate(kPauseScreen);
+  const std::string file = game.GetResources().FileFor(kPauseScreen, ".prefab.json").string();
+  const platform::Template* prefab = game.GetResources().LoadTemplate(kPauseScreen);
   if (!prefab) throw platform::ContentError(file, "the template is missing");
   // Its own root canvas: it must take taps while the game is held, which the panels cannot.
-  platform::SceneObject& screen = runtime.GetResources().Instantiate(*prefab, runtime.GetScene());
+  platform::SceneObject& screen = game.GetResources().Instantiate(*prefab, game.GetScene());
   screen.SetName("PauseUI");
   screen.SetActive(false);
   const platform::Canvas* canvas = screen.GetComponent<platform::Canvas>();

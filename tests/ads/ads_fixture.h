@@ -28,7 +28,7 @@ class AdsFixture : public ::testing::Test {
     options.content_dir = RUNWAY_SOURCE_CONTENT_DIR;
     options.data_dir = data_dir_;
     runtime_ = std::make_unique<platform::Runtime>(options);
-    runway::LinkLayers();
+    runway::LinkGame(*runtime_);
     MakeService(platform::ServicesConfig{}.mediation);
   }
 

@@ -57,6 +57,7 @@ class ContentCheck : public ::testing::TestWithParam<BrokenContent> {
     options.content_dir = root_ / "content";
     options.data_dir = root_ / "data";
     platform::Runtime runtime(options);
+    runway::LinkGame(runtime);
     runway::RegisterGameComponents(runtime.GetResources().Components());
     try {
       ZelGameManager::Instance().Init();

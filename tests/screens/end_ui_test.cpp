@@ -38,6 +38,7 @@ class EndUITest : public ::testing::Test {
     options.data_dir = data_;
     options.seed = 11;
     runtime_ = std::make_unique<platform::Runtime>(options);
+    runway::LinkGame(*runtime_);
     runway::RegisterGameComponents(runtime_->GetResources().Components());
     ZelGameManager::Instance();
     GlobalCanvas::Instance().Init();

@@ -44,6 +44,7 @@ class RankValueTest : public ::testing::Test {
     options.data_dir = data_;
     options.seed = seed;
     runtime_ = std::make_unique<platform::Runtime>(options);
+    runway::LinkGame(*runtime_);
     runway::RegisterGameComponents(runtime_->GetResources().Components());
     ZelGameManager::Instance();
     GlobalCanvas::Instance().Init();

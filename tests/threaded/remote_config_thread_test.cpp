@@ -111,7 +111,7 @@ class RemoteConfigThreadTest : public ::testing::Test {
     options.content_dir = ContentDir();
     options.data_dir = data_dir_;
     runtime_ = std::make_unique<platform::Runtime>(options);
-    runway::LinkLayers();
+    runway::LinkGame(*runtime_);
     stored_ = Current();
   }
   void TearDown() override {
