@@ -10,7 +10,7 @@
 
 #include "alloc_counter.h"
 #include "app/Autoplayer.h"
-#include "core/StartGame.h"
+#include "app/StartGame.h"
 #include "match/ZelSceneManager.h"
 #include "platform/log.h"
 #include "platform/runtime.h"

@@ -21,7 +21,7 @@
 #include "app/run.h"
 #include "app/script.h"
 #include "app/window_run.h"
-#include "core/StartGame.h"
+#include "app/StartGame.h"
 #include "platform/log.h"
 #include "platform/outside_services.h"
 #include "platform/resources.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "match/ZelSceneManager.h"
+#include "core/ZelGameManager.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "services/AudioManager.h"
@@ -108,7 +108,7 @@ void ModelController::SetObj(const std::string& objnama, bool IsOpen) {
   auto garment = [IsOpen](platform::SceneObject* start) {
     if (start) start->SetActive(!IsOpen);
   };
-  switch (ZelSceneManager::Instance().GetobjEnum(objnama)) {
+  switch (ZelGameManager::Instance().ExcelLoadDataInfo().SlotOf(objnama)) {
     case static_cast<int>(ObjEnum::Jacket):
       garment(StartCoat);
       break;

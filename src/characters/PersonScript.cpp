@@ -1,7 +1,6 @@
 #include "characters/PersonScript.h"
 
 #include "characters/ModelController.h"
-#include "match/ZelSceneManager.h"
 #include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/random.h"
@@ -53,12 +52,12 @@ void PersonScript::AIKick() {
 }
 
 void PersonScript::KickEvents() {
-  ZelSceneManager& match = ZelSceneManager::Instance();
-  if (this == match.Player) {
-    if (match.AI) match.AI->OnDie();
+  const Sides match = MatchSides ? MatchSides() : Sides{};
+  if (this == match.player) {
+    if (match.ai) match.ai->OnDie();
     AudioManager::Instance().Play("Win");
   } else {
-    if (match.Player) match.Player->OnDie();
+    if (match.player) match.player->OnDie();
     AudioManager::Instance().Play("Die");
   }
   AudioManager::Instance().Play("KickFX");

@@ -2,6 +2,7 @@
 // The runway character, the player or the AI: placing, walking, the AI's pick, the kick, the
 // knock-off and the winner's dance, and the timed opening of the result screen.
 
+#include <functional>
 #include <glm/vec3.hpp>
 #include <string>
 #include <vector>
@@ -27,6 +28,14 @@ class PersonScript : public platform::Component {
   void OnDance();
   void Restore();
   void OnAnimationEvent(std::string_view function) override;
+
+  // The two sides of the match in progress, asked when a kick lands. The match sits above the
+  // characters, so the composition root hands this in; empty: neither side is known.
+  struct Sides {
+    PersonScript* player = nullptr;
+    PersonScript* ai = nullptr;
+  };
+  static inline std::function<Sides()> MatchSides;
 
  private:
   friend struct PersonScriptProbe;  // tests that build a character by hand

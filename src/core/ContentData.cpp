@@ -34,6 +34,14 @@ const std::string& Group::SlotItem(int slot) const {
   }
 }
 
+int ExcelLoadData::SlotOf(const std::string& name) const {
+  for (size_t i = 0; i < keyValueObjs.size(); ++i) {
+    const auto& items = keyValueObjs[i].vsObjs;
+    if (std::find(items.begin(), items.end(), name) != items.end()) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 ExcelLoadData ExcelLoadData::Read(const platform::JsonReader& r, const nlohmann::json& json) {
   ExcelLoadData data;
   r.Each(json, "keyValueObjs", [&](const nlohmann::json& row, size_t) {

@@ -50,6 +50,9 @@ struct ExcelLoadData {
   std::vector<Enums> keyValueObjs;
   std::vector<Group> GroupKeyValues;
 
+  // The slot of an item name: the first row that lists it, or -1 (the empty name is in none).
+  int SlotOf(const std::string& name) const;
+
   static ExcelLoadData Read(const platform::JsonReader& reader, const nlohmann::json& json);
 };
 

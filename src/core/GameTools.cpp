@@ -1,10 +1,10 @@
 #include "core/GameTools.h"
 
-#include "platform/runtime.h"
+#include "core/GameContext.h"
 
 namespace {
 platform::Settings& Store() {
-  return platform::Runtime::Get().GetSettings();
+  return GameContext::Current().GetSettings();
 }
 }  // namespace
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/runtime.h"
+#include "core/GameContext.h"
 #include "platform/scene.h"
 
 namespace ZelEngine {
@@ -16,7 +16,7 @@ class SingleMono : public platform::Component {
  public:
   static T& Instance() {
     if (!instance || !object.Get()) {
-      auto& scene = platform::Runtime::Get().GetScene();
+      auto& scene = GameContext::Current().GetScene();
       // The game never changes scenes, so surviving a scene change needs nothing more.
       platform::SceneObject& made = scene.Create(std::string("Singleton") + T::kClassName);
       object = made.Ref();

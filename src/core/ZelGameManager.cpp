@@ -2,23 +2,13 @@
 
 #include <glm/common.hpp>
 
-#include "ads/AdsController.h"
-#include "ads/AdsData.h"
-#include "match/ZelSceneManager.h"
+#include "core/GameContext.h"
 #include "platform/log.h"
-#include "platform/runtime.h"
-#include "services/AnalyticsProvider.h"
-#include "services/AudioManager.h"
-#include "services/RemoteConfigData.h"
-#include "ui/GlobalCanvas.h"
 
 namespace {
 
-template <class T>
-const T& RequireAsset(const char* path) {
-  const T* asset = platform::Runtime::Get().GetResources().LoadAsset<T>(path);
-  if (!asset) throw platform::ContentError(path, "the required data asset is missing");
-  return *asset;
+void Run(const std::function<void()>& step) {
+  if (step) step();
 }
 
 // The panels the game's flow opens and waits for, and the coin the burst clones mid-match: without
@@ -36,7 +26,7 @@ void RequireTemplates(platform::Resources& resources) {
 }  // namespace
 
 ZelGameManager::ZelGameManager() {
-  auto& resources = platform::Runtime::Get().GetResources();
+  auto& resources = GameContext::Current().GetResources();
   RequireTemplates(resources);
   const std::string* names = resources.LoadText("Names/PLACES");
   if (!names) throw platform::ContentError("Names/PLACES", "the names text is missing");
@@ -58,39 +48,38 @@ ZelGameManager::ZelGameManager() {
       NameFlags.push_back(flag);
     }
   }
-  // The store owns both records and made them non-const; the game updates them in place (the
-  // remote table is republished by remote configuration).
-  AdsData = const_cast<::AdsData*>(&RequireAsset<::AdsData>("AdsData"));
-  AdvertisementData =
-      const_cast<::AdvertisementData*>(&RequireAsset<::AdvertisementData>("AdvertisementData"));
-  excelLoaddtainfo = &RequireAsset<ExcelLoadData>("Data/ExcelLoadData");
-  MaterialsDataInfo = &RequireAsset<MaterialsData>("Data/MaterialsData");
-  GradingKeyValues = RequireAsset<GradingData>("Data/GradingData").GetKeyValues();
-  NationSprites = &RequireAsset<GradingData>("Data/GradingData").NationSprites;
+  // The placement and remote-table records belong to higher folders, which read them here.
+  if (Steps().load_records) Steps().load_records(*this, resources);
+  excelLoaddtainfo = &RequireAsset<ExcelLoadData>(resources, "Data/ExcelLoadData");
+  MaterialsDataInfo = &RequireAsset<MaterialsData>(resources, "Data/MaterialsData");
+  GradingKeyValues = RequireAsset<GradingData>(resources, "Data/GradingData").GetKeyValues();
+  NationSprites = &RequireAsset<GradingData>(resources, "Data/GradingData").NationSprites;
 }
 
 void ZelGameManager::Init() {
-  AnalyticsProvider::AnalyticsInit();
-  AdsController::Instance().Init();
-  GlobalCanvas::Instance().Init();
+  const StartupSteps& steps = Steps();
+  Run(steps.analytics);
+  Run(steps.ads);
+  Run(steps.ui);
   AdsInit();
-  AudioManager::Instance().InitAudio();
-  ZelSceneManager::Instance().Init();
+  Run(steps.sound);
+  Run(steps.match);
 }
 
 void ZelGameManager::AdsInit() {
-  auto& runtime = platform::Runtime::Get();
-  float h = static_cast<float>(static_cast<int>(runtime.Screen().y));
+  GameContext& game = GameContext::Current();
+  float h = static_cast<float>(static_cast<int>(game.Screen().y));
   float v = 0.15f * h;
   if (v >= 90.0f)
     v = 90.0f;
   else if (v < 50.0f)
     v = 50.0f;
-  const platform::Template* prefab = runtime.GetResources().LoadTemplate("Prefabs/UI/BannerImage");
+  const platform::Template* prefab = game.GetResources().LoadTemplate("Prefabs/UI/BannerImage");
   if (!prefab)
     throw platform::ContentError("Prefabs/UI/BannerImage", "the banner frame template is missing");
-  platform::SceneObject& frame = runtime.GetResources().Instantiate(
-      *prefab, runtime.GetScene(), GlobalCanvas::Instance().GetUILayer(UILayer::Top));
+  const StartupSteps& steps = Steps();
+  platform::SceneObject& frame = game.GetResources().Instantiate(
+      *prefab, game.GetScene(), steps.banner_parent ? steps.banner_parent() : nullptr);
   frame.SetRectSize({frame.RectSize().x, v * 720.0f / 320.0f});
-  AdsController::Instance().BannerImage = &frame;
+  if (steps.banner_made) steps.banner_made(frame);
 }

@@ -2,18 +2,45 @@
 // The game manager: loads the read-only content once per process and runs the managers'
 // start-up calls in their fixed order.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/ContentData.h"
 #include "core/Single.h"
+#include "platform/resources.h"
 
 struct AdsData;
 struct AdvertisementData;
 
 class ZelGameManager : public Quillfen::Single<ZelGameManager> {
  public:
+  // What the start-up runs of the folders above this one. The composition root (src/app/) hands
+  // them in before the first Instance(); Init runs them in its fixed order. A step left empty is
+  // skipped.
+  struct StartupSteps {
+    // Loads the placement and remote-table assets into AdsData and AdvertisementData.
+    std::function<void(ZelGameManager&, platform::Resources&)> load_records;
+    std::function<void()> analytics;
+    std::function<void()> ads;
+    std::function<void()> ui;
+    // The top UI layer the banner frame goes on, and who keeps the frame once made.
+    std::function<platform::SceneObject*()> banner_parent;
+    std::function<void(platform::SceneObject&)> banner_made;
+    std::function<void()> sound;
+    std::function<void()> match;
+  };
+  static void SetStartupSteps(StartupSteps steps) { Steps() = std::move(steps); }
+
+  // A data asset the game cannot start without.
+  template <class T>
+  static const T& RequireAsset(platform::Resources& resources, const char* path) {
+    const T* asset = resources.LoadAsset<T>(path);
+    if (!asset) throw platform::ContentError(path, "the required data asset is missing");
+    return *asset;
+  }
+
   const ExcelLoadData& ExcelLoadDataInfo() const { return *excelLoaddtainfo; }
   const MaterialsData* MaterialsDataInfo = nullptr;
   const std::vector<const platform::Sprite*>* NationSprites = nullptr;
@@ -33,5 +60,9 @@ class ZelGameManager : public Quillfen::Single<ZelGameManager> {
  private:
   friend class Quillfen::Single<ZelGameManager>;
   ZelGameManager();
+  static StartupSteps& Steps() {
+    static StartupSteps steps;
+    return steps;
+  }
   const ExcelLoadData* excelLoaddtainfo = nullptr;
 };

@@ -7,11 +7,11 @@
 
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
+#include "core/GameContext.h"
 #include "core/ZelGameManager.h"
 #include "match/CamScript.h"
 #include "match/ZelSceneManager.h"
 #include "platform/random.h"
-#include "platform/runtime.h"
 #include "screens/GamUI.h"
 #include "services/AudioManager.h"
 
@@ -51,15 +51,12 @@ int PointsOf(int index) {
 void ZelSceneManager::SkinInit() {
   ObjSpriteKeyValue.clear();
   for (const platform::Sprite* sprite :
-       platform::Runtime::Get().GetResources().LoadAllSprites("ObjSprite"))
+       GameContext::Current().GetResources().LoadAllSprites("ObjSprite"))
     ObjSpriteKeyValue.emplace(sprite->name, sprite);  // file names are unique
 }
 
 int ZelSceneManager::GetobjEnum(const std::string& objname) const {
-  const auto& rows = ZelGameManager::Instance().ExcelLoadDataInfo().keyValueObjs;
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (Contains(rows[i].vsObjs, objname)) return static_cast<int>(i);
-  return -1;
+  return ZelGameManager::Instance().ExcelLoadDataInfo().SlotOf(objname);
 }
 
 void ZelSceneManager::RamObj() {

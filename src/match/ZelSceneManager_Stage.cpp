@@ -5,13 +5,13 @@
 
 #include "characters/PersonScript.h"
 #include "core/ContentData.h"
+#include "core/GameContext.h"
 #include "core/ZelGameManager.h"
 #include "match/CamScript.h"
 #include "match/ZelSceneManager.h"
 #include "platform/math.h"
 #include "platform/random.h"
 #include "platform/render.h"
-#include "platform/runtime.h"
 
 namespace {
 
@@ -83,9 +83,9 @@ platform::Camera& MainCamera(platform::Scene& scene) {
 }  // namespace
 
 void ZelSceneManager::PanlInit() {
-  auto& runtime = platform::Runtime::Get();
-  auto& resources = runtime.GetResources();
-  auto& scene = runtime.GetScene();
+  GameContext& game = GameContext::Current();
+  auto& resources = game.GetResources();
+  auto& scene = game.GetScene();
 
   const platform::Template* prefab = resources.LoadTemplate(kStagePath);
   if (!prefab) StageError("the stage template is missing");
@@ -125,9 +125,9 @@ void ZelSceneManager::PanlInit() {
 }
 
 void ZelSceneManager::LoadAIAndPlayer() {
-  auto& runtime = platform::Runtime::Get();
-  auto& resources = runtime.GetResources();
-  auto& scene = runtime.GetScene();
+  GameContext& game = GameContext::Current();
+  auto& resources = game.GetResources();
+  auto& scene = game.GetScene();
 
   ModelBase = &scene.Create("ModelBase");
   for (PersonScript** person : {&Player, &AI}) {

@@ -1,11 +1,11 @@
 #include "screens/CoinCollect.h"
 
+#include "core/GameContext.h"
 #include "platform/math.h"
 #include "platform/random.h"
-#include "platform/runtime.h"
 
 void CoinCollect::Init() {
-  PrefabCoin = platform::Runtime::Get().GetResources().LoadTemplate("Prefabs/UI/Coin");
+  PrefabCoin = GameContext::Current().GetResources().LoadTemplate("Prefabs/UI/Coin");
   if (!PrefabCoin)
     throw platform::ContentError("Prefabs/UI/Coin",
                                  "the coin template of the coin burst is missing");
@@ -88,9 +88,9 @@ platform::SceneObject* CoinCollect::GetObj() {
 }
 
 platform::SceneObject* CoinCollect::CreateCurrencyObj() {
-  auto& runtime = platform::Runtime::Get();
+  GameContext& game = GameContext::Current();
   platform::SceneObject& coin =
-      runtime.GetResources().Instantiate(*PrefabCoin, runtime.GetScene(), &Object());
+      game.GetResources().Instantiate(*PrefabCoin, game.GetScene(), &Object());
   coin.SetPosition(glm::vec3(0.0f));
   coin.SetRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
   return &coin;

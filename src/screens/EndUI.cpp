@@ -8,12 +8,12 @@
 #include "characters/PersonScript.h"
 #include "core/GameTools.h"
 #include "core/ZelGameManager.h"
-#include "match/ZelSceneManager.h"
 #include "platform/math.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
 #include "screens/CoinCollect.h"
 #include "screens/GamUI.h"
+#include "screens/MatchLink.h"
 #include "services/AudioManager.h"
 #include "ui/GlobalCanvas.h"
 
@@ -447,9 +447,9 @@ void EndUI::SetEndValue() {
 void EndUI::Close() {
   UIBase::Close();
   AdsCenter::Instance().CancelReward();
-  auto& matches = ZelSceneManager::Instance();
-  if (matches.Player) matches.Player->Restore();
-  if (matches.AI) matches.AI->Restore();
+  const MatchLink& match = MatchLink::Current();
+  if (PersonScript* player = match.player ? match.player() : nullptr) player->Restore();
+  if (PersonScript* ai = match.ai ? match.ai() : nullptr) ai->Restore();
   GlobalCanvas::Instance().CloceUI("GamUI");
   GlobalCanvas::Instance().OpenUI("StartUI", UILayer::Middle);
   Object().SetActive(false);

@@ -6,13 +6,12 @@
 #include "ads/AdsCenter.h"
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
-#include "match/CamScript.h"
-#include "match/ZelSceneManager.h"
+#include "core/GameContext.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
-#include "platform/runtime.h"
 #include "screens/CoinCollect.h"
+#include "screens/MatchLink.h"
 #include "services/AudioManager.h"
 #include "ui/GlobalCanvas.h"
 
@@ -44,13 +43,13 @@ void GamUI::Init() {
 void GamUI::PauseInit() {
   PauseButton = &ChildComponent<platform::Button>("PauseButton");
   PauseButton->AddClick([this] { Pause(); });
-  platform::Runtime& runtime = platform::Runtime::Get();
+  GameContext& game = GameContext::Current();
   static constexpr const char* kPauseScreen = "Prefabs/UI/PauseUI";
-  const std::string file = runtime.GetResources().FileFor(kPauseScreen, ".prefab.json").string();
-  const platform::Template* prefab = runtime.GetResources().LoadTemplate(kPauseScreen);
+  const std::string file = game.GetResources().FileFor(kPauseScreen, ".prefab.json").string();
+  const platform::Template* prefab = game.GetResources().LoadTemplate(kPauseScreen);
   if (!prefab) throw platform::ContentError(file, "the template is missing");
   // Its own root canvas: it must take taps while the game is held, which the panels cannot.
-  platform::SceneObject& screen = runtime.GetResources().Instantiate(*prefab, runtime.GetScene());
+  platform::SceneObject& screen = game.GetResources().Instantiate(*prefab, game.GetScene());
   screen.SetName("PauseUI");
   screen.SetActive(false);
   const platform::Canvas* canvas = screen.GetComponent<platform::Canvas>();
@@ -88,12 +87,7 @@ void GamUI::Open() {
   Object().SetActive(true);
   PauseButton->Object().SetActive(true);
   ScoreStart();
-  ZelSceneManager& scene = ZelSceneManager::Instance();
-  if (!scene._Camera) {
-    platform::log::Error("GamUI: the camera rig is not set up; the match cannot start");
-    return;
-  }
-  scene._Camera->GotoPin(scene.CamStartPin, [] { ZelSceneManager::Instance().OnPlay(); });
+  if (MatchLink::Current().fly_to_start) MatchLink::Current().fly_to_start();
 }
 
 void GamUI::Close() {
@@ -106,7 +100,8 @@ void GamUI::Close() {
 void GamUI::OpenTitle() {
   Title->SetActive(true);
   Title->SetAnchoredPosition({0.0f, 1140.0f});
-  TitleText->SetText(ZelSceneManager::Instance().RandomGroup.GroupName);
+  const MatchLink& match = MatchLink::Current();
+  TitleText->SetText(match.theme ? match.theme() : std::string());
 }
 
 void GamUI::SetButValue(std::vector<std::string> values) {
@@ -114,7 +109,9 @@ void GamUI::SetButValue(std::vector<std::string> values) {
   IsButsOpen = true;
   _slider->SetValue(0.0f);
   Values.clear();
-  const auto& pictures = ZelSceneManager::Instance().ObjSpriteKeyValue;
+  const MatchLink::Pictures no_pictures;
+  const MatchLink& match = MatchLink::Current();
+  const MatchLink::Pictures& pictures = match.item_pictures ? match.item_pictures() : no_pictures;
   for (size_t i = 0; i < ButImages.size(); ++i) {
     if (values.empty()) {
       // Fewer names than buttons: the remaining buttons stay empty rather than read past the list.
@@ -175,13 +172,14 @@ void GamUI::OnBut(int n, platform::Toggle* toggle, bool ison) {
   // A button left empty by a short offer has no item to put on or take off.
   if (place >= Values.size()) return;
   const std::string& name = Values[place];  // a copy would allocate for long names
-  ZelSceneManager& scene = ZelSceneManager::Instance();
-  if (!scene.Player) {
+  const MatchLink& match = MatchLink::Current();
+  PersonScript* player = match.player ? match.player() : nullptr;
+  if (!player) {
     platform::log::Error("GamUI: no player character to dress with \"" + name + "\"");
     return;
   }
-  scene.Player->GetModelController().SetObj(name, ison);
-  if (ison) scene.CamCloseUp(name);
+  player->GetModelController().SetObj(name, ison);
+  if (ison && match.close_up) match.close_up(name);
 }
 
 void GamUI::OnPlayerCollect() {
@@ -306,7 +304,8 @@ void GamUI::Kick4() {
 
 void GamUI::CloseKick() {
   KickBase->SetActive(false);
-  if (PersonScript* player = ZelSceneManager::Instance().Player)
+  const MatchLink& match = MatchLink::Current();
+  if (PersonScript* player = match.player ? match.player() : nullptr)
     player->OnKick(ButIndex);
   else
     platform::log::Error("GamUI: no player character to kick");

@@ -3,9 +3,9 @@
 #include <exception>
 #include <string>
 
+#include "core/GameContext.h"
 #include "platform/analytics.h"
 #include "platform/log.h"
-#include "platform/runtime.h"
 #include "services/RemoteConfigManager.h"
 
 namespace {
@@ -39,7 +39,7 @@ void AnalyticsProvider::AnalyticsInit() {
   platform::log::Info("Analytics: initialisation starts");
   try {
     platform::Analytics().CheckAndFixDependenciesAsync().ContinueWith(
-        AfterFirstCheck, platform::Runtime::Get().Workers());
+        AfterFirstCheck, GameContext::Current().Workers());
   } catch (const std::exception&) {
     return;
   }

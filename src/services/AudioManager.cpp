@@ -1,8 +1,8 @@
 #include "services/AudioManager.h"
 
+#include "core/GameContext.h"
 #include "platform/log.h"
 #include "platform/random.h"
-#include "platform/runtime.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ AudioData AudioData::Read(const platform::JsonReader& reader, const nlohmann::js
 void AudioManager::InitAudio() {
   platform::SceneObject& self = Object();
   self.AddComponent<platform::AudioListener>();
-  auto& resources = platform::Runtime::Get().GetResources();
+  auto& resources = GameContext::Current().GetResources();
   const AudioData* data = resources.LoadAsset<AudioData>(kAudioDataPath);
   if (!data) throw platform::ContentError(kAudioDataPath, "the sound table is missing");
   for (const char* name : kRequiredSounds) {

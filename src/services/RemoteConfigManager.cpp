@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "core/GameContext.h"
 #include "core/ZelGameManager.h"
 #include "platform/log.h"
 #include "platform/remote_config.h"
-#include "platform/runtime.h"
 #include "services/RemoteConfigData.h"
 
 namespace {
@@ -24,7 +24,7 @@ std::string TimeText(double seconds) {
 }
 
 platform::MainThreadQueue& MainQueue() {
-  return platform::Runtime::Get().GetEngine().MainQueue();
+  return GameContext::Current().GetEngine().MainQueue();
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ bool RemoteConfigManager::GetDate(std::string* problem) {
   platform::log::Info("收到数据 advertisement: " + text);
   RemoteConfigJson read;
   if (std::optional<std::string> what =
-          RemoteConfigJson::ReadValue(value, platform::Runtime::Get().GetResources(), &read)) {
+          RemoteConfigJson::ReadValue(value, GameContext::Current().GetResources(), &read)) {
     platform::log::Error(
         "remote config: the value of \"advertisement\" is not a table of rows; the table in force "
         "stays (" +

@@ -1,17 +1,17 @@
 #include "ui/BootScreenUI.h"
 
 #include "ads/AdsController.h"
+#include "core/GameContext.h"
 #include "core/GameTools.h"
 #include "platform/mediation.h"
-#include "platform/runtime.h"
 #include "ui/GlobalCanvas.h"
 
 namespace {
 
 // One handler for the whole process: the service may report long after the boot screen is gone.
 void OnSdkInitialized() {
-  if (!platform::Runtime::Exists()) return;
-  if (platform::Runtime::Get().DebugBuild()) platform::Mediation().ShowMediationDebugger();
+  if (!GameContext::Exists()) return;
+  if (GameContext::Current().DebugBuild()) platform::Mediation().ShowMediationDebugger();
   AdsController& ads = AdsController::Instance();
   ads.Play("banner");
   ads.LoadAds("interstitial");
@@ -25,7 +25,7 @@ void BootScreenUI::Init() {
   platform::MediationService& mediation = platform::Mediation();
   mediation.AddSdkInitializedHandler(&OnSdkInitialized);
   // A build secret: handed on, never written anywhere.
-  mediation.SetSdkKey(platform::Runtime::Get().Config("mediation.sdk_key"));
+  mediation.SetSdkKey(GameContext::Current().Config("mediation.sdk_key"));
   mediation.InitializeSdk();
   platform::SceneObject& bar = Child("Slider");
   platform::SceneObject* first = bar.Child(0);
@@ -60,7 +60,7 @@ void BootScreenUI::Close() {
 }
 
 void BootScreenUI::PlayOpenAds() {
-  platform::Settings& settings = platform::Runtime::Get().GetSettings();
+  platform::Settings& settings = GameContext::Current().GetSettings();
   if (settings.GetInt(GameTools::kIsOnceOpenGame, 1) == 1) {
     // The very first boot of an install shows no interstitial.
     settings.SetInt(GameTools::kIsOnceOpenGame, 0);

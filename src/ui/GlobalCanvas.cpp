@@ -1,7 +1,7 @@
 #include "ui/GlobalCanvas.h"
 
+#include "core/GameContext.h"
 #include "platform/log.h"
-#include "platform/runtime.h"
 
 namespace {
 platform::SceneObject& Require(platform::SceneObject* node, const std::string& what) {
@@ -12,12 +12,12 @@ platform::SceneObject& Require(platform::SceneObject* node, const std::string& w
 }  // namespace
 
 void GlobalCanvas::Init() {
-  auto& runtime = platform::Runtime::Get();
+  GameContext& game = GameContext::Current();
   const platform::Template* prefab =
-      runtime.GetResources().LoadTemplate("Prefabs/UI/GlobalCanvasGroup");
+      game.GetResources().LoadTemplate("Prefabs/UI/GlobalCanvasGroup");
   if (!prefab)
     throw platform::ContentError("Prefabs/UI/GlobalCanvasGroup", "the UI root template is missing");
-  platform::SceneObject& root = runtime.GetResources().Instantiate(*prefab, runtime.GetScene());
+  platform::SceneObject& root = game.GetResources().Instantiate(*prefab, game.GetScene());
   root.SetName("GlobalCanvasGroup");
   MainCanvas = &Require(root.Find("GlobalCanvas"), "GlobalCanvas");
   for (int layer = 0; layer < 4; ++layer)
@@ -33,7 +33,7 @@ void GlobalCanvas::Init() {
     throw platform::ContentError("Prefabs/UI/GlobalCanvasGroup",
                                  "needs canvas groups on GlobalCanvas and UIMask and a camera on "
                                  "UICamera");
-  if (auto* canvas = MainCanvas->GetComponent<platform::Canvas>()) canvas->Fit(runtime.Screen());
+  if (auto* canvas = MainCanvas->GetComponent<platform::Canvas>()) canvas->Fit(game.Screen());
 }
 
 platform::SceneObject* GlobalCanvas::GetUILayer(UILayer uILayer) const {
@@ -43,14 +43,14 @@ platform::SceneObject* GlobalCanvas::GetUILayer(UILayer uILayer) const {
 UIBase* GlobalCanvas::Find(const std::string& uiName, UILayer uILayer) {
   auto it = UISceneObjects.find(uiName);
   if (it == UISceneObjects.end()) {
-    auto& runtime = platform::Runtime::Get();
-    const platform::Template* prefab = runtime.GetResources().LoadTemplate("Prefabs/UI/" + uiName);
+    GameContext& game = GameContext::Current();
+    const platform::Template* prefab = game.GetResources().LoadTemplate("Prefabs/UI/" + uiName);
     if (!prefab) {
       platform::log::Error("未找到该UI界面：" + uiName);
       return nullptr;
     }
     platform::SceneObject& object =
-        runtime.GetResources().Instantiate(*prefab, runtime.GetScene(), GetUILayer(uILayer));
+        game.GetResources().Instantiate(*prefab, game.GetScene(), GetUILayer(uILayer));
     object.SetActive(false);
     object.SetName(uiName);
     UIBase* panel = object.GetComponent<UIBase>();

@@ -4,7 +4,6 @@
 
 #include "core/GameTools.h"
 #include "core/ZelGameManager.h"
-#include "match/ZelSceneManager.h"
 #include "platform/random.h"
 #include "services/AudioManager.h"
 #include "ui/GlobalCanvas.h"
@@ -48,7 +47,7 @@ void StartUI::ShowSound() {
 
 void StartUI::Open() {
   Object().SetActive(true);
-  ZelSceneManager::Instance().OnStart();
+  if (PrepareMatch) PrepareMatch();
   int level = GameTools::Level();
   LevelText->SetText("Level " + std::to_string(level));
   GradingText->SetText(GradeTitle(level));

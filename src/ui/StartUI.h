@@ -2,6 +2,7 @@
 // The start screen: level, grade title and coins; prepares the next match behind itself and
 // waits for the play button.
 
+#include <functional>
 #include <string>
 
 #include "platform/ui.h"
@@ -24,6 +25,10 @@ class StartUI : public UIBase {
   // The grade title shown for a level: its own, else that of the highest level below it that has
   // one, else "".
   static std::string GradeTitle(int level);
+
+  // Prepares the next match when the screen opens. The match sits above the screens, so the
+  // composition root hands this in; empty: nothing to prepare.
+  static inline std::function<void()> PrepareMatch;
 
  private:
   void OnPlayButton();

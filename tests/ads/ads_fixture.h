@@ -11,6 +11,7 @@
 
 #include "ads/AdsController.h"
 #include "ads/AdsData.h"
+#include "app/GameComponents.h"
 #include "platform/log.h"
 #include "platform/mediation.h"
 #include "platform/runtime.h"
@@ -28,6 +29,7 @@ class AdsFixture : public ::testing::Test {
     options.content_dir = RUNWAY_SOURCE_CONTENT_DIR;
     options.data_dir = data_dir_;
     runtime_ = std::make_unique<platform::Runtime>(options);
+    runway::LinkGame(*runtime_);
     MakeService(platform::ServicesConfig{}.mediation);
   }
 

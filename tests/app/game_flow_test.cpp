@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "app/Autoplayer.h"
+#include "app/GameComponents.h"
+#include "app/StartGame.h"
 #include "app/test_dir.h"
 #include "characters/PersonScript.h"
 #include "core/GameTools.h"
-#include "core/StartGame.h"
 #include "match/ZelSceneManager.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
@@ -46,6 +47,7 @@ class GameFlowTest : public ::testing::Test {
     options.worker_threads = worker_threads_;
     options.trace_file = trace_file_;
     runtime_ = std::make_unique<platform::Runtime>(options);
+    runway::LinkGame(*runtime_);
     platform::ServicesConfig config;
     std::string problem;
     ASSERT_TRUE(platform::ServicesConfig::Parse(services, config, problem)) << problem;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/GameComponents.h"
 #include "characters/ModelController.h"
 #include "characters/character_fixture.h"
-#include "core/GameComponents.h"
 #include "core/ZelGameManager.h"
 #include "platform/audio.h"
 #include "platform/log.h"
@@ -98,6 +98,7 @@ class ModelControllerTest : public ::testing::Test {
     options.content_dir = root_ / "content";
     options.data_dir = root_ / "data";
     runtime_ = std::make_unique<platform::Runtime>(options);
+    runway::LinkGame(*runtime_);
     runway::RegisterGameComponents(runtime_->GetResources().Components());
     AudioManager::Instance().InitAudio();
     platform::SetAudioObserver(&plays_);
@@ -387,6 +388,7 @@ TEST(ModelTemplate, AuthoredModelHoldsEveryContentItem) {
     options.content_dir = content;
     options.data_dir = pattern;
     platform::Runtime runtime(options);
+    runway::LinkGame(runtime);
     runway::RegisterGameComponents(runtime.GetResources().Components());
     auto& res = runtime.GetResources();
     platform::SceneObject& root =

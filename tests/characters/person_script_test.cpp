@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "app/GameComponents.h"
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
 #include "characters/character_fixture.h"
-#include "core/GameComponents.h"
 #include "match/ZelSceneManager.h"
 #include "platform/audio.h"
 #include "platform/log.h"
@@ -99,6 +99,7 @@ class PersonScriptTest : public ::testing::Test {
     options.data_dir = root_ / "data";
     options.seed = 7;
     runtime_ = std::make_unique<platform::Runtime>(options);
+    runway::LinkGame(*runtime_);
     auto& components = runtime_->GetResources().Components();
     runway::RegisterGameComponents(components);
     components.Register("TestResultPanel", [](const json&, platform::TemplateLoader&) {
@@ -346,6 +347,7 @@ TEST(AuthoredKicks, EveryKickClipRaisesTheFinish) {
     options.content_dir = content;
     options.data_dir = pattern;
     platform::Runtime runtime(options);
+    runway::LinkGame(runtime);
     runway::RegisterGameComponents(runtime.GetResources().Components());
     AudioManager::Instance().InitAudio();
     auto& res = runtime.GetResources();

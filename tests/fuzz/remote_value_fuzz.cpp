@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/GameComponents.h"
 #include "core/ZelGameManager.h"
 #include "fuzz_support.h"
 #include "platform/remote_config.h"
@@ -20,7 +21,7 @@ AdvertisementData& Table() {
     platform::RuntimeOptions options;
     options.content_dir = RUNWAY_SOURCE_CONTENT_DIR;
     options.data_dir = ScratchDir() / "data";
-    new platform::Runtime(std::move(options));
+    runway::LinkGame(*new platform::Runtime(std::move(options)));
     return ZelGameManager::Instance().AdvertisementData;
   }();
   if (!table) Fault("the game manager has no advertisement table");

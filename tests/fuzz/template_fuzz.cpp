@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "core/GameComponents.h"
+#include "app/GameComponents.h"
 #include "fuzz_support.h"
 #include "platform/runtime.h"
 
@@ -16,7 +16,9 @@ platform::Runtime& TheRuntime() {
     platform::RuntimeOptions options;
     options.content_dir = ContentDir();
     options.data_dir = ScratchDir() / "data";
-    return new platform::Runtime(std::move(options));
+    auto* made = new platform::Runtime(std::move(options));
+    runway::LinkGame(*made);
+    return made;
   }();
   return *runtime;
 }

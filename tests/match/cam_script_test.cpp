@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/GameComponents.h"
 #include "match/CamScript.h"
 #include "platform/math.h"
 #include "platform/runtime.h"
@@ -37,6 +38,7 @@ class CamScriptTest : public ::testing::Test {
     options.content_dir = root_ / "content";
     options.data_dir = root_ / "data";
     runtime_ = std::make_unique<platform::Runtime>(options);
+    runway::LinkGame(*runtime_);
 
     auto& scene = runtime_->GetScene();
     player_ = &scene.Create("Player");

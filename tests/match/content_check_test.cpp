@@ -10,7 +10,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "core/GameComponents.h"
+#include "app/GameComponents.h"
 #include "core/ZelGameManager.h"
 #include "match/ContentCheck.h"
 #include "platform/runtime.h"
@@ -57,6 +57,7 @@ class ContentCheck : public ::testing::TestWithParam<BrokenContent> {
     options.content_dir = root_ / "content";
     options.data_dir = root_ / "data";
     platform::Runtime runtime(options);
+    runway::LinkGame(runtime);
     runway::RegisterGameComponents(runtime.GetResources().Components());
     try {
       ZelGameManager::Instance().Init();

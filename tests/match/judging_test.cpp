@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app/GameComponents.h"
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
-#include "core/GameComponents.h"
 #include "core/GameTools.h"
 #include "core/ZelGameManager.h"
 #include "match/ZelSceneManager.h"
@@ -58,6 +58,7 @@ class JudgingTest : public ::testing::Test {
     options.data_dir = data_;
     options.seed = 5;
     runtime_ = std::make_unique<platform::Runtime>(options);
+    runway::LinkGame(*runtime_);
     runway::RegisterGameComponents(runtime_->GetResources().Components());
     ZelGameManager::Instance();
     GlobalCanvas::Instance().Init();

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/GameComponents.h"
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
-#include "core/GameComponents.h"
 #include "core/ZelGameManager.h"
 #include "match/ZelSceneManager.h"
 #include "platform/audio.h"
@@ -70,6 +70,7 @@ class MatchRig {
     options.data_dir = root_ / "data";
     options.seed = seed;
     runtime_ = std::make_unique<platform::Runtime>(options);
+    runway::LinkGame(*runtime_);
     auto audio = std::make_unique<RecordingAudio>(runtime_->GetEngine());
     audio_ = audio.get();
     runtime_->SetAudioBackend(std::move(audio));

@@ -12,9 +12,9 @@
 #include <set>
 #include <string>
 
+#include "app/GameComponents.h"
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
-#include "core/GameComponents.h"
 #include "core/ZelGameManager.h"
 #include "match/CamScript.h"
 #include "match/ZelSceneManager.h"
@@ -209,6 +209,7 @@ class StageTest : public ::testing::Test {
     options.data_dir = root_ / "data";
     options.seed = 7;
     runtime_ = std::make_unique<platform::Runtime>(options);
+    runway::LinkGame(*runtime_);
     runway::RegisterGameComponents(runtime_->GetResources().Components());
   }
 

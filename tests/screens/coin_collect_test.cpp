@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "app/GameComponents.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
@@ -40,6 +41,7 @@ class CoinCollectTest : public ::testing::Test {
     options.data_dir = dir_ / "data";
     options.seed = 3;
     runtime_ = std::make_unique<platform::Runtime>(options);
+    runway::LinkGame(*runtime_);
     runtime_->GetResources().Components().Register(
         "CoinCollect",
         [](const json&, platform::TemplateLoader&) { return std::make_unique<CoinCollect>(); });

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/GameComponents.h"
+#include "app/GameComponents.h"
 #include "core/GameTools.h"
 #include "core/ZelGameManager.h"
 #include "match/ZelSceneManager.h"
@@ -38,6 +38,7 @@ class EndUITest : public ::testing::Test {
     options.data_dir = data_;
     options.seed = 11;
     runtime_ = std::make_unique<platform::Runtime>(options);
+    runway::LinkGame(*runtime_);
     runway::RegisterGameComponents(runtime_->GetResources().Components());
     ZelGameManager::Instance();
     GlobalCanvas::Instance().Init();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameComponents.h"
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
 #include "match/CamScript.h"
@@ -140,6 +141,7 @@ class GamUITest : public ::testing::Test {
     fs::create_directories(options.data_dir);
     options.seed = 7;
     runtime_ = std::make_unique<platform::Runtime>(options);
+    runway::LinkGame(*runtime_);
     auto& registry = runtime_->GetResources().Components();
     registry.Register(
         "GamUI", [](const json&, platform::TemplateLoader&) { return std::make_unique<GamUI>(); });

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/GameComponents.h"
+#include "app/GameComponents.h"
 #include "core/GameTools.h"
 #include "core/ZelGameManager.h"
 #include "platform/log.h"
@@ -44,6 +44,7 @@ class RankValueTest : public ::testing::Test {
     options.data_dir = data_;
     options.seed = seed;
     runtime_ = std::make_unique<platform::Runtime>(options);
+    runway::LinkGame(*runtime_);
     runway::RegisterGameComponents(runtime_->GetResources().Components());
     ZelGameManager::Instance();
     GlobalCanvas::Instance().Init();

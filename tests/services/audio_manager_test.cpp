@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameComponents.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
@@ -98,7 +99,9 @@ class AudioManagerTest : public ::testing::Test {
     platform::RuntimeOptions options;
     options.content_dir = content;
     options.data_dir = data_;
-    return std::make_unique<platform::Runtime>(options);
+    auto runtime = std::make_unique<platform::Runtime>(options);
+    runway::LinkGame(*runtime);
+    return runtime;
   }
   platform::AudioSource& Source(AudioManager& audio, const std::string& name) {
     Sound* sound = audio.FindSound(name);

@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/GameComponents.h"
 #include "core/ZelGameManager.h"
 #include "platform/analytics.h"
 #include "platform/log.h"
@@ -94,6 +95,7 @@ class RemoteConfigFlowTest : public ::testing::Test {
     options.data_dir = data_dir_;
     options.trace_file = std::move(trace_file);
     runtime_ = std::make_unique<platform::Runtime>(options);
+    runway::LinkGame(*runtime_);
     stored_ = Current();
     auto clock = [this] { return now_; };
     analytics_ = std::make_unique<platform::SimulatedAnalytics>(config.analytics, clock);
@@ -326,7 +328,9 @@ TEST_F(RemoteConfigFlowTest, UnavailableDependenciesLeaveTheStoredTable) {
                                    "services: unavailable-missing"));
   EXPECT_EQ(log_.Lines().back().level, platform::log::Level::Error);
   EXPECT_EQ(Current(), stored_);
-  EXPECT_FALSE(RemoteConfigManager::Exists());
+  // The manager is made at start-up; its set-up never ran, so nothing was ever fetched (a fetch
+  // with the success outcome would be answered within these 3 s).
+  EXPECT_EQ(platform::RemoteConfig().Info().last_fetch_status, platform::LastFetchStatus::Pending);
 }
 
 TEST_F(RemoteConfigFlowTest, WithoutAnAnalyticsServiceTheCheckNeverStarts) {

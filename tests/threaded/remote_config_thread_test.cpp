@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/GameComponents.h"
 #include "core/ZelGameManager.h"
 #include "platform/log.h"
 #include "platform/outside_services.h"
@@ -110,6 +111,7 @@ class RemoteConfigThreadTest : public ::testing::Test {
     options.content_dir = ContentDir();
     options.data_dir = data_dir_;
     runtime_ = std::make_unique<platform::Runtime>(options);
+    runway::LinkGame(*runtime_);
     stored_ = Current();
   }
   void TearDown() override {

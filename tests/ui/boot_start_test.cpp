@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/GameComponents.h"
+#include "app/StartGame.h"
 #include "core/GameTools.h"
-#include "core/StartGame.h"
 #include "core/ZelGameManager.h"
 #include "platform/log.h"
 #include "platform/mediation.h"
@@ -102,6 +103,7 @@ class BootStartTest : public ::testing::Test {
     options.debug_build = debug_build;
     options.config = {{"mediation.sdk_key", kSdkKey}};
     runtime_ = std::make_unique<platform::Runtime>(options);
+    runway::LinkGame(*runtime_);
     platform::SetAudioObserver(&sounds_);
     runway::StartGame(*runtime_);
   }

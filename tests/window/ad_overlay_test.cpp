@@ -20,7 +20,7 @@
 #include "app/script.h"
 #include "app/test_dir.h"
 #include "app/window_run.h"
-#include "core/StartGame.h"
+#include "app/StartGame.h"
 
 namespace runway::app {
 namespace {

@@ -17,15 +17,16 @@
 #include <vector>
 
 #include "app/Autoplayer.h"
+#include "app/GameComponents.h"
+#include "app/StartGame.h"
+#include "app/host.h"
 #include "app/test_dir.h"
-#include "core/StartGame.h"
 #include "platform/log.h"
 #include "platform/outside_services.h"
 #include "platform/resources.h"
 #include "platform/runtime.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
-#include "app/host.h"
 #include "platform/window/text.h"
 #include "screens/GamUI.h"
 #include "ui/GlobalCanvas.h"
@@ -336,6 +337,7 @@ TEST(ScreenLayout, EveryLabelOfAMatchIsReadableAtEverySize) {
     options.screen = size;
     options.config["mediation.sdk_key"] = std::string(86, 'k');
     auto runtime = std::make_unique<platform::Runtime>(options);
+    runway::LinkGame(*runtime);
     platform::ServicesConfig config;
     ASSERT_TRUE(platform::ServicesConfig::Parse("{}", config, error)) << error;
     platform::OutsideServices services(config, 5);

@@ -17,7 +17,7 @@
 #include "app/run.h"
 #include "app/test_dir.h"
 #include "app/window_run.h"
-#include "core/StartGame.h"
+#include "app/StartGame.h"
 #include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/ui.h"

@@ -10,8 +10,8 @@
 #include <iterator>
 #include <memory>
 
+#include "app/GameComponents.h"
 #include "app/test_dir.h"
-#include "core/GameComponents.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include "platform/window/window.h"
@@ -51,6 +51,7 @@ class PanelTaps : public ::testing::TestWithParam<std::string> {
     options.data_dir = dir_.Path() / "data";
     options.screen = glm::vec2(kDrawable);
     runtime_ = std::make_unique<Runtime>(options);
+    runway::LinkGame(*runtime_);
     runway::RegisterGameComponents(runtime_->GetResources().Components());
   }
 

@@ -1,11 +1,12 @@
-#include "core/StartGame.h"
+#include "app/StartGame.h"
 
-#include "core/Entry.h"
-#include "core/GameComponents.h"
+#include "app/Entry.h"
+#include "app/GameComponents.h"
 
 namespace runway {
 
 void StartGame(platform::Runtime& runtime) {
+  LinkGame(runtime);
   RegisterGameComponents(runtime.GetResources().Components());
   runtime.GetScene().Create("Entry").AddComponent<Entry>();
 }

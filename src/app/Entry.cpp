@@ -1,4 +1,4 @@
-#include "core/Entry.h"
+#include "app/Entry.h"
 
 #include "core/ZelGameManager.h"
 #include "ui/GlobalCanvas.h"

@@ -1,0 +1,105 @@
+#include "app/GameComponents.h"
+
+#include "ads/AdsController.h"
+#include "ads/AdsData.h"
+#include "characters/ModelController.h"
+#include "characters/PersonScript.h"
+#include "core/GameContext.h"
+#include "core/ZelGameManager.h"
+#include "match/CamScript.h"
+#include "match/ZelSceneManager.h"
+#include "platform/log.h"
+#include "screens/CoinCollect.h"
+#include "screens/EndUI.h"
+#include "screens/GamUI.h"
+#include "screens/MatchLink.h"
+#include "services/AnalyticsProvider.h"
+#include "services/AudioManager.h"
+#include "services/RemoteConfigData.h"
+#include "services/RemoteConfigManager.h"
+#include "ui/BootScreenUI.h"
+#include "ui/GlobalCanvas.h"
+#include "ui/StartUI.h"
+
+namespace runway {
+
+namespace {
+template <class T>
+std::unique_ptr<platform::Component> Plain(const nlohmann::json&, platform::TemplateLoader&) {
+  return std::make_unique<T>();
+}
+}  // namespace
+
+void LinkGame(platform::Runtime& runtime) {
+  GameContext::Attach(runtime);
+  LinkLayers();
+  // The analytics check's worker thread is the first to use it.
+  RemoteConfigManager::Instance();
+}
+
+void RegisterGameComponents(platform::ComponentRegistry& registry) {
+  registry.Register("BootScreenUI", Plain<BootScreenUI>);
+  registry.Register("StartUI", Plain<StartUI>);
+  registry.Register("GamUI", Plain<GamUI>);
+  registry.Register("CoinCollect", Plain<CoinCollect>);
+  registry.Register("EndUI", Plain<EndUI>);
+  registry.Register("ModelController", [](const nlohmann::json& f, platform::TemplateLoader& l) {
+    auto model = std::make_unique<ModelController>();
+    model->StartCoat = l.NodeRef(f, "StartCoat");
+    model->Starttrousers = l.NodeRef(f, "Starttrousers");
+    model->DieFXObject = l.NodeRef(f, "DieFX");
+    if (!model->StartCoat || !model->Starttrousers || !model->DieFXObject)
+      l.Fail("", "ModelController needs StartCoat, Starttrousers and DieFX");
+    return model;
+  });
+}
+
+void LinkLayers() {
+  // The start-up order itself is written in ZelGameManager::Init; these are its steps.
+  ZelGameManager::StartupSteps steps;
+  steps.load_records = [](ZelGameManager& game, platform::Resources& resources) {
+    // The store owns both records and made them non-const; the game updates them in place (the
+    // remote table is republished by remote configuration).
+    game.AdsData =
+        const_cast<::AdsData*>(&ZelGameManager::RequireAsset<::AdsData>(resources, "AdsData"));
+    game.AdvertisementData = const_cast<::AdvertisementData*>(
+        &ZelGameManager::RequireAsset<::AdvertisementData>(resources, "AdvertisementData"));
+  };
+  steps.analytics = [] { AnalyticsProvider::AnalyticsInit(); };
+  steps.ads = [] { AdsController::Instance().Init(); };
+  steps.ui = [] { GlobalCanvas::Instance().Init(); };
+  steps.banner_parent = [] { return GlobalCanvas::Instance().GetUILayer(UILayer::Top); };
+  steps.banner_made = [](platform::SceneObject& frame) {
+    AdsController::Instance().BannerImage = &frame;
+  };
+  steps.sound = [] { AudioManager::Instance().InitAudio(); };
+  steps.match = [] { ZelSceneManager::Instance().Init(); };
+  ZelGameManager::SetStartupSteps(std::move(steps));
+
+  StartUI::PrepareMatch = [] { ZelSceneManager::Instance().OnStart(); };
+  PersonScript::MatchSides = [] {
+    const ZelSceneManager& match = ZelSceneManager::Instance();
+    return PersonScript::Sides{match.Player, match.AI};
+  };
+
+  MatchLink& link = MatchLink::Current();
+  link.player = [] { return ZelSceneManager::Instance().Player; };
+  link.ai = [] { return ZelSceneManager::Instance().AI; };
+  link.fly_to_start = [] {
+    ZelSceneManager& scene = ZelSceneManager::Instance();
+    if (!scene._Camera) {
+      platform::log::Error("GamUI: the camera rig is not set up; the match cannot start");
+      return;
+    }
+    scene._Camera->GotoPin(scene.CamStartPin, [] { ZelSceneManager::Instance().OnPlay(); });
+  };
+  link.theme = []() -> const std::string& {
+    return ZelSceneManager::Instance().RandomGroup.GroupName;
+  };
+  link.item_pictures = []() -> const MatchLink::Pictures& {
+    return ZelSceneManager::Instance().ObjSpriteKeyValue;
+  };
+  link.close_up = [](const std::string& name) { ZelSceneManager::Instance().CamCloseUp(name); };
+}
+
+}  // namespace runway

@@ -1,0 +1,33 @@
+#pragma once
+// What the in-match and result panels ask of the match that runs them. The match controller sits
+// above the screens, so the composition root (src/app/) fills this in once; an empty entry
+// answers nothing (no character, no theme, no pictures).
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace platform {
+struct Sprite;
+}
+class PersonScript;
+
+struct MatchLink {
+  using Pictures = std::map<std::string, const platform::Sprite*>;
+
+  std::function<PersonScript*()> player;
+  std::function<PersonScript*()> ai;
+  // The camera's flight to the walk start, at whose end the walk begins.
+  std::function<void()> fly_to_start;
+  // The theme's title and the picture of each item name.
+  std::function<const std::string&()> theme;
+  std::function<const Pictures&()> item_pictures;
+  // A pick by the player: its effect and the close-up.
+  std::function<void(const std::string&)> close_up;
+
+  // The one link of the process.
+  static MatchLink& Current() {
+    static MatchLink link;
+    return link;
+  }
+};
