@@ -1,10 +1,10 @@
 #include "ads/AdsController.h"
 
 #include "ads/AdsCenter.h"
+#include "core/GameContext.h"
 #include "core/ZelGameManager.h"
 #include "platform/log.h"
 #include "platform/random.h"
-#include "platform/runtime.h"
 
 AdsController::AdsController() {
   RegisterAdNetworks(Sources);
@@ -15,7 +15,7 @@ AdSetup AdsController::Setup() {
   setup.sources = &Sources;
   setup.mediation = &platform::Mediation;
   setup.resumeGame = [] {
-    if (platform::Runtime::Exists()) platform::Runtime::Get().GetEngine().SetTimeScale(1.0f);
+    if (GameContext::Exists()) GameContext::Current().GetEngine().SetTimeScale(1.0f);
   };
   setup.hideBannerFrame = [this] {
     if (BannerImage) BannerImage->SetActive(false);

@@ -10,7 +10,6 @@
 #include "core/ZelGameManager.h"
 #include "platform/math.h"
 #include "platform/random.h"
-#include "platform/runtime.h"
 #include "screens/CoinCollect.h"
 #include "screens/GamUI.h"
 #include "screens/MatchLink.h"
