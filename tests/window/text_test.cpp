@@ -317,6 +317,16 @@ TEST_F(LinesDrawnWhole, AFullAtlasStartsAfreshAndEveryFrameStillDrawsItsTexts) {
   EXPECT_EQ(quads.size(), 5u);
 }
 
+TEST_F(LinesDrawnWhole, LinesWithoutInkAreBoundedToo) {
+  Load(0, 0);  // every line drawn whole is blank: it takes no room in the atlas
+  const int before = atlas_->Generation();
+  for (int i = 0; i < 5000; ++i) {
+    Run("Σ" + std::to_string(i));
+    atlas_->TakeUploads();
+  }
+  EXPECT_GE(atlas_->Generation(), before + 2) << "the atlas started afresh as lines piled up";
+}
+
 // Shaping with the fonts the window draws with.
 class Shaping : public ::testing::Test {
  protected:

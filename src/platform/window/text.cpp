@@ -229,6 +229,8 @@ int FontAtlas::DrawnLine(std::span<const uint32_t> line) {
   if (auto it = line_numbers_.find(key); it != line_numbers_.end()) return it->second;
   LineBox box{};
   if (!shaper_->MeasureLine(line, box) || box.w + 2 > kWidth || box.h + 2 > kMaxHeight) return -1;
+  // Lines with no ink take no room in the atlas; the count keeps a stream of them bounded too.
+  if (lines_.size() + 1 >= kMaxLines) full_ = true;
   const int number = static_cast<int>(lines_.size());
   lines_.push_back(key);
   line_numbers_.emplace(std::move(key), number);

@@ -119,6 +119,7 @@ class FontAtlas {
   static constexpr size_t kMaxShaped = 512;
   std::unordered_map<std::string, Shaped, TextHash, std::equal_to<>> shaped_;
   // The lines the shaper draws whole, each once: by number, and the number of each.
+  static constexpr size_t kMaxLines = 2048;
   std::vector<std::u32string> lines_;
   std::unordered_map<std::u32string, int> line_numbers_;
 };
