@@ -57,6 +57,69 @@ mergeInto(LibraryManager.library, {
       audio.node = null;
     }
   },
+  // Text: the game's font files as faces of the page, and lines the game cannot shape itself
+  // drawn by the canvas's text into a coverage bitmap for its glyph atlas.
+  $runwayText: {faces: [], context: null},
+  $runwayTextContext__deps: ['$runwayText'],
+  $runwayTextContext: function(text, pixelSize) {
+    if (!runwayText.context) {
+      // A canvas of the document, not in it: it draws with the document's fonts.
+      runwayText.context = document.createElement('canvas').getContext('2d',
+                                                                       {willReadFrequently: true});
+    }
+    var context = runwayText.context;
+    context.font = pixelSize + 'px ' + (runwayText.faces.join(', ') || 'sans-serif');
+    // A line's direction is that of its first letter, as the native layout takes it.
+    var letter = text.match(/\p{L}/u);
+    var rtl = letter && /[\p{Script=Arabic}\p{Script=Hebrew}\p{Script=Syriac}\p{Script=Thaana}\p{Script=Nko}]/u.test(letter[0]);
+    context.direction = rtl ? 'rtl' : 'ltr';
+    context.textAlign = 'left';
+    context.textBaseline = 'alphabetic';
+    context.fillStyle = '#fff';
+    return context;
+  },
+  runway_text_face__deps: ['$FS', '$runwayText'],
+  runway_text_face: function(index, path, sizeAdjust) {
+    var file = UTF8ToString(path);
+    var family = 'runway-text-' + index;
+    try {
+      var face = new FontFace(family, FS.readFile(file),
+                              {sizeAdjust: (sizeAdjust * 100).toFixed(4) + '%'});
+      document.fonts.add(face);
+      if (face.status !== 'loaded') err('runway: the font ' + file + ' is ' + face.status);
+    } catch (e) {
+      err('runway: the font ' + file + ' is not the page\'s: ' + e);
+    }
+    runwayText.faces[index] = '"' + family + '"';
+  },
+  runway_text_measure__deps: ['$runwayTextContext'],
+  runway_text_measure: function(text, pixelSize, metrics) {
+    var line = UTF8ToString(text);
+    var m = runwayTextContext(line, pixelSize).measureText(line);
+    var at = metrics >> 2;
+    HEAPF32[at] = m.width;
+    HEAPF32[at + 1] = m.actualBoundingBoxLeft;
+    HEAPF32[at + 2] = m.actualBoundingBoxRight;
+    HEAPF32[at + 3] = m.actualBoundingBoxAscent;
+    HEAPF32[at + 4] = m.actualBoundingBoxDescent;
+  },
+  runway_text_draw__deps: ['$runwayTextContext', '$runwayText'],
+  runway_text_draw: function(text, pixelSize, left, top, w, h, pixels) {
+    var line = UTF8ToString(text);
+    var context = runwayText.context;
+    if (!context || context.canvas.width < w || context.canvas.height < h) {
+      runwayTextContext(line, pixelSize);  // made, to be sized
+      context = runwayText.context;
+      // A larger canvas forgets its settings: they are set again below.
+      context.canvas.width = Math.max(context.canvas.width, w);
+      context.canvas.height = Math.max(context.canvas.height, h);
+    }
+    context = runwayTextContext(line, pixelSize);
+    context.clearRect(0, 0, w, h);
+    context.fillText(line, -left, -top);
+    var data = context.getImageData(0, 0, w, h).data;
+    for (var i = 0, n = w * h; i < n; ++i) HEAPU8[pixels + i] = data[4 * i + 3];
+  },
   runway_page_ended: function(reason, code, message) {
     if (Module['onEnded']) Module['onEnded'](UTF8ToString(reason), code, UTF8ToString(message));
   },

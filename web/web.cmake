@@ -46,7 +46,7 @@ file(WRITE "${CMAKE_BINARY_DIR}/stb_impl.cpp"
      "#define STB_TRUETYPE_IMPLEMENTATION\n#include <stb_truetype.h>\n")
 add_library(runway_web_draw STATIC src/platform/window/renderer.cpp src/platform/window/meshes.cpp
             src/platform/window/pose.cpp src/platform/window/text.cpp
-            src/platform/window/shaper_plain.cpp
+            src/platform/window/shaper_plain.cpp src/platform/window/shaper_canvas.cpp
             src/platform/window/clock.cpp src/platform/window/mixer.cpp
             src/platform/window/web_audio.cpp "${CMAKE_BINARY_DIR}/stb_impl.cpp")
 target_link_libraries(runway_web_draw PUBLIC runway_core)

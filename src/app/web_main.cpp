@@ -388,3 +388,30 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* runway_locate(const char* path) {
            std::to_string((1.0 - point.y / screen.y) * css_h);
   return answer.c_str();
 }
+
+// For a test that looks at what is drawn: "x y w h text" of the UI object at `path`, its
+// rectangle on the page (CSS pixels, origin top-left) and the text it shows (none when it is not
+// a label), when it is active; else "".
+extern "C" EMSCRIPTEN_KEEPALIVE const char* runway_rect(const char* path) {
+  static std::string answer;
+  answer.clear();
+  if (!platform::Runtime::Exists()) return answer.c_str();
+  platform::Runtime& runtime = platform::Runtime::Get();
+  platform::SceneObject* object = runway::app::FindByPath(runtime.GetScene(), path);
+  if (!object || !object->ActiveInHierarchy() || !object->IsRect()) return answer.c_str();
+  const auto* text = object->GetComponent<platform::Text>();
+  glm::vec3 c[4];
+  object->WorldCorners(c);
+  double css_w = 0, css_h = 0;
+  emscripten_get_element_css_size("#canvas", &css_w, &css_h);
+  const glm::vec2 screen = runtime.Screen();
+  const float x0 = std::min({c[0].x, c[1].x, c[2].x, c[3].x});
+  const float x1 = std::max({c[0].x, c[1].x, c[2].x, c[3].x});
+  const float y0 = std::min({c[0].y, c[1].y, c[2].y, c[3].y});
+  const float y1 = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
+  answer = std::to_string(x0 / screen.x * css_w) + " " +
+           std::to_string((1.0 - y1 / screen.y) * css_h) + " " +
+           std::to_string((x1 - x0) / screen.x * css_w) + " " +
+           std::to_string((y1 - y0) / screen.y * css_h) + " " + (text ? text->Value() : "");
+  return answer.c_str();
+}

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The browser build played in headless Chromium (SwiftShader's WebGL 2): the page loads and
 draws, touches play a match through a kick ad and its close button, a seeded autoplayed match
-matches the native headless run, saved progress survives reloads, and a hidden page holds the
-game.
+matches the native headless run, leaderboard names in Arabic, Devanagari and Thai are drawn
+shaped, saved progress survives reloads, and a hidden page holds the game.
 
 Usage: page_test.py SITE_DIR NATIVE_BINARY CONTENT_DIR SCREENSHOT_DIR [NODE_PROGRAM]
 """
@@ -30,6 +30,44 @@ SITE, NATIVE, CONTENT, SHOTS = (sys.argv[1:5] if len(sys.argv) >= 5 else (None,)
 NODE_PROGRAM = sys.argv[5] if len(sys.argv) >= 6 else None
 
 
+
+
+def ink(rows, channels, box, scale):
+    """Which pixels of a label's rectangle `box` (CSS pixels) in a screenshot are ink: those far
+    from the rectangle's most common colour. Rows of flags, top first."""
+    x, y, w, h = (round(v * scale) for v in box)
+    crop = [[tuple(row[(x + i) * channels:(x + i) * channels + 3]) for i in range(w)]
+            for row in rows[y:y + h]]
+    counts = {}
+    for line in crop:
+        for c in line:
+            counts[c] = counts.get(c, 0) + 1
+    ground = max(counts, key=counts.get)
+    return [[sum(abs(a - b) for a, b in zip(c, ground)) > 180 for c in line] for line in crop]
+
+
+def ink_parts(mask):
+    """The pieces of ink, joined by their eight neighbours, as (pixels, left, right), left first;
+    specks of three pixels or fewer left out."""
+    h, w = len(mask), len(mask[0])
+    seen, parts = set(), []
+    for j in range(h):
+        for i in range(w):
+            if not mask[j][i] or (i, j) in seen:
+                continue
+            todo, size, left, right = [(i, j)], 0, i, i
+            seen.add((i, j))
+            while todo:
+                a, b = todo.pop()
+                size += 1
+                left, right = min(left, a), max(right, a)
+                for n in ((a + da, b + db) for da in (-1, 0, 1) for db in (-1, 0, 1)):
+                    if 0 <= n[0] < w and 0 <= n[1] < h and mask[n[1]][n[0]] and n not in seen:
+                        seen.add(n)
+                        todo.append(n)
+            if size > 3:
+                parts.append((size, left, right))
+    return sorted(parts, key=lambda p: p[1])
 
 
 def trace_events(text):
@@ -276,6 +314,88 @@ class Page(unittest.TestCase):
         for key, text in mid_match.items():
             if key.endswith(".json"):
                 json.loads(text)  # whole files only
+
+    def test_leaderboard_names_in_scripts_that_join_and_stack_are_drawn_shaped(self):
+        # The game's names list, cut to one Arabic, one Devanagari and one Thai name with their
+        # flags: every row of the leaderboard shows one of them.
+        names = ["فاطمة", "प्रिया", "สมชาย"]
+        with open(os.path.join(CONTENT, "Names", "PLACES.txt"), encoding="utf-8") as f:
+            places = f.read().splitlines()
+        with open(os.path.join(CONTENT, "Names", "NATIONS.txt"), encoding="utf-8") as f:
+            nations = f.read().splitlines()
+        flags = [nations[places.index(name)] for name in names]
+        source = """(() => {
+          let module = undefined;
+          Object.defineProperty(window, 'Module', {configurable: true, get: () => module,
+            set: (m) => {
+              if (m === module) return;
+              module = m;
+              const ready = m.onRuntimeInitialized;
+              m.onRuntimeInitialized = () => {
+                FS.writeFile('/content/Names/PLACES.txt', %s);
+                FS.writeFile('/content/Names/NATIONS.txt', %s);
+                ready();
+              };
+            }});
+        })();""" % (json.dumps("\n".join(names) + "\n"), json.dumps("\n".join(flags) + "\n"))
+        script = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                             {"source": source})["identifier"]
+        try:
+            self.open("?seed=7&autoplay=&matches=1&fast=4")
+            # Once every name is in a row wholly inside the leaderboard's view, the page is
+            # hidden in the same step: the game holds on the frame that shows them.
+            rows = self.wait_for("""(() => {
+              const rect = (path) => {
+                const r = Module.ccall('runway_rect', 'string', ['string'], [path]).split(' ');
+                return r.length < 4 ? null : {x: +r[0], y: +r[1], w: +r[2], h: +r[3],
+                                              text: r.slice(4).join(' ')};
+              };
+              const view = rect('EndUI/ScrollView/Viewport');
+              const player = rect('EndUI/ScrollView/Viewport/Content/Player');
+              if (!view || !player) return null;
+              const rows = {};
+              for (let i = 0; i < 7; ++i) {
+                const r = rect('EndUI/ScrollView/Viewport/Content/Row' + i + '/NameText');
+                if (r && r.y >= view.y && r.y + r.h <= view.y + view.h &&
+                    (r.y >= player.y + player.h || r.y + r.h <= player.y))
+                  rows[r.text] = r;
+              }
+              if (Object.keys(rows).length < %d) return null;
+              Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});
+              Object.defineProperty(document, 'visibilityState', {configurable: true,
+                                    get: () => 'hidden'});
+              document.dispatchEvent(new Event('visibilitychange'));
+              return rows;
+            })()""" % len(names), 240, "every name on the leaderboard")
+        finally:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                        {"identifier": script})
+        time.sleep(0.3)  # the last frame reaches the screen
+        self.screenshot("web_leaderboard_names.png")
+        width, _, channels, shot = decode_png(self.driver.get_screenshot_as_png())
+        scale = width / self.js("return window.innerWidth")
+        mask = {name: ink(shot, channels, (r["x"], r["y"], r["w"], r["h"]), scale)
+                for name, r in rows.items()}
+        # Arabic: the letters join, and the word runs right to left. Alef joins no letter after
+        # it, so the name is two pieces: the longer, "طمة", on the left, then "فا".
+        arabic = ink_parts(mask["فاطمة"])
+        self.assertEqual(len(arabic), 2, f"joined letters, not one piece a letter: {arabic}")
+        self.assertGreater(arabic[0][2] - arabic[0][1], arabic[1][2] - arabic[1][1],
+                           "right to left")
+        # Devanagari: one piece under its head line, and the vowel sign i, written after the
+        # conjunct, drawn first: its loop over the head line sits at the word's left end.
+        devanagari = mask["प्रिया"]
+        self.assertEqual(len(ink_parts(devanagari)), 1, "one piece under its head line")
+        line = max(range(len(devanagari)), key=lambda j: sum(devanagari[j]))
+        over = [i for row in devanagari[:line - 1] for i, on in enumerate(row) if on]
+        drawn = [i for row in devanagari for i, on in enumerate(row) if on]
+        self.assertTrue(over, "the vowel sign's loop over the head line")
+        self.assertLess(sum(over) / len(over), min(drawn) + (max(drawn) - min(drawn)) / 3,
+                        "the vowel sign before its conjunct")
+        # Thai: its five letters, side by side.
+        self.assertGreaterEqual(len(ink_parts(mask["สมชาย"])), 4)
+        self.js("delete document.hidden; delete document.visibilityState;"
+                "document.dispatchEvent(new Event('visibilitychange'));")
 
     def test_a_hidden_page_holds_the_game_and_resumes_without_a_time_jump(self):
         self.open("?seed=9&trace=1&max-seconds=6")

@@ -193,6 +193,140 @@ TEST_F(Layout, AGlyphNoFontHasDrawsAsABox) {
   EXPECT_EQ(quads[0].u0, quads[0].u1) << "drawn from the solid texel";
 }
 
+// A shaper that draws its lines whole, as the browser's text engine does: every line with a
+// Greek letter in it, as a block of ink 10 texels a character wide (or `width`, when wider) and
+// `height` high; the rest glyph by glyph. It counts the lines it is asked to draw.
+class WholeLines final : public Shaper {
+ public:
+  WholeLines(int width, int height, int* drawn) : width_(width), height_(height), drawn_(drawn) {}
+  void AddFace(const ShaperFace& face) override { plain_->AddFace(face); }
+  float ShapeLine(std::span<const uint32_t> line, std::span<const int> faces, float box_advance,
+                  std::vector<PlacedGlyph>& out, int& missing) override {
+    return plain_->ShapeLine(line, faces, box_advance, out, missing);
+  }
+  bool MeasureLine(std::span<const uint32_t> line, LineBox& box) override {
+    if (std::none_of(line.begin(), line.end(), [](uint32_t c) { return c >= 0x370 && c < 0x400; }))
+      return false;
+    const int w = std::max(width_, 10 * static_cast<int>(line.size()));
+    box = {static_cast<float>(w), 0, -height_ + 10, w, height_};
+    return true;
+  }
+  void DrawLine(std::span<const uint32_t> line, const LineBox& box, uint8_t* pixels) override {
+    ++*drawn_;
+    std::fill_n(pixels, static_cast<size_t>(box.w) * box.h, static_cast<uint8_t>(line.size()));
+  }
+
+ private:
+  std::unique_ptr<Shaper> plain_ = MakePlainShaper();
+  int width_, height_;
+  int* drawn_;
+};
+
+class LinesDrawnWhole : public ::testing::Test {
+ protected:
+  void Load(int width, int height) {
+    std::string error;
+    atlas_ = FontAtlas::Load({kFont}, error, std::make_unique<WholeLines>(width, height, &drawn_));
+    if (!atlas_) GTEST_SKIP() << "DejaVu is not installed: " << error;
+  }
+  std::vector<GlyphQuad> Run(const std::string& text, int alignment = 0, int* missing = nullptr) {
+    std::vector<GlyphQuad> quads;
+    const int boxes = atlas_->Layout(text, 20.0f, alignment, 100.0f, 0.0f, 500.0f, 100.0f, quads);
+    if (missing) *missing = boxes;
+    return quads;
+  }
+  std::unique_ptr<FontAtlas> atlas_;
+  int drawn_ = 0;
+};
+
+TEST_F(LinesDrawnWhole, ALineIsOneBitmapPlacedAsAGlyphLineIsAndDrawnOnce) {
+  Load(0, 40);
+  // Text 20 px high from a bake of 40: the line of four characters is 20 px wide.
+  struct Case {
+    int alignment;
+    float left;
+  } cases[] = {{0, 100.0f}, {1, 290.0f}, {2, 480.0f}};
+  for (const Case& c : cases) {
+    const auto quads = Run("Hi\nΣοφί", c.alignment);
+    ASSERT_EQ(quads.size(), 3u) << "two glyphs, then the whole line";
+    EXPECT_NEAR(quads[2].x0, c.left, 0.01f) << "alignment " << c.alignment;
+    EXPECT_NEAR(quads[2].x1 - quads[2].x0, 20.0f, 0.01f);
+    EXPECT_NEAR(quads[2].y1 - quads[2].y0, 20.0f, 0.01f);
+    EXPECT_LT(quads[2].y1, quads[0].y1) << "the second line, below the first";
+  }
+  // Another text with the same line, and the same texts again: still drawn once.
+  Run("Σοφί", 1);
+  for (int frame = 0; frame < 3; ++frame) Run("Hi\nΣοφί", 0);
+  EXPECT_EQ(drawn_, 1);
+  // Its bitmap is what the shaper drew, where the quad's texture coordinates point.
+  const auto quads = Run("Σοφί");
+  ASSERT_EQ(quads.size(), 1u);
+  const std::vector<FontAtlas::Upload> uploads = atlas_->TakeUploads();
+  const auto line = std::find_if(uploads.begin(), uploads.end(), [&](const auto& u) {
+    return u.x == std::lround(quads[0].u0 * FontAtlas::kWidth) &&
+           u.y == std::lround(quads[0].v1 * atlas_->Height());
+  });
+  ASSERT_NE(line, uploads.end());
+  EXPECT_EQ(line->w, 40);
+  EXPECT_EQ(line->pixels, std::vector<uint8_t>(40 * 40, 4));
+  EXPECT_EQ(std::lround(quads[0].u1 * FontAtlas::kWidth), line->x + 40);
+  // A character no font has still counts as missing in a line drawn whole.
+  int missing = -1;
+  Run("Σ\xEE\x80\x80", 0, &missing);
+  EXPECT_EQ(missing, 1);
+}
+
+TEST_F(LinesDrawnWhole, AFullAtlasStartsAfreshAndEveryFrameStillDrawsItsTexts) {
+  Load(1000, 200);  // five lines fill the largest atlas
+  // A leaderboard scrolling past sixty names, three on screen at a time.
+  std::vector<std::string> names;
+  for (int i = 0; i < 60; ++i) names.push_back("Σ" + std::to_string(i));
+  int generation = atlas_->Generation(), fresh_starts = 0;
+  std::vector<FontAtlas::Upload> since_start;
+  for (int frame = 0; frame + 3 <= 60; ++frame) {
+    const bool largest = atlas_->Height() == FontAtlas::kMaxHeight;
+    std::vector<GlyphQuad> quads;
+    for (int i = frame; i < frame + 3; ++i)
+      atlas_->Layout(names[static_cast<size_t>(i)], 20.0f, 0, 0.0f, 0.0f, 500.0f, 100.0f, quads);
+    if (atlas_->Generation() != generation) {
+      // The renderer lays the frame out again on a new texture.
+      generation = atlas_->Generation();
+      fresh_starts += largest;
+      since_start.clear();
+      quads.clear();
+      for (int i = frame; i < frame + 3; ++i)
+        atlas_->Layout(names[static_cast<size_t>(i)], 20.0f, 0, 0.0f, 0.0f, 500.0f, 100.0f, quads);
+      ASSERT_EQ(atlas_->Generation(), generation) << "once a frame";
+    }
+    ASSERT_EQ(quads.size(), 3u) << "frame " << frame << ": no name drawn blank";
+    EXPECT_LE(atlas_->Height(), FontAtlas::kMaxHeight);
+    for (FontAtlas::Upload& u : atlas_->TakeUploads()) since_start.push_back(std::move(u));
+    EXPECT_LE(since_start.size(), 1u + 5u) << "the solid texel and at most a full atlas of lines";
+  }
+  EXPECT_GT(fresh_starts, 5);
+  // A frame of more text than even an empty atlas holds draws what fits, and the atlas starts
+  // afresh once in it, not again when the renderer lays the frame out again.
+  std::vector<GlyphQuad> quads;
+  const int before = atlas_->Generation();
+  for (int pass = 0; pass < 2; ++pass) {
+    quads.clear();
+    for (int i = 0; i < 7; ++i)
+      atlas_->Layout("Ω" + std::to_string(i), 20.0f, 0, 0.0f, 0.0f, 500.0f, 100.0f, quads);
+  }
+  EXPECT_EQ(atlas_->Generation(), before + 1);
+  EXPECT_EQ(quads.size(), 5u);
+}
+
+TEST_F(LinesDrawnWhole, LinesWithoutInkAreBoundedToo) {
+  Load(0, 0);  // every line drawn whole is blank: it takes no room in the atlas
+  const int before = atlas_->Generation();
+  for (int i = 0; i < 5000; ++i) {
+    Run("Σ" + std::to_string(i));
+    atlas_->TakeUploads();
+  }
+  EXPECT_GE(atlas_->Generation(), before + 2) << "the atlas started afresh as lines piled up";
+}
+
 // Shaping with the fonts the window draws with.
 class Shaping : public ::testing::Test {
  protected:

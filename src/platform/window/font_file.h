@@ -30,6 +30,7 @@ class FontFile {
   // Opens `file` and reads its font directory and the tables the lookups read; false when it is
   // not a font this can read.
   bool Open(const std::filesystem::path& file) {
+    path_ = file;
     fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (fd_ < 0 || fstat(fd_, &st) != 0 || st.st_size < 12) return false;
@@ -52,6 +53,7 @@ class FontFile {
     return true;
   }
   const unsigned char* Bytes() const { return static_cast<const unsigned char*>(data_); }
+  const std::filesystem::path& Path() const { return path_; }
   // The font's offset in the file (a collection holds several).
   int Start() const { return static_cast<int>(start_); }
 
@@ -136,6 +138,7 @@ class FontFile {
   size_t U16(size_t at) const { return static_cast<size_t>(Bytes()[at] << 8 | Bytes()[at + 1]); }
   size_t U32(size_t at) const { return U16(at) << 16 | U16(at + 2); }
 
+  std::filesystem::path path_;
   int fd_ = -1;
   void* data_ = MAP_FAILED;
   size_t size_ = 0, reserved_ = 0, page_ = 4096, start_ = 0;

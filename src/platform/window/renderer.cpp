@@ -340,6 +340,7 @@ GlRenderer::GlRenderer(Scene& scene, glm::ivec2 drawable,
 // read as empty when filtered.
 void GlRenderer::MakeFontTexture() {
   font_texture_height_ = font_->Height();
+  font_texture_generation_ = font_->Generation();
   glBindTexture(GL_TEXTURE_2D, font_texture_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kWidth, font_texture_height_, 0, GL_RED,
                GL_UNSIGNED_BYTE, nullptr);
@@ -765,8 +766,9 @@ void GlRenderer::CollectQuads() {
 
 void GlRenderer::DrawCanvases() {
   CollectQuads();
-  // A label laid out while the glyph atlas grew points at its old size: lay them all out again.
-  if (font_ && font_->Height() != font_texture_height_) {
+  // A label laid out before the glyph atlas grew or started afresh points at its old layout: lay
+  // them all out again.
+  if (font_ && font_->Generation() != font_texture_generation_) {
     CollectQuads();
     MakeFontTexture();
   }

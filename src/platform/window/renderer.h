@@ -129,7 +129,7 @@ class GlRenderer : public FrameStage {
   size_t ui_capacity_ = 0;
   unsigned white_ = 0;
   unsigned font_texture_ = 0;
-  int font_texture_height_ = 0;
+  int font_texture_height_ = 0, font_texture_generation_ = 0;
   std::unique_ptr<FontAtlas> font_;
   std::map<std::string, MeshBuffer> meshes_;
   std::map<const Sprite*, unsigned> textures_;

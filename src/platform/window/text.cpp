@@ -71,7 +71,7 @@ std::unique_ptr<FontAtlas> FontAtlas::Load(const std::vector<std::filesystem::pa
                                            std::string& error, std::unique_ptr<Shaper> shaper) {
   std::unique_ptr<FontAtlas> atlas(new FontAtlas());
 #ifdef __EMSCRIPTEN__
-  atlas->shaper_ = shaper ? std::move(shaper) : MakePlainShaper();
+  atlas->shaper_ = shaper ? std::move(shaper) : MakeCanvasShaper(kBakePx);
 #else
   atlas->shaper_ = shaper ? std::move(shaper) : MakeHarfBuzzShaper();
 #endif
@@ -98,20 +98,28 @@ std::unique_ptr<FontAtlas> FontAtlas::Load(const std::vector<std::filesystem::pa
 FontAtlas::~FontAtlas() = default;
 
 std::vector<FontAtlas::Upload> FontAtlas::TakeUploads() {
+  may_start_afresh_ = true;
   return std::exchange(uploads_, {});
 }
 
 bool FontAtlas::Place(int w, int h, int& x, int& y) {
   if (w + 2 > kWidth || h + 2 > kMaxHeight) return false;
-  if (shelf_x_ + w + 1 > kWidth) {
-    shelf_x_ = 1;
-    shelf_y_ += shelf_h_ + 1;
-    shelf_h_ = 0;
+  int next_x = shelf_x_, next_y = shelf_y_, next_h = shelf_h_;
+  if (next_x + w + 1 > kWidth) {
+    next_x = 1;
+    next_y += next_h + 1;
+    next_h = 0;
   }
-  while (shelf_y_ + h + 1 > height_) {
-    if (height_ >= kMaxHeight) return false;
+  while (next_y + h + 1 > height_) {
+    if (height_ >= kMaxHeight) {
+      full_ = true;
+      return false;
+    }
     Grow();
   }
+  shelf_x_ = next_x;
+  shelf_y_ = next_y;
+  shelf_h_ = next_h;
   x = shelf_x_;
   y = shelf_y_;
   shelf_x_ += w + 1;
@@ -123,10 +131,29 @@ bool FontAtlas::Place(int w, int h, int& x, int& y) {
 // clear, so every bitmap goes up again.
 void FontAtlas::Grow() {
   height_ = std::min(height_ * 2, kMaxHeight);
+  ++generation_;
   uploads_.clear();
   AddSolidTexel();
   for (const auto& [key, glyph] : glyphs_)
     if (glyph.w > 0 && glyph.h > 0) Rasterise(glyph);
+}
+
+// A full atlas forgets every bitmap and every shaped text, and what is laid out from then on is
+// rasterised again: the texts of a screen come back, the names a leaderboard scrolled past go.
+// Once a frame at most, so that a frame whose texts overflow even an empty atlas draws some of
+// them blank rather than clearing the atlas again and again.
+void FontAtlas::StartAfresh() {
+  glyphs_.clear();
+  shaped_.clear();
+  lines_.clear();
+  line_numbers_.clear();
+  uploads_.clear();
+  shelf_x_ = shelf_y_ = 1;
+  shelf_h_ = 0;
+  full_ = false;
+  may_start_afresh_ = false;
+  ++generation_;
+  AddSolidTexel();
 }
 
 // The texel at (0, 0), which the boxes for missing glyphs are drawn from.
@@ -135,9 +162,17 @@ void FontAtlas::AddSolidTexel() {
 }
 
 void FontAtlas::Rasterise(const Glyph& g) {
-  const Face& face = *faces_[static_cast<size_t>(g.face)];
   Upload& upload = uploads_.emplace_back(
       Upload{g.x, g.y, g.w, g.h, std::vector<uint8_t>(static_cast<size_t>(g.w) * g.h)});
+  if (g.face == kLineFace) {
+    const std::u32string& line = lines_[static_cast<size_t>(g.index)];
+    const std::vector<uint32_t> codes(line.begin(), line.end());
+    shaper_->DrawLine(codes,
+                      {g.advance, static_cast<int>(g.x_off), static_cast<int>(g.y_off), g.w, g.h},
+                      upload.pixels.data());
+    return;
+  }
+  const Face& face = *faces_[static_cast<size_t>(g.face)];
   stbtt_MakeGlyphBitmap(&face.info, upload.pixels.data(), g.w, g.h, g.w, face.scale, face.scale,
                         g.index);
 }
@@ -187,6 +222,36 @@ const FontAtlas::Glyph& FontAtlas::GetGlyph(int face_index, int index) {
   return glyphs_.emplace(key, g).first->second;
 }
 
+// The number of `line` among the lines the shaper draws whole, -1 when it goes glyph by glyph:
+// the shaper does not draw it, or it is wider than the atlas.
+int FontAtlas::DrawnLine(std::span<const uint32_t> line) {
+  std::u32string key(line.begin(), line.end());
+  if (auto it = line_numbers_.find(key); it != line_numbers_.end()) return it->second;
+  LineBox box{};
+  if (!shaper_->MeasureLine(line, box) || box.w + 2 > kWidth || box.h + 2 > kMaxHeight) return -1;
+  // Lines with no ink take no room in the atlas; the count keeps a stream of them bounded too.
+  if (lines_.size() + 1 >= kMaxLines) full_ = true;
+  const int number = static_cast<int>(lines_.size());
+  lines_.push_back(key);
+  line_numbers_.emplace(std::move(key), number);
+  Glyph g{};
+  g.face = kLineFace;
+  g.index = number;
+  g.advance = box.advance;
+  g.x_off = static_cast<float>(box.left);
+  g.y_off = static_cast<float>(box.top);
+  g.w = box.w;
+  g.h = box.h;
+  if (g.w > 0 && g.h > 0 && Place(g.w, g.h, g.x, g.y))
+    Rasterise(g);
+  else
+    g.w = g.h = 0;  // blank, or the atlas is full
+  glyphs_.emplace(
+      static_cast<uint64_t>(static_cast<uint32_t>(kLineFace)) << 32 | static_cast<uint32_t>(number),
+      g);
+  return number;
+}
+
 const FontAtlas::Shaped& FontAtlas::Shape(std::string_view text) {
   if (auto it = shaped_.find(text); it != shaped_.end()) return it->second;
   codes_.clear();
@@ -203,8 +268,14 @@ const FontAtlas::Shaped& FontAtlas::Shape(std::string_view text) {
     const std::span<const uint32_t> line(codes_.data() + start, end - start);
     code_faces_.resize(line.size());
     for (size_t i = 0; i < line.size(); ++i) code_faces_[i] = FaceFor(line[i]);
-    scratch_.widths.push_back(
-        shaper_->ShapeLine(line, code_faces_, box_.advance, scratch_.glyphs, scratch_.missing));
+    if (const int drawn = DrawnLine(line); drawn >= 0) {
+      scratch_.glyphs.push_back({kLineFace, drawn, 0.0f, 0.0f});
+      scratch_.widths.push_back(GetGlyph(kLineFace, drawn).advance);
+      scratch_.missing += static_cast<int>(std::count(code_faces_.begin(), code_faces_.end(), -1));
+    } else {
+      scratch_.widths.push_back(
+          shaper_->ShapeLine(line, code_faces_, box_.advance, scratch_.glyphs, scratch_.missing));
+    }
     scratch_.line_ends.push_back(scratch_.glyphs.size());
     if (end == codes_.size()) break;
     start = end + 1;
@@ -218,6 +289,17 @@ const FontAtlas::Shaped& FontAtlas::Shape(std::string_view text) {
 int FontAtlas::Layout(std::string_view text, float pixel_size, int alignment, float x0, float y0,
                       float x1, float y1, std::vector<GlyphQuad>& out) {
   if (text.empty() || pixel_size <= 0.0f) return 0;
+  const size_t first = out.size();
+  const int missing = LayoutOnce(text, pixel_size, alignment, x0, y0, x1, y1, out);
+  if (!full_ || !may_start_afresh_) return missing;
+  // The atlas filled: this text is laid out again in an empty one, so that it is not drawn blank.
+  StartAfresh();
+  out.resize(first);
+  return LayoutOnce(text, pixel_size, alignment, x0, y0, x1, y1, out);
+}
+
+int FontAtlas::LayoutOnce(std::string_view text, float pixel_size, int alignment, float x0,
+                          float y0, float x1, float y1, std::vector<GlyphQuad>& out) {
   const float k = pixel_size / kBakePx;
   const Shaped& shaped = Shape(text);
   const size_t line_count = shaped.widths.size();
@@ -232,15 +314,16 @@ int FontAtlas::Layout(std::string_view text, float pixel_size, int alignment, fl
     const float baseline = top - line_height * static_cast<float>(li) - ascent_ * k * 1.05f;
     for (; at < shaped.line_ends[li]; ++at) {
       const PlacedGlyph& p = shaped.glyphs[at];
-      const Glyph& g = p.face < 0 ? box_ : GetGlyph(p.face, p.index);
+      const Glyph& g = p.face == -1 ? box_ : GetGlyph(p.face, p.index);
       if (g.w <= 0 || g.h <= 0) continue;
       const float gx0 = left + (p.x + g.x_off) * k;
       const float gy1 = baseline + (p.y - g.y_off) * k;  // bitmap top
       // A box is drawn from the solid texel's centre.
-      const float u0 = g.face < 0 ? 0.5f / kWidth : static_cast<float>(g.x) / kWidth;
-      const float u1 = g.face < 0 ? u0 : static_cast<float>(g.x + g.w) / kWidth;
-      const float v0 = (g.face < 0 ? 0.5f : static_cast<float>(g.y)) / height_;
-      const float v1 = g.face < 0 ? v0 : static_cast<float>(g.y + g.h) / height_;
+      const bool box = g.face == -1;
+      const float u0 = box ? 0.5f / kWidth : static_cast<float>(g.x) / kWidth;
+      const float u1 = box ? u0 : static_cast<float>(g.x + g.w) / kWidth;
+      const float v0 = (box ? 0.5f : static_cast<float>(g.y)) / height_;
+      const float v1 = box ? v0 : static_cast<float>(g.y + g.h) / height_;
       out.push_back({gx0, gy1 - g.h * k, gx0 + g.w * k, gy1, u0, v1, u1, v0});
     }
   }

@@ -1,8 +1,9 @@
 #pragma once
 // Text for the UI: TrueType fonts shaped by a Shaper (HarfBuzz and FriBidi natively, the plain
-// character map in the browser), glyphs rasterised by stb_truetype on first use into one
-// grey-scale atlas, and the layout of a label's lines inside its rectangle. A character that no
-// font has draws as a box.
+// character map and the browser's canvas text in the browser), glyphs rasterised by stb_truetype
+// on first use into one grey-scale atlas, and the layout of a label's lines inside its rectangle.
+// A line the shaper draws whole (the browser's complex scripts) is one bitmap of the atlas. A
+// character that no font has draws as a box.
 
 #include <cstdint>
 #include <filesystem>
@@ -50,11 +51,14 @@ class FontAtlas {
     std::vector<uint8_t> pixels;  // w * h grey levels, rows from the top
   };
   // Hands over the bitmaps waiting for the texture, oldest first; the texture starts all clear.
+  // Called once a frame: it also ends the frame for the bound on starting the atlas afresh.
   std::vector<Upload> TakeUploads();
-  // The atlas height in texels. When it changes, the texture is to be made anew, all clear, at
-  // the new size: the uploads then hold every glyph again, and quads laid out before the change
-  // point at the old size.
+  // The atlas height in texels.
   int Height() const { return height_; }
+  // Counts the times the atlas was laid out anew: when it grows, and when it fills and starts
+  // afresh. When it changes, the texture is to be made anew, all clear, at Height(): the uploads
+  // then hold every bitmap in use again, and quads laid out before the change are stale.
+  int Generation() const { return generation_; }
 
  private:
   struct Face;
@@ -64,8 +68,9 @@ class FontAtlas {
     float x_off, y_off;  // of the bitmap's top-left from the pen, at kBakePx (y down)
     int w, h;            // of the bitmap, or of the box drawn from the solid texel
     int x, y;            // the bitmap's place in the atlas
-    int face, index;     // where it comes from; face -1: a box
+    int face, index;     // where it comes from; face -1: a box, kLineFace: lines_[index]
   };
+  static constexpr int kLineFace = -2;
   // A text's lines shaped and in visual order: the glyphs line after line.
   struct Shaped {
     std::vector<PlacedGlyph> glyphs;
@@ -82,10 +87,14 @@ class FontAtlas {
   int FaceFor(uint32_t code_point);
   const Glyph& GetGlyph(int face, int index);
   const Shaped& Shape(std::string_view text);
+  int LayoutOnce(std::string_view text, float pixel_size, int alignment, float x0, float y0,
+                 float x1, float y1, std::vector<GlyphQuad>& out);
+  int DrawnLine(std::span<const uint32_t> line);
   bool Place(int w, int h, int& x, int& y);
   void Rasterise(const Glyph& glyph);
   void AddSolidTexel();
   void Grow();
+  void StartAfresh();
 
   std::vector<std::unique_ptr<Face>> faces_;
   std::vector<std::filesystem::path> fallbacks_;  // not opened yet
@@ -94,6 +103,9 @@ class FontAtlas {
   std::vector<Upload> uploads_;
   int shelf_x_ = 1, shelf_y_ = 1, shelf_h_ = 0;
   int height_ = kFirstHeight;
+  int generation_ = 0;
+  bool full_ = false;               // a bitmap found no room at the largest height
+  bool may_start_afresh_ = true;    // not done yet this frame
   float ascent_ = 0, descent_ = 0;  // of the main face at kBakePx
   Glyph box_{};                     // what a character no font has draws as
 
@@ -106,6 +118,10 @@ class FontAtlas {
   // right-to-left text allocates.
   static constexpr size_t kMaxShaped = 512;
   std::unordered_map<std::string, Shaped, TextHash, std::equal_to<>> shaped_;
+  // The lines the shaper draws whole, each once: by number, and the number of each.
+  static constexpr size_t kMaxLines = 2048;
+  std::vector<std::u32string> lines_;
+  std::unordered_map<std::u32string, int> line_numbers_;
 };
 
 // The UTF-8 decoding the layout uses; malformed bytes become U+FFFD. The second form appends
