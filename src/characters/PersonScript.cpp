@@ -1,6 +1,7 @@
 #include "characters/PersonScript.h"
 
 #include "characters/ModelController.h"
+#include "core/MatchEvents.h"
 #include "match/ZelSceneManager.h"
 #include "platform/engine.h"
 #include "platform/math.h"
@@ -37,7 +38,12 @@ void PersonScript::AIRamObj(const std::vector<std::string>& vs) {
   // -1 stands for "no pick", as likely as each candidate.
   int k = platform::GameRandom().Range(-1, static_cast<int>(vs.size()));
   if (k == -1) return;
-  modelController->SetObj(vs[k], true);
+  const std::string& name = vs[k];
+  const bool new_pick = modelController->SelectedObj != name;
+  modelController->SetObj(name, true);
+  if (new_pick && modelController->SelectedObj == name)
+    Events().Raise(match_event::ItemPicked{Side::AI, name, 0,
+                                           ZelSceneManager::Instance().GetIsSelected(name)});
 }
 
 void PersonScript::OnKick(int a) {
@@ -45,11 +51,14 @@ void PersonScript::OnKick(int a) {
   // A tween that changes nothing measures the wind-up second in scaled time; it ends with us.
   GetEngine().GetTweens().Scale(self, self.LocalScale(), 1.0f).OnComplete([this, a] {
     modelController->PlayKickAnim(a);
+    Events().Raise(match_event::Kick{Side::Player, a});
   });
 }
 
 void PersonScript::AIKick() {
-  modelController->PlayKickAnim(platform::GameRandom().Range(1, 5));
+  const int kick = platform::GameRandom().Range(1, 5);
+  modelController->PlayKickAnim(kick);
+  Events().Raise(match_event::Kick{Side::AI, kick});
 }
 
 void PersonScript::KickEvents() {

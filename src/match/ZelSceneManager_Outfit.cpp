@@ -7,6 +7,7 @@
 
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
+#include "core/MatchEvents.h"
 #include "core/ZelGameManager.h"
 #include "match/CamScript.h"
 #include "match/ZelSceneManager.h"
@@ -122,7 +123,18 @@ void ZelSceneManager::SetAIAndStart(const std::string& HairName) {
 void ZelSceneManager::SetUIValue() {
   if (ObjRams.empty()) return;
   const std::vector<std::string>& list = ObjRams.front();
-  if (GamUI* panel = Panel()) panel->SetButValue(list);
+  GamUI* panel = Panel();
+  if (panel) panel->SetButValue(list);
+  // The buttons show the items in an order of their own; listeners are told that order.
+  const std::vector<std::string>& shown = panel ? panel->Values : list;
+  match_event::OfferMade offer{.offer = 5 - static_cast<int>(ObjRams.size()),
+                               .slot = list.empty() ? -1 : GetobjEnum(list.front())};
+  for (const std::string& name : shown) {
+    if (offer.count == static_cast<int>(offer.items.size())) break;
+    offer.items[offer.count] = name;
+    offer.right[offer.count++] = GetIsSelected(name);
+  }
+  Events().Raise(offer);
   AI->AIRamObj(list);
   ObjRams.erase(ObjRams.begin());
 }
@@ -143,6 +155,7 @@ void ZelSceneManager::SaveAIAndPlayerObj() {
   if (panel) {
     panel->AIScore += ai;
     panel->StartScoreSlider(false);
+    Events().Raise(match_event::PointsScored{Side::AI, ai, panel->AIScore, false});
   }
 
   const bool right = GetIsSelected(Player->GetModelController().SelectedObj);
@@ -151,6 +164,7 @@ void ZelSceneManager::SaveAIAndPlayerObj() {
   if (panel) {
     panel->PlayerScore += player;
     panel->StartScoreSlider(true);
+    Events().Raise(match_event::PointsScored{Side::Player, player, panel->PlayerScore, false});
   }
 
   Player->GetModelController().SaveObj();

@@ -6,6 +6,7 @@
 #include "ads/AdsCenter.h"
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
+#include "core/MatchEvents.h"
 #include "match/CamScript.h"
 #include "match/ZelSceneManager.h"
 #include "platform/log.h"
@@ -180,7 +181,11 @@ void GamUI::OnBut(int n, platform::Toggle* toggle, bool ison) {
     platform::log::Error("GamUI: no player character to dress with \"" + name + "\"");
     return;
   }
-  scene.Player->GetModelController().SetObj(name, ison);
+  ModelController& model = scene.Player->GetModelController();
+  const bool new_pick = ison && model.SelectedObj != name;
+  model.SetObj(name, ison);
+  if (new_pick && model.SelectedObj == name)
+    Events().Raise(match_event::ItemPicked{Side::Player, name, n, scene.GetIsSelected(name)});
   if (ison) scene.CamCloseUp(name);
 }
 
@@ -318,12 +323,14 @@ void GamUI::Pause() {
   PauseScreen->SetActive(true);
   PauseScreen->SetAsLastSibling();  // over every canvas made since
   GetEngine().Hold(platform::Engine::kHoldPause);
+  Events().Raise(match_event::Paused{true});
 }
 
 void GamUI::Resume() {
   if (!Paused()) return;
   PauseScreen->SetActive(false);
   GetEngine().Release(platform::Engine::kHoldPause);
+  Events().Raise(match_event::Paused{false});
 }
 
 void GamUI::HidePause() {

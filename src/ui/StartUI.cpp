@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "core/GameTools.h"
+#include "core/MatchEvents.h"
 #include "core/ZelGameManager.h"
 #include "match/ZelSceneManager.h"
 #include "platform/random.h"
@@ -56,6 +57,7 @@ void StartUI::Open() {
   ShowSound();
   AudioManager::Instance().SetSound(platform::GameRandom().Range(1, 5));
   UIBase::Open();
+  Events().Raise(match_event::StartScreenShown{level, GradingText->Value(), GameTools::GetCoin()});
 }
 
 void StartUI::Close() {
