@@ -523,6 +523,7 @@ class PauseTest : public SavedRunTest {
   Saved Play(bool pause) {
     testing::TestDir data;
     Start(5, "pick=right,kick=4,result=back", "{}", data.Path());
+    testing::EventLog log(*runtime_);
     auto& match = ZelSceneManager::Instance();
     auto& engine = runtime_->GetEngine();
     int pauses = 0;
@@ -567,6 +568,9 @@ class PauseTest : public SavedRunTest {
       EXPECT_NEAR(engine.Time(), before.time + kFrame, 1e-9) << "the held time was carried";
     }
     EXPECT_EQ(pauses, pause ? 2 : 0);
+    const auto told = log.All<match_event::Paused>();
+    EXPECT_EQ(told.size(), pause ? 4u : 0u) << "each pause and resume is told once";
+    for (size_t i = 0; i < told.size(); ++i) EXPECT_EQ(told[i].paused, i % 2 == 0);
     EXPECT_TRUE(result_seen);
     Saved saved;
     return Finish(saved);
