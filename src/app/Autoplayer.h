@@ -44,8 +44,10 @@ class Autoplayer {
   int matches_ = 0;
   bool in_match_ = false;
   // What the events have put before the player.
-  bool start_screen_ = false;  // from the start screen until the walk starts
-  bool kick_turn_ = false;     // the player has won and has not kicked yet
+  // From the start screen until the walk starts; a player made while the start screen is up has
+  // missed its event, and the play button is only tapped once it takes taps anyway.
+  bool start_screen_ = true;
+  bool kick_turn_ = false;  // the player has won and has not kicked yet
   bool result_screen_ = false;
   // The latest offer (0: none yet this match) and which of its items are the theme's.
   int offer_ = 0;

@@ -9,6 +9,8 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;  // older compilers deduce no aggregate's arguments
 
 std::string Text(std::string_view view) {
   return std::string(view);
