@@ -107,9 +107,10 @@ using MatchEvent =
                  match_event::ResultShown, match_event::Credited, match_event::Saved,
                  match_event::Paused, match_event::MatchEnded>;
 
-// The stream. Subscribing allocates; raising does not. A handler may raise further events
-// (delivered at once, nested) and may end subscriptions, its own included. One subscribed while
-// an event is being delivered is deferred: it hears from the next event on.
+// The stream: one per game run (made on first use, gone when the runtime shuts down).
+// Subscribing allocates; raising does not. A handler may raise further events (delivered at
+// once, nested) and may end subscriptions, its own included. A subscription made while an event
+// is being delivered is deferred: it hears the events raised after that delivery is over.
 class MatchEvents : public Quillfen::Single<MatchEvents> {
   struct Listeners;
 
