@@ -2,7 +2,6 @@
 
 #include <sstream>
 
-#include "match/ZelSceneManager.h"
 #include "platform/simulated_mediation.h"
 #include "screens/EndUI.h"
 #include "screens/GamUI.h"
@@ -59,7 +58,34 @@ bool AutoplayPolicy::Parse(const std::string& text, AutoplayPolicy& out, std::st
 }
 
 Autoplayer::Autoplayer(platform::Runtime& runtime, AutoplayPolicy policy, uint64_t seed)
-    : runtime_(runtime), policy_(policy), random_(seed ^ 0x9E3779B97F4A7C15ull) {}
+    : runtime_(runtime),
+      policy_(policy),
+      random_(seed ^ 0x9E3779B97F4A7C15ull),
+      subscription_(Events().Subscribe([this](const MatchEvent& event) { On(event); })) {}
+
+// Only notes what there is to do: taps wait for the end of the frame, as a person's would.
+void Autoplayer::On(const MatchEvent& event) {
+  using namespace match_event;
+  if (std::holds_alternative<StartScreenShown>(event)) {
+    start_screen_ = true;
+    kick_turn_ = result_screen_ = false;
+    offer_ = 0;
+  } else if (std::holds_alternative<MatchStarted>(event)) {
+    start_screen_ = false;
+  } else if (const auto* offer = std::get_if<OfferMade>(&event)) {
+    offer_ = offer->offer;
+    offer_count_ = offer->count;
+    offer_right_ = offer->right;
+  } else if (const auto* winner = std::get_if<Winner>(&event)) {
+    kick_turn_ = winner->side == Side::Player;
+  } else if (const auto* kick = std::get_if<Kick>(&event)) {
+    if (kick->side == Side::Player) kick_turn_ = false;
+  } else if (std::holds_alternative<ResultShown>(event)) {
+    result_screen_ = true;
+  } else if (std::holds_alternative<MatchEnded>(event)) {
+    result_screen_ = false;
+  }
+}
 
 bool Autoplayer::Reachable(platform::SceneObject* object) const {
   if (!object || !object->ActiveInHierarchy()) return false;
@@ -88,10 +114,9 @@ void Autoplayer::AfterFrame() {
   if (!GlobalCanvas::Instance().GetUILayer(UILayer::Middle)) return;  // still starting up
   const double now = runtime_.GetEngine().Time();
   auto& canvas = GlobalCanvas::Instance();
-  auto& match = ZelSceneManager::Instance();
 
   // The start screen: one tap on the play button once it takes taps.
-  if (auto* start = canvas.UISceneObjects.count("StartUI")
+  if (auto* start = start_screen_ && canvas.UISceneObjects.count("StartUI")
                         ? dynamic_cast<StartUI*>(canvas.UISceneObjects["StartUI"])
                         : nullptr;
       start && start->PlayButton && Reachable(&start->PlayButton->Object())) {
@@ -115,22 +140,21 @@ void Autoplayer::AfterFrame() {
   auto* panel = canvas.UISceneObjects.count("GamUI")
                     ? dynamic_cast<GamUI*>(canvas.UISceneObjects["GamUI"])
                     : nullptr;
-  // An offer: the lists left tell which one is on the buttons.
-  if (panel && panel->IsButsOpen) {
-    int offer = 4 - static_cast<int>(match.Offers().size());
-    if (offer != offers_seen_) {
-      offers_seen_ = offer;
+  // An offer: a pick after a person's moment of thought.
+  if (panel && offer_ > 0) {
+    if (offer_ != offers_seen_) {
+      offers_seen_ = offer_;
       offer_time_ = now;
       pick_delay_ = random_.Range(0.5f, 2.0f);
     }
-    if (offer_handled_ != offer && now - offer_time_ >= pick_delay_) {
-      offer_handled_ = offer;
+    if (offer_handled_ != offer_ && now - offer_time_ >= pick_delay_) {
+      offer_handled_ = offer_;
       ChooseItem();
     }
   }
 
   // The kick buttons, when the player has won.
-  if (panel && panel->KickBase && panel->KickBase->ActiveInHierarchy()) {
+  if (panel && panel->KickBase && kick_turn_) {
     if (kick_tapped_ < 0.0) {
       if (Tap(panel->KickBase->Child(policy_.kick - 1))) kick_tapped_ = now;
     } else if (!kick_fallback_ && policy_.kick != 4 && now - kick_tapped_ >= 0.5) {
@@ -141,7 +165,7 @@ void Autoplayer::AfterFrame() {
   }
 
   // The result screen.
-  auto* end = canvas.UISceneObjects.count("EndUI")
+  auto* end = result_screen_ && canvas.UISceneObjects.count("EndUI")
                   ? dynamic_cast<EndUI*>(canvas.UISceneObjects["EndUI"])
                   : nullptr;
   if (end && end->BackBut && Reachable(&end->BackBut->Object())) {
@@ -157,7 +181,6 @@ void Autoplayer::AfterFrame() {
 
 void Autoplayer::ChooseItem() {
   auto* panel = dynamic_cast<GamUI*>(GlobalCanvas::Instance().UISceneObjects["GamUI"]);
-  auto& match = ZelSceneManager::Instance();
   platform::Toggle* buttons[4] = {panel->but1, panel->but2, panel->but3, panel->but4};
   int choice = -1;
   switch (policy_.pick) {
@@ -169,8 +192,8 @@ void Autoplayer::ChooseItem() {
     case AutoplayPolicy::Pick::Right:
     case AutoplayPolicy::Pick::Wrong: {
       bool want = policy_.pick == AutoplayPolicy::Pick::Right;
-      for (int i = 0; i < 4 && i < static_cast<int>(panel->Values.size()); ++i)
-        if (match.GetIsSelected(panel->Values[i]) == want) {
+      for (int i = 0; i < offer_count_; ++i)
+        if (offer_right_[i] == want) {
           choice = i;
           break;
         }

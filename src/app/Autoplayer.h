@@ -1,10 +1,13 @@
 #pragma once
 // The built-in player: taps through the real UI as a person would (the same hit testing and
 // input flags): the play button, at most one item per offer, a kick button when the player has
-// won, and a result button. It also counts the matches that have come back to the start screen.
+// won, and a result button. It learns what happens from the match's events and never calls the
+// game. It also counts the matches that have come back to the start screen.
 
+#include <array>
 #include <string>
 
+#include "core/MatchEvents.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
 
@@ -23,12 +26,13 @@ struct AutoplayPolicy {
 class Autoplayer {
  public:
   Autoplayer(platform::Runtime& runtime, AutoplayPolicy policy, uint64_t seed);
-  // Looks at the screen once per frame, after the frame, and taps when a person would.
+  // Taps once per frame, after the frame, when a person would: what there is to do comes from
+  // the match's events, where to tap from the screen.
   void AfterFrame();
   int MatchesDone() const { return matches_; }
 
  private:
-  enum class Phase { Waiting, Start, Walk, Kick, Result };
+  void On(const MatchEvent& event);
   bool Tap(platform::SceneObject* object);
   bool Reachable(platform::SceneObject* object) const;
   void ChooseItem();
@@ -36,8 +40,19 @@ class Autoplayer {
   platform::Runtime& runtime_;
   AutoplayPolicy policy_;
   platform::Random random_;
+  MatchEvents::Subscription subscription_;
   int matches_ = 0;
   bool in_match_ = false;
+  // What the events have put before the player.
+  // From the start screen until the walk starts; a player made while the start screen is up has
+  // missed its event, and the play button is only tapped once it takes taps anyway.
+  bool start_screen_ = true;
+  bool kick_turn_ = false;  // the player has won and has not kicked yet
+  bool result_screen_ = false;
+  // The latest offer (0: none yet this match) and which of its items are the theme's.
+  int offer_ = 0;
+  int offer_count_ = 0;
+  std::array<bool, 4> offer_right_{};
   // The offer now on the buttons and what was done about it.
   int offers_seen_ = 0;
   int offer_handled_ = -1;

@@ -99,6 +99,9 @@ void LinkLayers() {
   link.item_pictures = []() -> const MatchLink::Pictures& {
     return ZelSceneManager::Instance().ObjSpriteKeyValue;
   };
+  link.is_theme_item = [](const std::string& name) {
+    return ZelSceneManager::Instance().GetIsSelected(name);
+  };
   link.close_up = [](const std::string& name) { ZelSceneManager::Instance().CamCloseUp(name); };
 }
 

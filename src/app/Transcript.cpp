@@ -1,165 +1,123 @@
 #include "app/Transcript.h"
 
-#include "characters/ModelController.h"
-#include "characters/PersonScript.h"
-#include "core/GameTools.h"
-#include "match/ZelSceneManager.h"
-#include "screens/EndUI.h"
-#include "screens/GamUI.h"
-#include "ui/GlobalCanvas.h"
-#include "ui/StartUI.h"
+#include <string_view>
 
 namespace runway {
 
 namespace {
-template <class T>
-T* Panel(const char* name) {
-  auto& panels = GlobalCanvas::Instance().UISceneObjects;
-  auto it = panels.find(name);
-  return it == panels.end() ? nullptr : dynamic_cast<T*>(it->second);
-}
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;  // older compilers deduce no aggregate's arguments
 
-std::string Join(const std::vector<std::string>& names) {
-  std::string text;
-  for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
-  return text;
+std::string Text(std::string_view view) {
+  return std::string(view);
 }
 }  // namespace
 
-Transcript::Transcript(platform::Runtime& runtime, std::FILE* out) : runtime_(runtime), out_(out) {}
+Transcript::Transcript(platform::Runtime& runtime, std::FILE* out)
+    : runtime_(runtime),
+      out_(out),
+      subscription_(Events().Subscribe([this](const MatchEvent& event) { On(event); })) {}
 
 void Transcript::Line(const std::string& text) {
   std::fprintf(out_, "[%7.2f] %s\n", runtime_.GetEngine().Time(), text.c_str());
 }
 
+void Transcript::On(const MatchEvent& event) {
+  using namespace match_event;
+  auto add = [this](Topic topic, const std::string& text) { lines_[topic] += text + '\n'; };
+  std::visit(
+      Overloaded{
+          [&](const StartScreenShown& e) {
+            add(kStart, "start screen: Level " + std::to_string(e.level) + ", title \"" +
+                            Text(e.title) + "\", " + std::to_string(e.coins) + " coins");
+          },
+          [&](const Paused& e) { add(kPause, e.paused ? "paused" : "resumed"); },
+          [&](const MatchStarted& e) {
+            add(kWalk, "walk starts; theme \"" + Text(e.theme) + "\"");
+          },
+          [&](const OfferMade& e) {
+            std::string items;
+            for (int i = 0; i < e.count; ++i) items += (i ? ", " : "") + Text(e.items[i]);
+            add(kOffer, "offer " + std::to_string(e.offer) + ": " + items);
+          },
+          [&](const ItemPicked& e) {
+            const bool you = e.side == Side::Player;
+            add(you ? kPlayerPick : kAIPick, std::string(you ? "you put on " : "AI puts on ") +
+                                                 Text(e.item) +
+                                                 (e.right ? " (right)" : " (not the theme's)"));
+          },
+          [&](const PointsScored& e) {
+            const bool you = e.side == Side::Player;
+            (you ? player_total_ : ai_total_) = e.total;
+            if (e.judges) {
+              add(kScore, you ? "judges give you " + std::to_string(e.points) + " (your total " +
+                                    std::to_string(e.total) + ")"
+                              : "judges give the AI " + std::to_string(e.points) + " (AI total " +
+                                    std::to_string(e.total) + ")");
+            } else {
+              offer_scored_ = true;
+              (you ? player_points_ : ai_points_) += e.points;
+            }
+          },
+          [&](const WalkEnded&) { add(kWalkEnd, "walk ends"); },
+          [&](const Winner& e) {
+            add(kWinner, std::string(e.side == Side::Player ? "you win " : "the AI wins ") +
+                             std::to_string(e.player_score) + " : " + std::to_string(e.ai_score));
+          },
+          [&](const Kick& e) {
+            add(kKick, std::string(e.side == Side::Player ? "you kick" : "the AI kicks") +
+                           " (Kick" + std::to_string(e.kick) + ")");
+          },
+          [&](const ResultShown& e) {
+            add(kResult, "result: match score " + std::to_string(e.match_score) + " x" +
+                             std::to_string(e.multiplier) + " = " + std::to_string(e.final_score) +
+                             ", rank " + std::to_string(e.rank));
+          },
+          [&](const Saved& e) {
+            SavedValue& value = e.value == Progress::Level        ? level_
+                                : e.value == Progress::TotalScore ? total_
+                                                                  : rank_;
+            if (!value.written) value.before = e.before;
+            value.written = true;
+            value.after = e.after;
+            save_error_ = e.error;
+          },
+          [](const auto&) {},
+      },
+      event);
+}
+
 void Transcript::AfterFrame() {
-  if (!GlobalCanvas::Instance().GetUILayer(UILayer::Middle)) return;
-  auto& match = ZelSceneManager::Instance();
-  if (!match.Player || !match.AI) return;
-
-  if (!watching_saved_) {
-    watching_saved_ = true;
-    level_ = GameTools::Level();
-    saved_score_ = GameTools::PlayerScore();
-    saved_rank_ = GameTools::PlayerRank();
+  if (offer_scored_) {
+    lines_[kScore] += "offer scored: you +" + std::to_string(player_points_) + ", AI +" +
+                      std::to_string(ai_points_) + " (totals " + std::to_string(player_total_) +
+                      " : " + std::to_string(ai_total_) + ")\n";
+    offer_scored_ = false;
+    player_points_ = ai_points_ = 0;
   }
-
-  auto* start = Panel<StartUI>("StartUI");
-  bool start_open = start && start->Object().ActiveInHierarchy() && start->LevelText;
-  if (start_open && !start_shown_) {
-    start_shown_ = true;
-    Line("start screen: " + start->LevelText->Value() + ", title \"" + start->GradingText->Value() +
-         "\", " + start->Coin->Value() + " coins");
-    // A new match is being prepared: reset what is watched of the last one.
-    title_shown_ = judged_ai_ = judged_player_ = decided_ = kicked_ = result_shown_ = false;
-    offer_ = 0;
-    player_pick_.clear();
-    ai_pick_.clear();
-    player_score_ = ai_score_ = 0;
-  } else if (!start_open) {
-    start_shown_ = false;
-  }
-
-  auto* panel = Panel<GamUI>("GamUI");
-  if (!panel || !panel->Object().ActiveInHierarchy()) return;
-  if (panel->Paused() != paused_) {
-    paused_ = panel->Paused();
-    Line(paused_ ? "paused" : "resumed");
-  }
-  if (!title_shown_ && panel->Title && panel->Title->ActiveInHierarchy()) {
-    title_shown_ = true;
-    walking_ = true;
-    Line("walk starts; theme \"" + match.RandomGroup.GroupName + "\"");
-  }
-  int offer = 4 - static_cast<int>(match.Offers().size());
-  if (panel->IsButsOpen && offer != offer_) {
-    offer_ = offer;
-    Line("offer " + std::to_string(offer) + ": " + Join(panel->Values));
-  }
-  auto pick_line = [&](const char* who, ModelController& model, std::string& last) {
-    if (model.SelectedObj != last) {
-      last = model.SelectedObj;
-      if (!last.empty())
-        Line(std::string(who) + (std::string(who) == "you" ? " put on " : " puts on ") + last +
-             (match.GetIsSelected(last) ? " (right)" : " (not the theme's)"));
+  for (std::string& lines : lines_) {
+    for (size_t at = 0; at < lines.size();) {
+      const size_t end = lines.find('\n', at);
+      Line(lines.substr(at, end - at));
+      at = end + 1;
     }
-  };
-  pick_line("AI", match.AI->GetModelController(), ai_pick_);
-  pick_line("you", match.Player->GetModelController(), player_pick_);
-
-  if (panel->PlayerScore != player_score_ || panel->AIScore != ai_score_) {
-    int dp = panel->PlayerScore - player_score_;
-    int da = panel->AIScore - ai_score_;
-    player_score_ = panel->PlayerScore;
-    ai_score_ = panel->AIScore;
-    if (match.Moving() || match.NextCheckpoint() != 0) {
-      if (dp != 0 || da != 0)
-        Line("offer scored: you +" + std::to_string(dp) + ", AI +" + std::to_string(da) +
-             " (totals " + std::to_string(player_score_) + " : " + std::to_string(ai_score_) + ")");
-    } else {
-      if (da != 0 && !judged_ai_) {
-        judged_ai_ = true;
-        Line("judges give the AI " + std::to_string(match.AIMark()) + " (AI total " +
-             std::to_string(ai_score_) + ")");
-      }
-      if (dp != 0 && !judged_player_) {
-        judged_player_ = true;
-        Line("judges give you " + std::to_string(match.PlayerMark()) + " (your total " +
-             std::to_string(player_score_) + ")");
-      }
-    }
+    lines.clear();
   }
-  if (match.Moving())
-    walking_ = true;
-  else if (walking_ && match.NextCheckpoint() == 0) {
-    walking_ = false;
-    Line("walk ends");
-  }
-
-  bool kick_buttons = panel->KickBase && panel->KickBase->ActiveInHierarchy();
-  auto* ai_animator = match.AI->Object().GetComponent<platform::Animator>();
-  auto* player_animator = match.Player->Object().GetComponent<platform::Animator>();
-  bool ai_kicks = ai_animator && ai_animator->StateName().rfind("Kick", 0) == 0;
-  if (!decided_ && judged_player_ && (kick_buttons || ai_kicks)) {
-    decided_ = true;
-    Line(std::string(kick_buttons ? "you win " : "the AI wins ") + std::to_string(player_score_) +
-         " : " + std::to_string(ai_score_));
-  }
-  if (decided_ && !kicked_) {
-    platform::Animator* kicker = kick_buttons || !ai_kicks ? player_animator : ai_animator;
-    if (kicker && kicker->StateName().rfind("Kick", 0) == 0) {
-      kicked_ = true;
-      Line(std::string(kicker == player_animator ? "you kick" : "the AI kicks") + " (" +
-           kicker->StateName() + ")");
-    }
-  }
-
-  auto* end = Panel<EndUI>("EndUI");
-  if (end && end->Object().ActiveInHierarchy() && !result_shown_) {
-    result_shown_ = true;
-    int score = panel->PlayerScore;
-    Line("result: match score " + std::to_string(score) + " x" + std::to_string((score + 10) / 10) +
-         " = " + std::to_string(panel->GetPlayerScore()) + ", rank " +
-         std::to_string(end->SavedRank()));
-  }
-
-  int level = GameTools::Level();
-  int total = GameTools::PlayerScore();
-  int rank = GameTools::PlayerRank();
-  if (level != level_ || total != saved_score_ || rank != saved_rank_) {
+  if (level_.Changed() || total_.Changed() || rank_.Changed()) {
     std::string values;
-    if (level != level_) values += " level " + std::to_string(level);
-    if (total != saved_score_) values += " total score " + std::to_string(total);
-    if (rank != saved_rank_)
-      values += " rank " + std::to_string(saved_rank_) + " -> " + std::to_string(rank);
-    level_ = level;
-    saved_score_ = total;
-    saved_rank_ = rank;
-    // Every write saves all values, so the last write's outcome holds for these too.
-    const std::string& error = runtime_.GetSettings().SaveError();
-    Line(error.empty() ? "saved:" + values
-                       : "not saved, kept for this run only:" + values + " (" + error + ")");
+    if (level_.Changed()) values += " level " + std::to_string(level_.after);
+    if (total_.Changed()) values += " total score " + std::to_string(total_.after);
+    if (rank_.Changed())
+      values += " rank " + std::to_string(rank_.before) + " -> " + std::to_string(rank_.after);
+    Line(save_error_.empty()
+             ? "saved:" + values
+             : "not saved, kept for this run only:" + values + " (" + save_error_ + ")");
   }
+  level_ = total_ = rank_ = {};
 }
 
 }  // namespace runway

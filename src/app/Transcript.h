@@ -1,10 +1,12 @@
 #pragma once
 // A transcript a person can read of a headless run: one line per event that matters, each with
-// its game time. It watches the game's state after every frame and prints what changed.
+// its game time. It listens to the match's events and prints those of a frame after it, in a
+// fixed order.
 
 #include <cstdio>
 #include <string>
 
+#include "core/MatchEvents.h"
 #include "platform/runtime.h"
 
 namespace runway {
@@ -16,26 +18,44 @@ class Transcript {
   void Line(const std::string& text);
 
  private:
+  void On(const MatchEvent& event);
+
+  // What a frame's lines are about, in the order they are printed.
+  enum Topic {
+    kStart,
+    kPause,
+    kWalk,
+    kOffer,
+    kAIPick,
+    kPlayerPick,
+    kScore,
+    kWalkEnd,
+    kWinner,
+    kKick,
+    kResult,
+    kTopics
+  };
+  struct SavedValue {
+    bool written = false;
+    int before = 0;
+    int after = 0;
+    bool Changed() const { return written && before != after; }
+  };
+
   platform::Runtime& runtime_;
   std::FILE* out_;
-  bool start_shown_ = false;
-  bool title_shown_ = false;
-  int offer_ = 0;
-  std::string player_pick_;
-  std::string ai_pick_;
-  int player_score_ = 0;
-  int ai_score_ = 0;
-  bool walking_ = false;
-  bool judged_ai_ = false;
-  bool judged_player_ = false;
-  bool decided_ = false;
-  bool kicked_ = false;
-  bool result_shown_ = false;
-  bool paused_ = false;
-  bool watching_saved_ = false;  // the saved values below have been read once
-  int level_ = 0;
-  int saved_score_ = 0;
-  int saved_rank_ = 0;
+  MatchEvents::Subscription subscription_;
+  std::string lines_[kTopics];  // this frame's, each ending in a newline
+  int player_total_ = 0;
+  int ai_total_ = 0;
+  // A checkpoint scores both sides: one line with what each got.
+  bool offer_scored_ = false;
+  int player_points_ = 0;
+  int ai_points_ = 0;
+  // Writes of saved values this frame: one line, with the outcome of the last write (every write
+  // saves all values).
+  SavedValue level_, total_, rank_;
+  std::string save_error_;
 };
 
 }  // namespace runway

@@ -1,6 +1,7 @@
 #include "characters/PersonScript.h"
 
 #include "characters/ModelController.h"
+#include "core/MatchEvents.h"
 #include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/random.h"
@@ -44,11 +45,14 @@ void PersonScript::OnKick(int a) {
   // A tween that changes nothing measures the wind-up second in scaled time; it ends with us.
   GetEngine().GetTweens().Scale(self, self.LocalScale(), 1.0f).OnComplete([this, a] {
     modelController->PlayKickAnim(a);
+    Events().Raise(match_event::Kick{Side::Player, a});
   });
 }
 
 void PersonScript::AIKick() {
-  modelController->PlayKickAnim(platform::GameRandom().Range(1, 5));
+  const int kick = platform::GameRandom().Range(1, 5);
+  modelController->PlayKickAnim(kick);
+  Events().Raise(match_event::Kick{Side::AI, kick});
 }
 
 void PersonScript::KickEvents() {

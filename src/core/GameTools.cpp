@@ -1,10 +1,18 @@
 #include "core/GameTools.h"
 
 #include "core/GameContext.h"
+#include "core/MatchEvents.h"
 
 namespace {
 platform::Settings& Store() {
   return GameContext::Current().GetSettings();
+}
+
+// Writes a progress value and tells the match's listeners whether it reached the disk.
+void SaveProgress(const char* key, match_event::Progress what, int before, int value) {
+  platform::Settings& store = Store();
+  store.SetInt(key, value);
+  Events().Raise(match_event::Saved{what, before, value, store.SaveError()});
 }
 }  // namespace
 
@@ -12,19 +20,19 @@ int GameTools::Level() {
   return Store().GetInt(kLevel, 1);
 }
 void GameTools::SetLevel(int value) {
-  Store().SetInt(kLevel, value);
+  SaveProgress(kLevel, match_event::Progress::Level, Level(), value);
 }
 int GameTools::PlayerScore() {
   return Store().GetInt(kPlayerScore, 0);
 }
 void GameTools::SetPlayerScore(int value) {
-  Store().SetInt(kPlayerScore, value);
+  SaveProgress(kPlayerScore, match_event::Progress::TotalScore, PlayerScore(), value);
 }
 int GameTools::PlayerRank() {
   return Store().GetInt(kPlayerRank, 3297);
 }
 void GameTools::SetPlayerRank(int value) {
-  Store().SetInt(kPlayerRank, value);
+  SaveProgress(kPlayerRank, match_event::Progress::Rank, PlayerRank(), value);
 }
 int GameTools::coin() {
   return Store().GetInt(kCoin, 0);

@@ -4,6 +4,7 @@
 
 #include "characters/PersonScript.h"
 #include "core/GameTools.h"
+#include "core/MatchEvents.h"
 #include "match/CamScript.h"
 #include "match/ContentCheck.h"
 #include "screens/GamUI.h"
@@ -35,6 +36,7 @@ void ZelSceneManager::OnPlay() {
   AI->OnPlay();
   Player->OnPlay();
   if (GamUI* panel = Panel()) panel->OpenTitle();
+  Events().Raise(match_event::MatchStarted{RandomGroup.GroupName});
 }
 
 GamUI* ZelSceneManager::Panel() const {
@@ -88,6 +90,7 @@ void ZelSceneManager::MovaController() {
         AI->EndWalk();
         PlayPlayerPose(AI);
         GetEngine().Invoke(this, "WaitPose", 4.5f, [this] { WaitPose(); });
+        Events().Raise(match_event::WalkEnded{});
       }
       break;
     default:

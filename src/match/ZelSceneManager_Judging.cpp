@@ -5,6 +5,7 @@
 
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
+#include "core/MatchEvents.h"
 #include "core/ZelGameManager.h"
 #include "match/ZelSceneManager.h"
 #include "platform/math.h"
@@ -62,6 +63,7 @@ void ZelSceneManager::SetMarkMaterials(bool _player) {
       value = platform::GameRandom().Range(share - 1, share + 3);
       rest -= value;
     }
+    Events().Raise(match_event::JudgeMark{_player ? Side::Player : Side::AI, i + 1, value});
     // Three plates split 9..21 into 0..9; keep a number outside the materials from indexing
     // past them.
     if (numbers.empty()) continue;
@@ -83,12 +85,14 @@ platform::Routine ZelSceneManager::PlayMark(bool player) {
   if (player) {
     panel->PlayerScore += markPlayer;
     panel->StartScoreSlider(true);
+    Events().Raise(match_event::PointsScored{Side::Player, markPlayer, panel->PlayerScore, true});
     auto* coins = GlobalCanvas::Instance().FindUI<CoinCollect>("CoinCollect", UILayer::Middle);
     if (coins && panel->_slider && panel->PlayerSlider)
       coins->Open(panel->_slider->Object().Position(), panel->PlayerSlider->Object().Position());
   } else {
     panel->AIScore += markAi;
     panel->StartScoreSlider(false);
+    Events().Raise(match_event::PointsScored{Side::AI, markAi, panel->AIScore, true});
   }
 }
 
@@ -125,6 +129,10 @@ void ZelSceneManager::WaitKick() {
   auto& tweens = GetEngine().GetTweens();
   tweens.LookAt(AI->Object(), PlayerKickPin->Position(), 0.5f);
   tweens.LookAt(Player->Object(), AIKickPin->Position(), 0.5f).OnComplete([this] {
+    const GamUI* scores = Panel();
+    Events().Raise(match_event::Winner{IsWin ? Side::Player : Side::AI,
+                                       scores ? scores->PlayerScore : 0,
+                                       scores ? scores->AIScore : 0});
     LevelUpdate(IsWin);
     if (IsWin) {
       if (GamUI* panel = Panel()) panel->OpenKick();

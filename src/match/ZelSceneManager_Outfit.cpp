@@ -8,6 +8,7 @@
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
 #include "core/GameContext.h"
+#include "core/MatchEvents.h"
 #include "core/ZelGameManager.h"
 #include "match/CamScript.h"
 #include "match/ZelSceneManager.h"
@@ -119,8 +120,24 @@ void ZelSceneManager::SetAIAndStart(const std::string& HairName) {
 void ZelSceneManager::SetUIValue() {
   if (ObjRams.empty()) return;
   const std::vector<std::string>& list = ObjRams.front();
-  if (GamUI* panel = Panel()) panel->SetButValue(list);
+  GamUI* panel = Panel();
+  if (panel) panel->SetButValue(list);
+  // The buttons show the items in an order of their own; listeners are told that order.
+  const std::vector<std::string>& shown = panel ? panel->Values : list;
+  match_event::OfferMade offer{.offer = 5 - static_cast<int>(ObjRams.size()),
+                               .slot = list.empty() ? -1 : GetobjEnum(list.front())};
+  for (const std::string& name : shown) {
+    if (offer.count == static_cast<int>(offer.items.size())) break;
+    offer.items[offer.count] = name;
+    offer.right[offer.count++] = GetIsSelected(name);
+  }
+  Events().Raise(offer);
+  // The AI's pick is told here, where its rules are known: a new item now selected.
+  const std::string before = AI->GetModelController().SelectedObj;
   AI->AIRamObj(list);
+  const std::string& picked = AI->GetModelController().SelectedObj;
+  if (!picked.empty() && picked != before)
+    Events().Raise(match_event::ItemPicked{Side::AI, picked, 0, GetIsSelected(picked)});
   ObjRams.erase(ObjRams.begin());
 }
 
@@ -140,6 +157,7 @@ void ZelSceneManager::SaveAIAndPlayerObj() {
   if (panel) {
     panel->AIScore += ai;
     panel->StartScoreSlider(false);
+    Events().Raise(match_event::PointsScored{Side::AI, ai, panel->AIScore, false});
   }
 
   const bool right = GetIsSelected(Player->GetModelController().SelectedObj);
@@ -150,6 +168,7 @@ void ZelSceneManager::SaveAIAndPlayerObj() {
   if (panel) {
     panel->PlayerScore += player;
     panel->StartScoreSlider(true);
+    Events().Raise(match_event::PointsScored{Side::Player, player, panel->PlayerScore, false});
   }
 
   Player->GetModelController().SaveObj();

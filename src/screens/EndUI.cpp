@@ -7,6 +7,7 @@
 #include "ads/AdsController.h"
 #include "characters/PersonScript.h"
 #include "core/GameTools.h"
+#include "core/MatchEvents.h"
 #include "core/ZelGameManager.h"
 #include "platform/math.h"
 #include "platform/random.h"
@@ -302,10 +303,13 @@ void EndUI::RankOpen() {
   int f = panel ? panel->GetPlayerScore() : 0;
   PlayerScore = f < 1 ? 1 : f;
   AllMoveTime = static_cast<int>(static_cast<double>(PlayerScore) / 10.0);
+  credit_bonus_ = false;
   ShowOutcome(false);
   RankValueInit();
   SetValues();
   Layout()->SetEnabled(true);
+  const int score = panel ? panel->PlayerScore : 0;
+  Events().Raise(match_event::ResultShown{score, ScoreMultiplier(score), f, saved_rank_});
 }
 
 // The match's scores decide as the judging did: a tie goes to the player.
@@ -323,6 +327,7 @@ void EndUI::AdsRankOpen() {
   int f = 3 * (panel ? panel->GetPlayerScore() : 0);
   PlayerScore = f < 1 ? 1 : f;
   AllMoveTime = static_cast<int>(static_cast<double>(PlayerScore) / 10.0);
+  credit_bonus_ = true;
   ShowOutcome(true);
   RankValueInit();
   GetEngine().Invoke(this, "RankShow", 1.0f, [this] { RankShow(); });
@@ -437,6 +442,7 @@ void EndUI::SetEndValue() {
   // the player places, so the better of the two is kept.
   rank = std::min(rank, P);
   const int total = Saturated(S + PlayerScore);
+  Events().Raise(match_event::Credited{PlayerScore, credit_bonus_});
   GameTools::SetPlayerRank(static_cast<int>(rank));
   GameTools::SetPlayerScore(total);
   ScoreText->SetText(std::to_string(total));
@@ -450,6 +456,7 @@ void EndUI::Close() {
   if (PersonScript* player = match.player ? match.player() : nullptr) player->Restore();
   if (PersonScript* ai = match.ai ? match.ai() : nullptr) ai->Restore();
   GlobalCanvas::Instance().CloceUI("GamUI");
+  Events().Raise(match_event::MatchEnded{});
   GlobalCanvas::Instance().OpenUI("StartUI", UILayer::Middle);
   Object().SetActive(false);
   if (!IsAds) AdsController::Instance().Play("interstitial");

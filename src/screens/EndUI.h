@@ -71,4 +71,5 @@ class EndUI : public UIBase {
   platform::VerticalLayout* Layout() const;
   int saved_score_ = 0;
   int saved_rank_ = 0;
+  bool credit_bonus_ = false;  // the credit is the bonus's three times the final score
 };

@@ -7,6 +7,7 @@
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
 #include "core/GameContext.h"
+#include "core/MatchEvents.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
@@ -178,7 +179,12 @@ void GamUI::OnBut(int n, platform::Toggle* toggle, bool ison) {
     platform::log::Error("GamUI: no player character to dress with \"" + name + "\"");
     return;
   }
-  player->GetModelController().SetObj(name, ison);
+  ModelController& model = player->GetModelController();
+  const bool new_pick = ison && model.SelectedObj != name;
+  model.SetObj(name, ison);
+  if (new_pick && model.SelectedObj == name)
+    Events().Raise(match_event::ItemPicked{Side::Player, name, n,
+                                           match.is_theme_item && match.is_theme_item(name)});
   if (ison && match.close_up) match.close_up(name);
 }
 
@@ -317,12 +323,14 @@ void GamUI::Pause() {
   PauseScreen->SetActive(true);
   PauseScreen->SetAsLastSibling();  // over every canvas made since
   GetEngine().Hold(platform::Engine::kHoldPause);
+  Events().Raise(match_event::Paused{true});
 }
 
 void GamUI::Resume() {
   if (!Paused()) return;
   PauseScreen->SetActive(false);
   GetEngine().Release(platform::Engine::kHoldPause);
+  Events().Raise(match_event::Paused{false});
 }
 
 void GamUI::HidePause() {

@@ -22,6 +22,8 @@ struct MatchLink {
   // The theme's title and the picture of each item name.
   std::function<const std::string&()> theme;
   std::function<const Pictures&()> item_pictures;
+  // Whether the item is the theme's own for its slot.
+  std::function<bool(const std::string&)> is_theme_item;
   // A pick by the player: its effect and the close-up.
   std::function<void(const std::string&)> close_up;
 

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "core/GameTools.h"
+#include "core/MatchEvents.h"
 #include "core/ZelGameManager.h"
 #include "platform/random.h"
 #include "services/AudioManager.h"
@@ -55,6 +56,7 @@ void StartUI::Open() {
   ShowSound();
   AudioManager::Instance().SetSound(platform::CosmeticRandom().Range(1, 5));
   UIBase::Open();
+  Events().Raise(match_event::StartScreenShown{level, GradingText->Value(), GameTools::GetCoin()});
 }
 
 void StartUI::Close() {

@@ -3,24 +3,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <numeric>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <vector>
 
 #include "app/Autoplayer.h"
 #include "app/GameComponents.h"
 #include "app/StartGame.h"
+#include "app/event_log.h"
 #include "app/test_dir.h"
 #include "characters/PersonScript.h"
 #include "core/GameTools.h"
 #include "match/ZelSceneManager.h"
 #include "platform/animation.h"
-#include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/outside_services.h"
 #include "platform/random.h"
@@ -153,35 +156,29 @@ TEST_F(GameFlowTest, EffectsThatDrawMoreLeaveASeededMatchAsItWas) {
 
 TEST_F(GameFlowTest, LaunchAndWalkFollowTheTimeline) {
   Start(11, "pick=right");
-  std::optional<double> start_screen, walk_start, walk_end;
-  std::vector<double> offers;
-  size_t lists_left = 4;
-  auto& match = ZelSceneManager::Instance();
-  while (Now() < 60.0 && !walk_end) {
-    Frame();
-    auto& panels = GlobalCanvas::Instance().UISceneObjects;
-    if (!start_screen && panels.count("StartUI") && panels["StartUI"]->Object().ActiveSelf())
-      start_screen = Now();
-    if (!walk_start && match.Moving()) walk_start = Now() - kFrame;  // the walk's first frame
-    if (walk_start && match.Offers().size() < lists_left) {
-      lists_left = match.Offers().size();
-      offers.push_back(Now() - *walk_start);
-    }
-    if (walk_start && !walk_end && !match.Moving()) walk_end = Now() - *walk_start;
-  }
-  ASSERT_TRUE(start_screen && walk_start && walk_end);
+  testing::EventLog log(*runtime_);
+  while (Now() < 60.0 && log.Times<match_event::WalkEnded>().empty()) Frame();
+  ASSERT_EQ(log.Times<match_event::StartScreenShown>().size(), 1u);
+  ASSERT_EQ(log.Times<match_event::MatchStarted>().size(), 1u);
+  ASSERT_EQ(log.Times<match_event::WalkEnded>().size(), 1u);
+  const double start_screen = log.Times<match_event::StartScreenShown>()[0];
+  // The walk's first frame is the one after it starts.
+  const double walk_start = log.Times<match_event::MatchStarted>()[0] - kFrame;
+  const double walk_end = log.Times<match_event::WalkEnded>()[0] - walk_start;
+  std::vector<double> offers = log.Times<match_event::OfferMade>();
+  for (double& at : offers) at -= walk_start;
   // The bar fills for 3 s, the mask darkens for 0.3 s; a tween chained from a completion starts
   // one frame later.
-  EXPECT_NEAR(*start_screen, 3.3, 2 * kFrame);
+  EXPECT_NEAR(start_screen, 3.3, 2 * kFrame);
   EXPECT_EQ(GameTools::Level(), 1);
   EXPECT_EQ(runtime_->GetSettings().GetInt("IsOnceOpenGame", 1), 0);
   // The camera flies 2 s from the play tap before the walk starts.
-  EXPECT_NEAR(*walk_start, *start_screen + 2.0, 4 * kFrame);
+  EXPECT_NEAR(walk_start, start_screen + 2.0, 4 * kFrame);
   ASSERT_EQ(offers.size(), 4u);
   EXPECT_NEAR(offers[0], 0.05 / 0.0375, 2 * kFrame);
   for (size_t i = 1; i < offers.size(); ++i)
     EXPECT_NEAR(offers[i] - offers[i - 1], 6.0, 2 * kFrame);
-  EXPECT_NEAR(*walk_end, 1.0 / 0.0375, 2 * kFrame);
+  EXPECT_NEAR(walk_end, 1.0 / 0.0375, 2 * kFrame);
 }
 
 TEST_F(GameFlowTest, WonMatchesRaiseTheLevelAndClimbFromWhatWasSaved) {
@@ -245,24 +242,19 @@ TEST_F(GameFlowTest, AfterAMatchBothModelsStandAtTheirStartSpots) {
 
 TEST_F(GameFlowTest, WithoutPicksThePlayerScoresTwentyOneToThirtyThree) {
   Start(21, "pick=none,kick=4,result=back");
-  auto& match = ZelSceneManager::Instance();
+  testing::EventLog log(*runtime_);
   for (int played = 0; played < 3; ++played) {
     int level = GameTools::Level();
-    std::optional<int> score;
-    std::optional<bool> won;
-    while (player_->MatchesDone() == played && Now() < 200.0 * (played + 1)) {
-      Frame();
-      auto& panels = GlobalCanvas::Instance().UISceneObjects;
-      auto* end = panels.count("EndUI") ? dynamic_cast<EndUI*>(panels["EndUI"]) : nullptr;
-      if (end && end->Object().ActiveSelf() && !score) {
-        score = Panel()->PlayerScore;
-        won = match.Won();
-      }
-    }
-    ASSERT_TRUE(score && won);
-    EXPECT_GE(*score, 21);
-    EXPECT_LE(*score, 33);
-    EXPECT_EQ(GameTools::Level(), level + (*won ? 1 : 0)) << "a lost match keeps the level";
+    while (player_->MatchesDone() == played && Now() < 200.0 * (played + 1)) Frame();
+    const auto results = log.All<match_event::ResultShown>();
+    const auto winners = log.All<match_event::Winner>();
+    ASSERT_EQ(results.size(), static_cast<size_t>(played + 1));
+    ASSERT_EQ(winners.size(), static_cast<size_t>(played + 1));
+    const int score = results.back().match_score;
+    const bool won = winners.back().side == Side::Player;
+    EXPECT_GE(score, 21);
+    EXPECT_LE(score, 33);
+    EXPECT_EQ(GameTools::Level(), level + (won ? 1 : 0)) << "a lost match keeps the level";
   }
 }
 
@@ -274,9 +266,160 @@ TEST_F(GameFlowTest, RandomPlayRunsManyMatchesWithoutFault) {
     EXPECT_NE(line.level, platform::log::Level::Error) << line.text;
 }
 
-// Plays one won match and reports the kick variant and the credited score.
+// The whole event sequence of one seeded match, from the start screen back to the next one. Picks
+// are checked on their own: when they come depends on the player's moments of thought.
+struct EventRun {
+  uint64_t seed;
+  const char* policy;
+  bool picks_right;
+  Side winner;
+  int kick;  // 0: any
+};
+class MatchEventsRunTest : public GameFlowTest, public ::testing::WithParamInterface<EventRun> {};
+
+TEST_P(MatchEventsRunTest, AMatchRaisesEveryEventInOrderWithValuesThatAgree) {
+  using namespace match_event;
+  const EventRun c = GetParam();
+  Start(c.seed, c.policy);
+  testing::EventLog log(*runtime_);
+  while (player_->MatchesDone() == 0 && Now() < 200.0) Frame();
+  ASSERT_EQ(player_->MatchesDone(), 1);
+
+  std::vector<std::string> kinds;
+  for (const auto& entry : log.Entries()) {
+    const std::string kind = std::visit(
+        [](const auto& e) -> std::string {
+          using E = std::decay_t<decltype(e)>;
+          if constexpr (std::is_same_v<E, StartScreenShown>) return "start";
+          if constexpr (std::is_same_v<E, MatchStarted>) return "walk";
+          if constexpr (std::is_same_v<E, OfferMade>) return "offer";
+          if constexpr (std::is_same_v<E, ItemPicked>) return "";
+          if constexpr (std::is_same_v<E, PointsScored>) return e.judges ? "judges" : "points";
+          if constexpr (std::is_same_v<E, WalkEnded>) return "walk end";
+          if constexpr (std::is_same_v<E, JudgeMark>) return "mark";
+          if constexpr (std::is_same_v<E, Winner>) return "winner";
+          if constexpr (std::is_same_v<E, Kick>) return "kick";
+          if constexpr (std::is_same_v<E, ResultShown>) return "result";
+          if constexpr (std::is_same_v<E, Credited>) return "credit";
+          if constexpr (std::is_same_v<E, match_event::Saved>) return "saved";
+          if constexpr (std::is_same_v<E, Paused>) return "pause";
+          if constexpr (std::is_same_v<E, MatchEnded>) return "end";
+        },
+        entry.event);
+    if (!kind.empty()) kinds.push_back(kind);
+  }
+  std::vector<std::string> expected{"start", "walk", "offer"};
+  for (int checkpoint = 2; checkpoint <= 5; ++checkpoint) {
+    expected.insert(expected.end(), {"points", "points"});
+    if (checkpoint < 5) expected.push_back("offer");
+  }
+  expected.push_back("walk end");
+  for (int side = 0; side < 2; ++side)
+    expected.insert(expected.end(), {"mark", "mark", "mark", "judges"});
+  expected.push_back("winner");
+  if (c.winner == Side::Player) expected.push_back("saved");  // the level
+  expected.insert(expected.end(), {"kick", "result", "credit", "saved", "saved", "end", "start"});
+  EXPECT_EQ(kinds, expected);
+
+  // Offers 1 to 4, each four different items of one slot with at most one the theme's; at most
+  // one pick of the player's per offer, from its buttons, before the next checkpoint.
+  const auto offers = log.All<OfferMade>();
+  ASSERT_EQ(offers.size(), 4u);
+  int made = -1, open = -1;  // the offer picks now go to; -1 once it is scored
+  std::vector<int> player_picks(4, 0);
+  for (const auto& entry : log.Entries()) {
+    if (std::holds_alternative<OfferMade>(entry.event)) open = ++made;
+    if (const auto* points = std::get_if<PointsScored>(&entry.event); points && !points->judges)
+      open = -1;
+    const auto* pick = std::get_if<ItemPicked>(&entry.event);
+    if (!pick || pick->side != Side::Player) continue;
+    ASSERT_GE(open, 0) << "a pick outside an offer";
+    const OfferMade& offer = offers[static_cast<size_t>(open)];
+    ASSERT_GE(pick->button, 1);
+    EXPECT_EQ(offer.items[static_cast<size_t>(pick->button - 1)], pick->item);
+    EXPECT_EQ(offer.right[static_cast<size_t>(pick->button - 1)], pick->right);
+    ++player_picks[static_cast<size_t>(open)];
+  }
+  for (int i = 0; i < 4; ++i) {
+    const OfferMade& offer = offers[static_cast<size_t>(i)];
+    const auto rights = std::count(offer.right.begin(), offer.right.end(), true);
+    EXPECT_EQ(offer.offer, i + 1);
+    EXPECT_EQ(offer.count, 4);
+    EXPECT_GE(offer.slot, 0);
+    EXPECT_LE(rights, 1);
+    EXPECT_EQ(std::set<std::string_view>(offer.items.begin(), offer.items.end()).size(), 4u);
+    EXPECT_LE(player_picks[static_cast<size_t>(i)], 1);
+    if (c.picks_right) {
+      EXPECT_EQ(player_picks[static_cast<size_t>(i)], rights) << "the theme's item when offered";
+    }
+  }
+
+  // Running totals add up; the judges' three marks make their points; the totals decide.
+  int totals[2] = {0, 0};
+  std::vector<int> marks[2];
+  int judge = 0;
+  for (const auto& mark : log.All<JudgeMark>()) {
+    EXPECT_EQ(mark.judge, judge++ % 3 + 1);
+    marks[mark.side == Side::Player ? 0 : 1].push_back(mark.mark);
+  }
+  for (const auto& points : log.All<PointsScored>()) {
+    int& total = totals[points.side == Side::Player ? 0 : 1];
+    total += points.points;
+    EXPECT_EQ(points.total, total);
+    if (!points.judges) continue;
+    const std::vector<int>& side = marks[points.side == Side::Player ? 0 : 1];
+    EXPECT_EQ(side.size(), 3u);
+    EXPECT_EQ(std::accumulate(side.begin(), side.end(), 0), points.points);
+    EXPECT_GE(points.points, 9);
+    EXPECT_LE(points.points, 21);
+  }
+  const Winner winner = log.All<Winner>().at(0);
+  EXPECT_EQ(winner.side, c.winner);
+  EXPECT_EQ(winner.player_score, totals[0]);
+  EXPECT_EQ(winner.ai_score, totals[1]);
+  EXPECT_EQ(winner.side == Side::Player, totals[0] >= totals[1]);
+  const Kick kick = log.All<Kick>().at(0);
+  EXPECT_EQ(kick.side, c.winner);
+  if (c.kick != 0) {
+    EXPECT_EQ(kick.kick, c.kick);
+  }
+  EXPECT_GE(kick.kick, 1);
+  EXPECT_LE(kick.kick, 4);
+
+  // The result's final score is what is credited (three times it for a paid bonus), and the
+  // saved values move by it.
+  const ResultShown result = log.All<ResultShown>().at(0);
+  EXPECT_EQ(result.match_score, totals[0]);
+  EXPECT_EQ(result.multiplier, (totals[0] + 10) / 10);
+  EXPECT_EQ(result.final_score, result.match_score * result.multiplier);
+  EXPECT_EQ(result.rank, 3297);
+  const Credited credit = log.All<Credited>().at(0);
+  EXPECT_EQ(credit.points, (credit.bonus ? 3 : 1) * std::max(result.final_score, 1));
+  const auto saved = log.All<match_event::Saved>();
+  for (const auto& write : saved) EXPECT_EQ(write.error, "");
+  const auto& score = saved.back();
+  ASSERT_EQ(score.value, Progress::TotalScore);
+  EXPECT_EQ(score.before, 0);
+  EXPECT_EQ(score.after, credit.points);
+  EXPECT_EQ(GameTools::PlayerScore(), credit.points);
+  EXPECT_EQ(saved[saved.size() - 2].value, Progress::Rank);
+  EXPECT_EQ(saved[saved.size() - 2].after, GameTools::PlayerRank());
+  const int level = c.winner == Side::Player ? 2 : 1;
+  EXPECT_EQ(GameTools::Level(), level);
+  EXPECT_EQ(log.All<StartScreenShown>().back().level, level);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, MatchEventsRunTest,
+    ::testing::Values(EventRun{5, "pick=right,kick=4,result=back", true, Side::Player, 4},
+                      EventRun{42, "pick=random,kick=2,result=bonus", false, Side::AI, 0}),
+    [](const auto& info) {
+      return std::string(info.param.winner == Side::Player ? "Won" : "Lost");
+    });
+
+// Plays one won match and reports the kick and the credited score.
 struct Outcome {
-  float kick = 0.0f;
+  int kick = 0;
   int credited = 0;
   int final_score = 0;
 };
@@ -285,18 +428,13 @@ class AdPayoutTest : public GameFlowTest {
  protected:
   Outcome PlayOne() {
     Outcome outcome;
-    auto& match = ZelSceneManager::Instance();
-    while (player_->MatchesDone() == 0 && Now() < 300.0) {
-      Frame();
-      auto& panels = GlobalCanvas::Instance().UISceneObjects;
-      auto* end = panels.count("EndUI") ? dynamic_cast<EndUI*>(panels["EndUI"]) : nullptr;
-      if (auto* animator = match.Player->Object().GetComponent<platform::Animator>())
-        if (animator->StateName().rfind("Kick", 0) == 0) outcome.kick = animator->GetFloat("Kicks");
-      if (end && end->IsRank) {
-        outcome.credited = end->PlayerScore;
-        outcome.final_score = Panel()->GetPlayerScore();
-      }
-    }
+    testing::EventLog log(*runtime_);
+    while (player_->MatchesDone() == 0 && Now() < 300.0) Frame();
+    for (const auto& kick : log.All<match_event::Kick>())
+      if (kick.side == Side::Player) outcome.kick = kick.kick;
+    for (const auto& credit : log.All<match_event::Credited>()) outcome.credited = credit.points;
+    for (const auto& result : log.All<match_event::ResultShown>())
+      outcome.final_score = result.final_score;
     return outcome;
   }
 };
@@ -305,7 +443,7 @@ TEST_F(AdPayoutTest, WatchedAdsUnlockTheKickAndTripleTheCredit) {
   Start(5, "pick=right,kick=2,result=bonus");
   Outcome outcome = PlayOne();
   ASSERT_EQ(player_->MatchesDone(), 1);
-  EXPECT_FLOAT_EQ(outcome.kick, 0.5f);
+  EXPECT_EQ(outcome.kick, 2);
   EXPECT_EQ(outcome.credited, 3 * outcome.final_score);
 }
 
@@ -314,7 +452,7 @@ TEST_F(AdPayoutTest, AdsThatNeverFillFallBackToKickFourAndTheBackButton) {
         R"({"mediation": {"rewarded": {"fill": 0}, "interstitial": {"fill": 0}}})");
   Outcome outcome = PlayOne();
   ASSERT_EQ(player_->MatchesDone(), 1);
-  EXPECT_FLOAT_EQ(outcome.kick, 1.0f);
+  EXPECT_EQ(outcome.kick, 4);
   EXPECT_EQ(outcome.credited, outcome.final_score);
 }
 
@@ -433,6 +571,7 @@ class PauseTest : public SavedRunTest {
   Saved Play(bool pause) {
     testing::TestDir data;
     Start(5, "pick=right,kick=4,result=back", "{}", data.Path());
+    testing::EventLog log(*runtime_);
     auto& match = ZelSceneManager::Instance();
     auto& engine = runtime_->GetEngine();
     int pauses = 0;
@@ -477,6 +616,9 @@ class PauseTest : public SavedRunTest {
       EXPECT_NEAR(engine.Time(), before.time + kFrame, 1e-9) << "the held time was carried";
     }
     EXPECT_EQ(pauses, pause ? 2 : 0);
+    const auto told = log.All<match_event::Paused>();
+    EXPECT_EQ(told.size(), pause ? 4u : 0u) << "each pause and resume is told once";
+    for (size_t i = 0; i < told.size(); ++i) EXPECT_EQ(told[i].paused, i % 2 == 0);
     EXPECT_TRUE(result_seen);
     Saved saved;
     return Finish(saved);
@@ -513,7 +655,7 @@ TEST_F(AdPayoutTest, AKickAdThatFillsJustAfterTheTapStillFallsBackToKickFour) {
         data.Path());
   Outcome outcome = PlayOne();
   ASSERT_EQ(player_->MatchesDone(), 1) << "the match never ended";
-  EXPECT_FLOAT_EQ(outcome.kick, 1.0f);
+  EXPECT_EQ(outcome.kick, 4);
   EXPECT_EQ(outcome.credited, outcome.final_score);
   EXPECT_TRUE(log_.Contains("加载完成")) << "the ad did fill";
 }
@@ -551,17 +693,9 @@ TEST_F(AdPayoutTest, ABonusRewardAfterTheBackTapPaysNothing) {
 // The kick ad closes and its reward comes a moment later; in that moment the player takes the free
 // kick. The late reward then kicks no second time.
 TEST_F(AdPayoutTest, AKickRewardAfterTheFreeKickKicksNoMore) {
-  struct Kicks : platform::AudioObserver {
-    int heard = 0;
-    void OnPlay(const platform::AudioSource& source) override {
-      if (source.clip && source.clip->name == "KickFX") ++heard;
-    }
-    void OnStop(const platform::AudioSource&) override {}
-    void OnPause(const platform::AudioSource&) override {}
-  } kicks;
   Start(5, "pick=right,kick=2,result=back",
         R"({"mediation": {"rewarded": {"show": "close-then-reward"}}})");
-  platform::SetAudioObserver(&kicks);
+  testing::EventLog log(*runtime_);
   bool was_showing = false, tapped = false;
   while (player_->MatchesDone() == 0 && Now() < 300.0) {
     Frame();
@@ -572,12 +706,13 @@ TEST_F(AdPayoutTest, AKickRewardAfterTheFreeKickKicksNoMore) {
     }
     was_showing = showing;
   }
-  platform::SetAudioObserver(nullptr);
   ASSERT_TRUE(tapped);
   ASSERT_EQ(player_->MatchesDone(), 1);
   EXPECT_TRUE(log_.Contains("领取广告奖励：reward")) << "the late reward did come";
-  EXPECT_EQ(Panel()->ButIndex, 4);
-  EXPECT_EQ(kicks.heard, 1);
+  const auto kicks = log.All<match_event::Kick>();
+  ASSERT_EQ(kicks.size(), 1u);
+  EXPECT_EQ(kicks[0].side, Side::Player);
+  EXPECT_EQ(kicks[0].kick, 4);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/GameComponents.h"
+#include "app/event_log.h"
 #include "core/GameTools.h"
 #include "core/ZelGameManager.h"
 #include "match/ZelSceneManager.h"
@@ -102,9 +103,23 @@ class CreditTest : public EndUITest, public ::testing::WithParamInterface<Credit
 
 TEST_P(CreditTest, CreditsTheFinalScoreOrThreeTimesItAndAtLeastOne) {
   const Credit c = GetParam();
+  runway::app::testing::EventLog log(*runtime_);
   OpenWith(c.match_score);
   if (c.bonus) ui_->RecurBick();
   EXPECT_EQ(ui_->PlayerScore, c.credited);
+  const auto shown = log.All<match_event::ResultShown>();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].match_score, c.match_score);
+  EXPECT_EQ(shown[0].final_score, c.match_score * shown[0].multiplier);
+  EXPECT_EQ(shown[0].rank, 3297);
+  // The credit is told when it reaches the saved total, at the end of the climb.
+  if (!c.bonus) ui_->OnBackBut();
+  ASSERT_TRUE(Climb());
+  const auto credits = log.All<match_event::Credited>();
+  ASSERT_EQ(credits.size(), 1u);
+  EXPECT_EQ(credits[0].points, c.credited);
+  EXPECT_EQ(credits[0].bonus, c.bonus);
+  EXPECT_EQ(GameTools::PlayerScore(), c.credited);
   // The default rank is far from the top fifty; a proposed climb of 0 (-1 here) is drawn 0 to 3.
   if (c.climb >= 0) {
     EXPECT_EQ(ui_->AllMoveTime, c.climb);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/GameComponents.h"
+#include "app/event_log.h"
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
 #include "match/CamScript.h"
@@ -269,9 +271,11 @@ TEST_F(GamUITest, BrokenOffersLogAndLeaveButtonsEmptyWithoutCrashing) {
   EXPECT_EQ(panel_->Values.size(), 3u);
   EXPECT_EQ(panel_->ButImages[3]->GetSprite(), nullptr);
   EXPECT_TRUE(log.Contains("GamUI: an offer needs 4 item names, got 3"));
+  runway::app::testing::EventLog events(*runtime_);
   panel_->but4->Press();
   EXPECT_TRUE(panel_->but4->IsOn());
   EXPECT_EQ(model_->SelectedObj, "");
+  EXPECT_TRUE(events.Entries().empty()) << "an empty button picks nothing";
 }
 
 TEST_F(GamUITest, TitleSlidesDownOnlyAtTheFirstOffer) {
@@ -347,6 +351,7 @@ TEST_F(GamUITest, TappingAnotherButtonOfAnOfferReplacesThePreviousPick) {
     runtime_->Step();
   };
   const std::vector<std::string> offered = panel_->Values;
+  runway::app::testing::EventLog log(*runtime_);
   for (int n : {1, 3, 2}) {
     tap(n);
     for (int m = 1; m <= 4; ++m) {
@@ -356,6 +361,15 @@ TEST_F(GamUITest, TappingAnotherButtonOfAnOfferReplacesThePreviousPick) {
       EXPECT_EQ(Worn(offered[place]), m == n) << "after tapping " << n << ": " << offered[place];
     }
     EXPECT_EQ(model_->SelectedObj, offered[static_cast<size_t>(n - 1)]);
+  }
+  // Each tap is one pick, told with its button; taking an item off is none.
+  const auto picks = log.All<match_event::ItemPicked>();
+  ASSERT_EQ(picks.size(), 3u);
+  for (size_t i = 0; i < picks.size(); ++i) {
+    const int n = std::array{1, 3, 2}[i];
+    EXPECT_EQ(picks[i].side, Side::Player);
+    EXPECT_EQ(picks[i].button, n);
+    EXPECT_EQ(picks[i].item, offered[static_cast<size_t>(n - 1)]);
   }
 
   // The checkpoint keeps the last pick; the restore after the match leaves nothing worn.

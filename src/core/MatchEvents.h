@@ -1,0 +1,147 @@
+#pragma once
+// What happens in a match, as plain values: raised where the game acts and handed at once, in
+// subscription order, to whoever listens (the transcript, the built-in player, tests). Nothing
+// has to guess an event from the state of a panel.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/Single.h"
+
+enum class Side { Player, AI };
+
+// Text fields are views of the game's own strings: valid while the event is being delivered. A
+// listener that keeps one copies it.
+namespace match_event {
+
+// The start screen opened; the next match is prepared behind it.
+struct StartScreenShown {
+  int level = 0;
+  std::string_view title;
+  int coins = 0;
+};
+// The walk starts under the match's theme.
+struct MatchStarted {
+  std::string_view theme;
+};
+// A checkpoint put the next items on the four buttons, in button order.
+struct OfferMade {
+  int offer = 0;  // 1..4
+  int slot = -1;  // the outfit slot the items are for
+  int count = 0;  // items on the buttons; fewer than four only with broken content
+  std::array<std::string_view, 4> items{};
+  std::array<bool, 4> right{};  // whether the item is the theme's for the slot
+};
+// A character put on an item of the offer.
+struct ItemPicked {
+  Side side = Side::Player;
+  std::string_view item;
+  int button = 0;  // 1..4: the button the player tapped; 0 for the AI, which needs none
+  bool right = false;
+};
+// Points added to a side's match score: for a checkpoint's pick, or the judges' marks.
+struct PointsScored {
+  Side side = Side::Player;
+  int points = 0;
+  int total = 0;
+  bool judges = false;
+};
+// Both characters have reached the end of the runway.
+struct WalkEnded {};
+// One judge's mark for a side (three judges; their marks sum to what PointsScored then adds).
+struct JudgeMark {
+  Side side = Side::Player;
+  int judge = 0;  // 1..3
+  int mark = 0;
+};
+// The judging is over: the higher score wins, a tie goes to the player.
+struct Winner {
+  Side side = Side::Player;
+  int player_score = 0;
+  int ai_score = 0;
+};
+// The winner kicks: kick 1..4.
+struct Kick {
+  Side side = Side::Player;
+  int kick = 0;
+};
+// The result screen opened with the match's final score: score times its multiplier.
+struct ResultShown {
+  int match_score = 0;
+  int multiplier = 0;
+  int final_score = 0;
+  int rank = 0;  // the saved rank the leaderboard starts from
+};
+// Points credited to the saved total: the final score, or three times it for the bonus.
+struct Credited {
+  int points = 0;
+  bool bonus = false;
+};
+// A saved progress value was written; `error` is empty when it reached the disk, else why not
+// (the value is then kept for this run only).
+enum class Progress { Level, TotalScore, Rank };
+struct Saved {
+  Progress value = Progress::Level;
+  int before = 0;
+  int after = 0;
+  std::string_view error;
+};
+// The player paused the match (true) or resumed it (false).
+struct Paused {
+  bool paused = false;
+};
+// The result screen closed; the start screen follows.
+struct MatchEnded {};
+
+}  // namespace match_event
+
+using MatchEvent =
+    std::variant<match_event::StartScreenShown, match_event::MatchStarted, match_event::OfferMade,
+                 match_event::ItemPicked, match_event::PointsScored, match_event::WalkEnded,
+                 match_event::JudgeMark, match_event::Winner, match_event::Kick,
+                 match_event::ResultShown, match_event::Credited, match_event::Saved,
+                 match_event::Paused, match_event::MatchEnded>;
+
+// The stream: one per game run (made on first use, gone when the runtime shuts down).
+// Subscribing allocates; raising does not. A handler may raise further events (delivered at
+// once, nested) and may end subscriptions, its own included. A subscription made while an event
+// is being delivered is deferred: it hears the events raised after that delivery is over.
+class MatchEvents : public Quillfen::Single<MatchEvents> {
+  struct Listeners;
+
+ public:
+  using Handler = std::function<void(const MatchEvent&)>;
+
+  // Ends its subscription when destroyed; outliving the stream is harmless.
+  class Subscription {
+   public:
+    Subscription() = default;
+    Subscription(Subscription&& other) noexcept;
+    Subscription& operator=(Subscription&& other) noexcept;
+    ~Subscription();
+    void Reset();
+
+   private:
+    friend class MatchEvents;
+    Subscription(std::weak_ptr<Listeners> listeners, uint64_t id);
+    std::weak_ptr<Listeners> listeners_;
+    uint64_t id_ = 0;
+  };
+
+  MatchEvents();
+  [[nodiscard]] Subscription Subscribe(Handler handler);
+  void Raise(const MatchEvent& event);
+
+ private:
+  std::shared_ptr<Listeners> listeners_;
+};
+
+// The stream of this game run: the one place the raisers and listeners reach it through.
+inline MatchEvents& Events() {
+  return MatchEvents::Instance();
+}
