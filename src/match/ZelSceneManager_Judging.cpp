@@ -21,9 +21,9 @@ constexpr float kWalkToPose = 2.2f;
 constexpr float kHoldPose = 2.0f;
 constexpr float kWalkToKick = 2.2f;
 // The player sets off 0.3 s after the AI has turned away from the posing spot, and the two face
-// each other 3.1 s after the player has reached its kick spot. Both are measured from the start
-// of the turn before, not from the end of its walk: a walk started before the tween phase takes
-// the time of its first frame too, so it ends a frame before its nominal time.
+// each other 3.1 s after the player has reached its kick spot. Both are counted from the start
+// of the turn before, not awaited from the end of its steps: a tween counts its time in float,
+// so at 60 Hz a 2 s hold lasts 121 frames, and a hand-over counted from it would move a frame.
 constexpr float kPlayerSetsOff = kWalkToPose + kHoldPose + 0.3f;
 constexpr float kFaceOffAfterPlayer = kWalkToPose + kHoldPose + kWalkToKick + 3.1f;
 constexpr float kTurnToFace = 0.5f;
