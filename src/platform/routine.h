@@ -9,8 +9,8 @@
 //     co_await GetEngine().GetRoutines().Start(this, Fly());  // wait for another routine's end
 //     auto& tweens = GetEngine().GetTweens();
 //     co_await tweens.Move(Object(), target, 0.6f);  // a sequence of tweens: each starts when the
-//     co_await tweens.Interval(1.0f);                // one before completes, and the whole lasts
-//     Object().SetActive(false);                     // the sum of their durations
+//     co_await tweens.Interval(1.0f);                // one before completes, so the whole lasts
+//     Object().SetActive(false);                     // what its steps last one after another
 //   }
 //
 // The first step runs at once, inside Start. A routine ends when its body returns, when it is
