@@ -88,8 +88,7 @@ void ZelSceneManager::MovaController() {
         WaitMovaIndex = 0;
         Player->EndWalk();
         AI->EndWalk();
-        PlayPlayerPose(AI);
-        GetEngine().Invoke(this, "WaitPose", 4.5f, [this] { WaitPose(); });
+        GetEngine().GetRoutines().StartSequence(this, Judging());
         Events().Raise(match_event::WalkEnded{});
       }
       break;

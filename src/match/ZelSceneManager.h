@@ -1,7 +1,7 @@
 #pragma once
 // The match controller: owns the stage references, the two runway characters, the outfit lists
 // drawn for the match and the judges' totals, and runs the per-frame walk that fires the
-// checkpoints. Timed calls, tween completions and a step routine then drive the end of a match.
+// checkpoints. Step routines that await tweens and waits then drive the end of a match.
 
 #include <glm/vec3.hpp>
 #include <map>
@@ -87,13 +87,16 @@ class ZelSceneManager : public ZelEngine::SingleMono<ZelSceneManager> {
   void SetUIValue();
   void SaveAIAndPlayerObj();
   void CloseButsUI();
-  // Pose, judging and kick.
-  void PlayPlayerPose(PersonScript* tran);
+  // Pose, judging and kick: the whole end of a match, from the end of the walk to the kick phase.
+  platform::Routine Judging();
+  // One character's turn: to the posing spot, judged, to its kick spot.
+  platform::Routine Pose(PersonScript* tran);
   void SetMarkMaterials(bool _player);
   platform::Routine PlayMark(bool player);
   void OnMark(int i);
-  void WaitPose();
-  void WaitKick();
+  platform::Routine RaisePlate(platform::SceneObject* plate);
+  // Both turn to face each other; the higher score wins and the kick phase starts.
+  platform::Routine FaceOff();
   // Walk.
   void MovaController();
   void LevelUpdate(bool iswin);

@@ -16,27 +16,43 @@
 #include "services/AudioManager.h"
 #include "ui/GlobalCanvas.h"
 
-void ZelSceneManager::PlayPlayerPose(PersonScript* tran) {
+namespace {
+// A character's turn at the posing spot, in scaled seconds.
+constexpr float kWalkToPose = 2.2f;
+constexpr float kHoldPose = 2.0f;
+constexpr float kWalkToKick = 2.2f;
+// The player sets off 0.3 s after the AI has turned away from the posing spot, and the two face
+// each other 3.1 s after the player has reached its kick spot. Both are counted from the start
+// of the turn before, not awaited from the end of its steps: a tween counts its time in float,
+// so at 60 Hz a 2 s hold lasts 121 frames, and a hand-over counted from it would move a frame.
+constexpr float kPlayerSetsOff = kWalkToPose + kHoldPose + 0.3f;
+constexpr float kFaceOffAfterPlayer = kWalkToPose + kHoldPose + kWalkToKick + 3.1f;
+constexpr float kTurnToFace = 0.5f;
+}  // namespace
+
+platform::Routine ZelSceneManager::Judging() {
+  auto& routines = GetEngine().GetRoutines();
+  routines.StartSequence(this, Pose(AI));
+  co_await platform::WaitSeconds{kPlayerSetsOff};
+  routines.StartSequence(this, Pose(Player));
+  co_await platform::WaitSeconds{kFaceOffAfterPlayer};
+  routines.StartSequence(this, FaceOff());
+}
+
+platform::Routine ZelSceneManager::Pose(PersonScript* tran) {
+  const bool is_player = tran == Player;
   platform::SceneObject& node = tran->Object();
-  platform::SceneObject* kick_spot = tran == Player ? PlayerKickPin : AIKickPin;
+  platform::SceneObject* kick_spot = is_player ? PlayerKickPin : AIKickPin;
+  auto& tweens = GetEngine().GetTweens();
   tran->GetModelController().PlayPoseAnim();
   node.SetForward(PosePin - node.Position());
-  auto& tweens = GetEngine().GetTweens();
-  tweens.Move(node, PosePin, 2.2f).OnComplete([this, tran, kick_spot] {
-    bool is_player = tran == Player;
-    SetMarkMaterials(is_player);
-    GetEngine().GetRoutines().Start(this, PlayMark(is_player));
-    platform::SceneObject& node = tran->Object();
-    // Strength 0: the character stands still for two seconds.
-    GetEngine()
-        .GetTweens()
-        .ShakePosition(node, 2.0f, 0.0f, 10, 90.0f, false, true)
-        .OnComplete([this, tran, kick_spot] {
-          platform::SceneObject& node = tran->Object();
-          node.SetForward(node.Position() - kick_spot->Position());
-          GetEngine().GetTweens().Move(node, kick_spot->Position(), 2.2f);
-        });
-  });
+  if (!co_await tweens.Move(node, PosePin, kWalkToPose)) co_return;
+  SetMarkMaterials(is_player);
+  GetEngine().GetRoutines().Start(this, PlayMark(is_player));
+  // Strength 0: the character stands still.
+  if (!co_await tweens.ShakePosition(node, kHoldPose, 0.0f, 10, 90.0f, false, true)) co_return;
+  node.SetForward(node.Position() - kick_spot->Position());
+  co_await tweens.Move(node, kick_spot->Position(), kWalkToKick);
 }
 
 void ZelSceneManager::SetMarkMaterials(bool _player) {
@@ -98,46 +114,35 @@ platform::Routine ZelSceneManager::PlayMark(bool player) {
 
 void ZelSceneManager::OnMark(int i) {
   if (i < 0 || i >= static_cast<int>(Marks.size())) return;
-  platform::SceneObject* plate = Marks[i];
-  glm::quat rest_rotation = plate->Rotation();
+  GetEngine().GetRoutines().StartSequence(this, RaisePlate(Marks[i]));
+}
+
+platform::Routine ZelSceneManager::RaisePlate(platform::SceneObject* plate) {
+  const glm::quat rest_rotation = plate->Rotation();
   auto& tweens = GetEngine().GetTweens();
   // Each step's target is taken when it starts.
-  tweens.Move(*plate, plate->Position() + glm::vec3(0, 8, 0), 0.6f)
-      .OnComplete([this, plate, rest_rotation] {
-        auto& tweens = GetEngine().GetTweens();
-        tweens.Rotate(*plate, platform::math::Euler({-5.0f, 45.0f, -5.0f}), 0.4f)
-            .OnComplete([this, plate, rest_rotation] {
-              auto& tweens = GetEngine().GetTweens();
-              tweens.Move(*plate, plate->Position(), 1.0f).OnComplete([this, plate, rest_rotation] {
-                GetEngine()
-                    .GetTweens()
-                    .Move(*plate, plate->Position() + glm::vec3(0, -8, 0), 0.6f)
-                    .OnComplete([plate, rest_rotation] { plate->SetRotation(rest_rotation); });
-              });
-            });
-      });
+  if (!co_await tweens.Move(*plate, plate->Position() + glm::vec3(0, 8, 0), 0.6f)) co_return;
+  if (!co_await tweens.Rotate(*plate, platform::math::Euler({-5.0f, 45.0f, -5.0f}), 0.4f))
+    co_return;
+  if (!co_await tweens.Move(*plate, plate->Position(), 1.0f)) co_return;  // it holds
+  if (!co_await tweens.Move(*plate, plate->Position() + glm::vec3(0, -8, 0), 0.6f)) co_return;
+  plate->SetRotation(rest_rotation);
 }
 
-void ZelSceneManager::WaitPose() {
-  PlayPlayerPose(Player);
-  GetEngine().Invoke(this, "WaitKick", 9.5f, [this] { WaitKick(); });
-}
-
-void ZelSceneManager::WaitKick() {
+platform::Routine ZelSceneManager::FaceOff() {
   GamUI* panel = Panel();
   IsWin = panel && panel->PlayerScore >= panel->AIScore;
   auto& tweens = GetEngine().GetTweens();
-  tweens.LookAt(AI->Object(), PlayerKickPin->Position(), 0.5f);
-  tweens.LookAt(Player->Object(), AIKickPin->Position(), 0.5f).OnComplete([this] {
-    const GamUI* scores = Panel();
-    Events().Raise(match_event::Winner{IsWin ? Side::Player : Side::AI,
-                                       scores ? scores->PlayerScore : 0,
-                                       scores ? scores->AIScore : 0});
-    LevelUpdate(IsWin);
-    if (IsWin) {
-      if (GamUI* panel = Panel()) panel->OpenKick();
-    } else {
-      AI->AIKick();
-    }
-  });
+  tweens.LookAt(AI->Object(), PlayerKickPin->Position(), kTurnToFace);
+  if (!co_await tweens.LookAt(Player->Object(), AIKickPin->Position(), kTurnToFace)) co_return;
+  const GamUI* scores = Panel();
+  Events().Raise(match_event::Winner{IsWin ? Side::Player : Side::AI,
+                                     scores ? scores->PlayerScore : 0,
+                                     scores ? scores->AIScore : 0});
+  LevelUpdate(IsWin);
+  if (IsWin) {
+    if (GamUI* kick_panel = Panel()) kick_panel->OpenKick();
+  } else {
+    AI->AIKick();
+  }
 }

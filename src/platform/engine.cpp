@@ -12,7 +12,7 @@ namespace {
 constexpr double kEpsilon = 1e-6;
 }  // namespace
 
-Engine::Engine() : routines_(*this) {
+Engine::Engine() : routines_(*this), tweens_(routines_) {
   updates_.items.reserve(256);
   late_updates_.items.reserve(64);
   fixed_updates_.items.reserve(64);

@@ -91,6 +91,7 @@ void Routine::promise_type::unhandled_exception() {
 Routines::Routines(Engine& engine) : engine_(engine) {
   slots_.reserve(64);
   free_.reserve(64);
+  sequence_free_.reserve(32);
   resuming_.reserve(16);
 }
 
@@ -100,10 +101,19 @@ Routines::~Routines() {
 }
 
 RoutineHandle Routines::Start(Component* owner, Routine routine) {
+  return Launch(owner, std::move(routine), false);
+}
+
+RoutineHandle Routines::StartSequence(Component* owner, Routine routine) {
+  return Launch(owner, std::move(routine), true);
+}
+
+RoutineHandle Routines::Launch(Component* owner, Routine routine, bool sequence) {
+  std::vector<uint32_t>& spare = sequence ? sequence_free_ : free_;
   uint32_t index;
-  if (!free_.empty()) {
-    index = free_.back();
-    free_.pop_back();
+  if (!spare.empty()) {
+    index = spare.back();
+    spare.pop_back();
   } else {
     index = static_cast<uint32_t>(slots_.size());
     slots_.emplace_back();
@@ -112,6 +122,7 @@ RoutineHandle Routines::Start(Component* owner, Routine routine) {
   slot.handle = routine.Release();
   slot.owner = owner;
   slot.live = true;
+  slot.sequence = sequence;
   ++running_;
   RoutineHandle handle{index, slot.generation};
   Advance(index);
@@ -175,7 +186,7 @@ void Routines::Finish(uint32_t index) {
   slot.handle = {};
   slot.owner = nullptr;
   ++slot.generation;
-  free_.push_back(index);
+  (slot.sequence ? sequence_free_ : free_).push_back(index);
   --running_;
   handle.destroy();
 }
@@ -203,11 +214,28 @@ void Routines::Step() {
       case WaitKind::Routine:
         ready = !Running(promise.awaited);
         break;
+      case WaitKind::Tween:
+        // A completed tween resumes its routine itself: one gone here was killed or dropped.
+        ready = !promise.tween.Active();
+        break;
       case WaitKind::None:
         ready = true;
         break;
     }
     if (ready) Advance(i);
+  }
+}
+
+void Routines::OnTweenCompleted(const Tween& tween) {
+  // Index by index: a resumed routine may start others and grow slots_.
+  for (uint32_t i = 0; i < slots_.size(); ++i) {
+    Slot& slot = slots_[i];
+    if (!slot.live || slot.stop) continue;
+    auto& promise = slot.handle.promise();
+    if (promise.wait != WaitKind::Tween || !(promise.tween == tween)) continue;
+    if (std::find(resuming_.begin(), resuming_.end(), i) != resuming_.end()) continue;
+    promise.tween_reached = true;
+    Advance(i);
   }
 }
 

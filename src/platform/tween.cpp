@@ -8,6 +8,7 @@
 
 #include "platform/math.h"
 #include "platform/random.h"
+#include "platform/routine.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 
@@ -64,34 +65,51 @@ float Evaluate(Ease ease, float t) {
 // --- handle ---
 
 Tween& Tween::OnComplete(std::function<void()> callback) {
-  if (owner_)
-    if (auto* data = owner_->Find(index_, generation_)) data->on_complete = std::move(callback);
+  if (service_)
+    if (auto* data = service_->Find(index_, generation_)) data->on_complete = std::move(callback);
   return *this;
 }
 
 Tween& Tween::SetEase(Ease ease) {
-  if (owner_)
-    if (auto* data = owner_->Find(index_, generation_)) data->ease = ease;
+  if (service_)
+    if (auto* data = service_->Find(index_, generation_)) data->ease = ease;
   return *this;
 }
 
 Tween& Tween::SetUnscaled(bool unscaled) {
-  if (owner_)
-    if (auto* data = owner_->Find(index_, generation_)) data->unscaled = unscaled;
+  if (service_)
+    if (auto* data = service_->Find(index_, generation_)) data->unscaled = unscaled;
   return *this;
 }
 
+Tween& Tween::SetOwner(const SceneObject& owner) {
+  if (service_)
+    if (auto* data = service_->Find(index_, generation_)) data->owner = &owner;
+  return *this;
+}
+
+Tween& Tween::SetOwner(const Component& owner) {
+  if (owner.Attached()) return SetOwner(owner.Object());
+  Kill();
+  return *this;
+}
+
+void Tween::SetAwaited() {
+  if (service_)
+    if (auto* data = service_->Find(index_, generation_)) data->awaited = true;
+}
+
 bool Tween::Active() const {
-  return owner_ && owner_->Find(index_, generation_) != nullptr;
+  return service_ && service_->Find(index_, generation_) != nullptr;
 }
 
 void Tween::Kill() {
-  if (owner_ && owner_->Find(index_, generation_)) owner_->Release(index_);
+  if (service_ && service_->Find(index_, generation_)) service_->Release(index_);
 }
 
 // --- service ---
 
-Tweens::Tweens() {
+Tweens::Tweens(Routines& routines) : routines_(routines) {
   tweens_.reserve(128);
   free_.reserve(128);
 }
@@ -102,7 +120,7 @@ Tweens::Data* Tweens::Find(uint32_t index, uint32_t generation) {
   return data.live && data.generation == generation ? &data : nullptr;
 }
 
-Tween Tweens::Make(Kind kind, SceneObject& object, float duration) {
+Tween Tweens::Make(Kind kind, SceneObject* object, float duration) {
   uint32_t index;
   if (!free_.empty()) {
     index = free_.back();
@@ -117,7 +135,7 @@ Tween Tweens::Make(Kind kind, SceneObject& object, float duration) {
   data.generation = generation;
   data.kind = kind;
   data.live = true;
-  data.object = &object;
+  data.object = object;
   data.duration = std::max(0.0f, duration);
   data.made_step = steps_;
   ++live_;
@@ -134,7 +152,7 @@ void Tweens::Release(uint32_t index) {
 }
 
 Tween Tweens::Move(SceneObject& object, glm::vec3 world_target, float duration) {
-  Tween t = Make(Kind::Move, object, duration);
+  Tween t = Make(Kind::Move, &object, duration);
   Data& d = tweens_[t.index_];
   d.from = glm::vec4(object.Position(), 0);
   d.to = glm::vec4(world_target, 0);
@@ -142,7 +160,7 @@ Tween Tweens::Move(SceneObject& object, glm::vec3 world_target, float duration) 
 }
 
 Tween Tweens::Rotate(SceneObject& object, glm::quat world_target, float duration) {
-  Tween t = Make(Kind::Rotate, object, duration);
+  Tween t = Make(Kind::Rotate, &object, duration);
   Data& d = tweens_[t.index_];
   d.from_rotation = object.Rotation();
   d.to_rotation = world_target;
@@ -154,7 +172,7 @@ Tween Tweens::LookAt(SceneObject& object, glm::vec3 world_point, float duration)
 }
 
 Tween Tweens::Scale(SceneObject& object, glm::vec3 local_target, float duration) {
-  Tween t = Make(Kind::Scale, object, duration);
+  Tween t = Make(Kind::Scale, &object, duration);
   Data& d = tweens_[t.index_];
   d.from = glm::vec4(object.LocalScale(), 0);
   d.to = glm::vec4(local_target, 0);
@@ -162,7 +180,7 @@ Tween Tweens::Scale(SceneObject& object, glm::vec3 local_target, float duration)
 }
 
 Tween Tweens::AnchorPos(SceneObject& object, glm::vec2 target, float duration) {
-  Tween t = Make(Kind::AnchorPos, object, duration);
+  Tween t = Make(Kind::AnchorPos, &object, duration);
   Data& d = tweens_[t.index_];
   d.from = glm::vec4(object.AnchoredPosition(), 0, 0);
   d.to = glm::vec4(target, 0, 0);
@@ -171,7 +189,7 @@ Tween Tweens::AnchorPos(SceneObject& object, glm::vec2 target, float duration) {
 
 Tween Tweens::ShakePosition(SceneObject& object, float duration, float strength, int vibrato,
                             float randomness, bool snapping, bool fade_out) {
-  Tween t = Make(Kind::Shake, object, duration);
+  Tween t = Make(Kind::Shake, &object, duration);
   Data& d = tweens_[t.index_];
   d.ease = Ease::Linear;
   d.from = glm::vec4(object.LocalPosition(), 0);
@@ -186,7 +204,7 @@ Tween Tweens::ShakePosition(SceneObject& object, float duration, float strength,
 }
 
 Tween Tweens::Fade(CanvasGroup& group, float target, float duration) {
-  Tween t = Make(Kind::Fade, group.Object(), duration);
+  Tween t = Make(Kind::Fade, &group.Object(), duration);
   Data& d = tweens_[t.index_];
   d.control = &group;
   d.from.x = group.Alpha();
@@ -195,7 +213,7 @@ Tween Tweens::Fade(CanvasGroup& group, float target, float duration) {
 }
 
 Tween Tweens::Value(Slider& slider, float target, float duration) {
-  Tween t = Make(Kind::Value, slider.Object(), duration);
+  Tween t = Make(Kind::Value, &slider.Object(), duration);
   Data& d = tweens_[t.index_];
   d.control = &slider;
   d.from.x = slider.Value();
@@ -203,7 +221,12 @@ Tween Tweens::Value(Slider& slider, float target, float duration) {
   return t;
 }
 
+Tween Tweens::Interval(float duration) {
+  return Make(Kind::Interval, nullptr, duration);
+}
+
 void Tweens::Apply(Data& d, float t) {
+  if (d.kind == Kind::Interval) return;
   // At the end the target itself: from + (to - from) * 1 may differ from `to` in the last bit.
   float k = t >= 1.0f ? 1.0f : Evaluate(d.ease, t);
   if (t >= 1.0f) {
@@ -227,6 +250,7 @@ void Tweens::Apply(Data& d, float t) {
         static_cast<Slider*>(d.control)->SetValue(d.to.x);
         return;
       case Kind::Shake:
+      case Kind::Interval:
         break;
     }
   }
@@ -272,6 +296,8 @@ void Tweens::Apply(Data& d, float t) {
       d.object->SetLocalPosition(p);
       break;
     }
+    case Kind::Interval:
+      break;
   }
 }
 
@@ -285,15 +311,20 @@ void Tweens::Step(float dt, float unscaled_dt) {
     bool done = d.elapsed >= d.duration;
     Apply(d, d.duration > 0.0f ? d.elapsed / d.duration : 1.0f);
     if (!done) continue;
-    std::function<void()> callback = std::move(tweens_[i].on_complete);
+    const Tween ended(this, i, d.generation);
+    const bool awaited = d.awaited;
+    std::function<void()> callback = std::move(d.on_complete);
     Release(i);
-    if (callback) callback();  // may make new tweens and grow tweens_
+    // Either may make new tweens and grow tweens_.
+    if (callback) callback();
+    if (awaited) routines_.OnTweenCompleted(ended);
   }
 }
 
 void Tweens::KillAll(const SceneObject& object) {
   for (uint32_t i = 0; i < tweens_.size(); ++i)
-    if (tweens_[i].live && tweens_[i].object == &object) Release(i);
+    if (tweens_[i].live && (tweens_[i].object == &object || tweens_[i].owner == &object))
+      Release(i);
 }
 
 }  // namespace platform

@@ -2,9 +2,13 @@
 // Tweens: a value of a scene object moved to a target over a duration, with an easing curve and a
 // completion callback. The start value is taken when the tween is made; the target value of a
 // completed tween is set exactly before its callback runs. A tween of a freed object is dropped
-// without calling back. Tweens made during the tween phase start moving at the next frame.
+// without calling back, and so is a tween whose owner (the object or component its callback
+// belongs to) is freed. Tweens made during the tween phase start moving at the next frame.
 //
-//   engine.Tweens().Move(object, target, 2.2f).OnComplete([this] { Arrived(); });
+//   GetEngine().GetTweens().Fade(mask, 1.0f, 0.3f).SetOwner(*this).OnComplete([this] { Shown(); });
+//
+// A step routine may also co_await a tween (platform/routine.h): it goes on at the completion,
+// where the callback would run.
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +24,11 @@ class SceneObject;
 class CanvasGroup;
 class Slider;
 class Tweens;
+class Component;
+class Routines;
+namespace detail {
+struct TweenAwaiter;
+}
 
 enum class Ease : uint8_t {
   OutQuad,
@@ -42,21 +51,30 @@ class Tween {
   Tween& OnComplete(std::function<void()> callback);
   Tween& SetEase(Ease ease);
   Tween& SetUnscaled(bool unscaled = true);  // advance by real time instead of scaled time
+  // The tween is dropped without calling back when `owner` is freed: give the object or
+  // component whose members the callback uses. A component on no object cannot be watched, so
+  // its tween is dropped at once.
+  Tween& SetOwner(const SceneObject& owner);
+  Tween& SetOwner(const Component& owner);
   bool Active() const;
   void Kill();  // ends it where it is, without calling back
+  friend bool operator==(const Tween&, const Tween&) = default;
 
  private:
   friend class Tweens;
-  Tween(Tweens* owner, uint32_t index, uint32_t generation)
-      : owner_(owner), index_(index), generation_(generation) {}
-  Tweens* owner_ = nullptr;
+  friend struct detail::TweenAwaiter;
+  Tween(Tweens* service, uint32_t index, uint32_t generation)
+      : service_(service), index_(index), generation_(generation) {}
+  void SetAwaited();  // a routine waits for its end
+  Tweens* service_ = nullptr;
   uint32_t index_ = 0;
   uint32_t generation_ = 0;
 };
 
 class Tweens {
  public:
-  Tweens();
+  // Routines that await a tween are resumed through `routines` when it completes.
+  explicit Tweens(Routines& routines);
   Tweens(const Tweens&) = delete;
   Tweens& operator=(const Tweens&) = delete;
 
@@ -72,16 +90,19 @@ class Tweens {
                       float randomness, bool snapping, bool fade_out);
   Tween Fade(CanvasGroup& group, float target, float duration);
   Tween Value(Slider& slider, float target, float duration);
+  // Moves nothing: a pause between the tweens of a sequence, timed like a tween so the next one
+  // starts where it ends.
+  Tween Interval(float duration);
 
   // Advances every tween; called by the engine once per frame.
   void Step(float dt, float unscaled_dt);
-  // Drops the tweens of `object` without calling back.
+  // Drops the tweens of `object`, and those it owns, without calling back.
   void KillAll(const SceneObject& object);
   size_t Count() const { return live_; }
 
  private:
   friend class Tween;
-  enum class Kind : uint8_t { Move, Rotate, Scale, AnchorPos, Shake, Fade, Value };
+  enum class Kind : uint8_t { Move, Rotate, Scale, AnchorPos, Shake, Fade, Value, Interval };
   struct Data {
     Kind kind = Kind::Move;
     Ease ease = Ease::OutQuad;
@@ -89,10 +110,12 @@ class Tweens {
     bool unscaled = false;
     bool snapping = false;
     bool fade_out = false;
+    bool awaited = false;  // a routine waits for its completion
     uint32_t generation = 0;
     uint64_t made_step = 0;
-    SceneObject* object = nullptr;
-    void* control = nullptr;  // CanvasGroup or Slider
+    SceneObject* object = nullptr;       // null for an interval
+    const SceneObject* owner = nullptr;  // whose freeing drops the tween
+    void* control = nullptr;             // CanvasGroup or Slider
     glm::vec4 from{0.0f};
     glm::vec4 to{0.0f};
     glm::quat from_rotation{1, 0, 0, 0};
@@ -106,11 +129,12 @@ class Tweens {
     float next_shake = 0.0f;
     std::function<void()> on_complete;
   };
-  Tween Make(Kind kind, SceneObject& object, float duration);
+  Tween Make(Kind kind, SceneObject* object, float duration);
   Data* Find(uint32_t index, uint32_t generation);
   void Apply(Data& tween, float t);
   void Release(uint32_t index);
 
+  Routines& routines_;
   std::vector<Data> tweens_;
   std::vector<uint32_t> free_;
   size_t live_ = 0;

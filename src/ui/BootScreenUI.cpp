@@ -40,7 +40,9 @@ void BootScreenUI::Init() {
 void BootScreenUI::Open() {
   // Input stays off: the boot screen takes no taps.
   Object().SetActive(true);
-  GetEngine().GetTweens().Value(*_slider, 1.0f, 3.0f).OnComplete([this] { Close(); });
+  GetEngine().GetTweens().Value(*_slider, 1.0f, 3.0f).SetOwner(*this).OnComplete([this] {
+    Close();
+  });
 }
 
 void BootScreenUI::Close() {
@@ -56,7 +58,8 @@ void BootScreenUI::Close() {
     reveal();
     return;
   }
-  GetEngine().GetTweens().Fade(*mask, 1.0f, 0.3f).OnComplete(reveal);
+  // The mask is not ours: the fade must not call back into a freed panel.
+  GetEngine().GetTweens().Fade(*mask, 1.0f, 0.3f).SetOwner(*this).OnComplete(reveal);
 }
 
 void BootScreenUI::PlayOpenAds() {

@@ -35,7 +35,9 @@ struct ZelSceneManagerProbe {
   static int& WaitMovaIndex(ZelSceneManager& z) { return z.WaitMovaIndex; }
   static void SetMarkMaterials(ZelSceneManager& z, bool player) { z.SetMarkMaterials(player); }
   static platform::Routine PlayMark(ZelSceneManager& z, bool player) { return z.PlayMark(player); }
-  static void WaitKick(ZelSceneManager& z) { z.WaitKick(); }
+  static void FaceOff(ZelSceneManager& z) {
+    z.GetEngine().GetRoutines().StartSequence(&z, z.FaceOff());
+  }
   static void MovaController(ZelSceneManager& z) { z.MovaController(); }
 };
 struct PersonScriptProbe {
@@ -271,7 +273,7 @@ TEST_P(DecisionTest, TheHigherScoreWinsATieGoesToThePlayerAndOnlyAWinRaisesTheLe
   panel_->AIScore = c.ai;
   z_->Player->Object().SetPosition(z_->PlayerKickPin->Position());
   z_->AI->Object().SetPosition(z_->AIKickPin->Position());
-  ZelSceneManagerProbe::WaitKick(*z_);
+  ZelSceneManagerProbe::FaceOff(*z_);
   EXPECT_EQ(z_->Won(), c.win);
   EXPECT_EQ(GameTools::Level(), 4) << "the level waits for the turn";
   runtime_->Step();
@@ -299,7 +301,7 @@ TEST_F(JudgingTest, AWinAtTheLargestLevelStaysThere) {
   panel_->AIScore = 30;
   z_->Player->Object().SetPosition(z_->PlayerKickPin->Position());
   z_->AI->Object().SetPosition(z_->AIKickPin->Position());
-  ZelSceneManagerProbe::WaitKick(*z_);
+  ZelSceneManagerProbe::FaceOff(*z_);
   ASSERT_TRUE(z_->Won());
   When([] { return false; }, 1.0);
   EXPECT_EQ(GameTools::Level(), std::numeric_limits<int>::max());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/log.h"
+#include "platform/scene.h"
 #include "runtime_fixture.h"
 
 namespace platform {
@@ -181,6 +182,154 @@ TEST_F(RoutineTest, ThrowingRoutineIsEndedAndLogged) {
   EXPECT_FALSE(engine().GetRoutines().Running(h));
   ASSERT_FALSE(capture.Lines().empty());
   EXPECT_THAT(capture.Lines().back().text, ::testing::HasSubstr("boom"));
+}
+
+// Awaits `tween`, recording the frame it went on at and what the await answered.
+Routine AwaitsTween(Engine* engine, Tween tween, std::vector<uint64_t>* frames,
+                    std::vector<bool>* answers) {
+  const bool reached = co_await tween;
+  frames->push_back(engine->FrameCount());
+  answers->push_back(reached);
+}
+
+TEST_F(RoutineTest, AwaitingATweenGoesOnRightAfterItsCallbackInTheCompletionFrame) {
+  auto& owner = scene().Create("O").AddComponent<Owner>();
+  SceneObject& target = scene().Create("T");
+  std::vector<uint64_t> frames;
+  std::vector<bool> answers;
+  uint64_t callback_frame = 0;
+  Tween t = engine().GetTweens().Move(target, {3, 0, 0}, 0.5f).OnComplete([&] {
+    callback_frame = engine().FrameCount();
+    EXPECT_TRUE(frames.empty()) << "the callback runs first";
+  });
+  engine().GetRoutines().Start(&owner, AwaitsTween(&engine(), t, &frames, &answers));
+  Step(40);
+  EXPECT_EQ(callback_frame, 30u);
+  EXPECT_THAT(frames, ElementsAre(30u));
+  EXPECT_THAT(answers, ElementsAre(true));
+  EXPECT_EQ(target.Position(), glm::vec3(3, 0, 0));
+  // A tween already over answers at once.
+  engine().GetRoutines().Start(&owner, AwaitsTween(&engine(), t, &frames, &answers));
+  EXPECT_THAT(frames, ElementsAre(30u, 40u));
+  EXPECT_THAT(answers, ElementsAre(true, false));
+}
+
+TEST_F(RoutineTest, AnAwaitedTweenThatIsKilledOrDroppedLetsTheRoutineGoOn) {
+  enum class End { Kill, TargetFreed, TweenOwnerFreed };
+  for (End end : {End::Kill, End::TargetFreed, End::TweenOwnerFreed}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    auto& owner = scene().Create("O").AddComponent<Owner>();
+    SceneObject& target = scene().Create("T");
+    SceneObject& panel = scene().Create("Panel");
+    std::vector<uint64_t> frames;
+    std::vector<bool> answers;
+    Tween t = engine().GetTweens().Move(target, {3, 0, 0}, 1.0f).SetOwner(panel);
+    engine().GetRoutines().Start(&owner, AwaitsTween(&engine(), t, &frames, &answers));
+    Step(10);
+    const uint64_t at = engine().FrameCount();
+    if (end == End::Kill) t.Kill();
+    if (end == End::TargetFreed) scene().Destroy(target);
+    if (end == End::TweenOwnerFreed) scene().Destroy(panel);
+    Step(2);  // freeing takes effect at the end of a frame, the routine goes on at the next
+    EXPECT_THAT(answers, ElementsAre(false));
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_LE(frames[0], at + 2);
+    EXPECT_EQ(engine().GetRoutines().Count(), 0u);
+    scene().Destroy(owner.Object());
+    Step();
+  }
+}
+
+TEST_F(RoutineTest, ARoutineWhoseOwnerIsFreedWhileAwaitingATweenEndsWithIt) {
+  auto& owner = scene().Create("O").AddComponent<Owner>();
+  SceneObject& target = scene().Create("T");
+  std::vector<uint64_t> frames;
+  std::vector<bool> answers;
+  int callbacks = 0;
+  Tween t = engine().GetTweens().Move(target, {3, 0, 0}, 0.5f).OnComplete([&] { ++callbacks; });
+  engine().GetRoutines().Start(&owner, AwaitsTween(&engine(), t, &frames, &answers));
+  Step(10);
+  scene().Destroy(owner.Object());
+  Step(40);
+  EXPECT_EQ(callbacks, 1) << "the tween is not the routine's";
+  EXPECT_TRUE(frames.empty()) << "never resumed into its freed owner";
+  EXPECT_EQ(engine().GetRoutines().Count(), 0u);
+}
+
+struct SequenceCase {
+  float move, pause, back;
+};
+
+// Out and back with a pause and a callback between; records the frame each step ends.
+Routine OutAndBack(Engine* engine, SceneObject* o, SequenceCase c, std::vector<uint64_t>* ends) {
+  auto& tweens = engine->GetTweens();
+  co_await tweens.Move(*o, {1, 0, 0}, c.move);
+  ends->push_back(engine->FrameCount());
+  co_await tweens.Interval(c.pause);
+  ends->push_back(engine->FrameCount());
+  co_await tweens.Move(*o, {0, 0, 0}, c.back);
+  ends->push_back(engine->FrameCount());
+}
+
+TEST_F(RoutineTest, ASequenceOfTweensLastsTheSumOfItsSteps) {
+  // What one step lasts on its own, in frames (a tween counts its time in float, so 2.2 s at
+  // 60 Hz takes 133 frames).
+  auto alone = [&](float seconds) {
+    Tween t = engine().GetTweens().Interval(seconds);
+    uint64_t frames = 0;
+    for (; t.Active(); ++frames) Step();
+    return frames;
+  };
+  for (SequenceCase c : {SequenceCase{0.5f, 0.25f, 0.25f}, SequenceCase{2.2f, 2.0f, 2.2f},
+                         SequenceCase{0.6f, 1.0f, 0.6f}, SequenceCase{0.1f, 0.0f, 0.4f}}) {
+    SCOPED_TRACE(c.move + c.pause + c.back);
+    const uint64_t move = alone(c.move), pause = alone(c.pause), back = alone(c.back);
+    auto& owner = scene().Create("O").AddComponent<Owner>();
+    SceneObject& o = scene().Create("T");
+    std::vector<uint64_t> ends;
+    const uint64_t start = engine().FrameCount();
+    engine().GetRoutines().StartSequence(&owner, OutAndBack(&engine(), &o, c, &ends));
+    Step(500);
+    // No frame lost or added between the steps.
+    EXPECT_THAT(ends, ElementsAre(start + move, start + move + pause, start + move + pause + back));
+    EXPECT_EQ(o.Position(), glm::vec3(0, 0, 0));
+    scene().Destroy(owner.Object());
+    Step();
+  }
+}
+
+// Resumes once after a second, noting its name.
+Routine Named(std::vector<char>* order, char name) {
+  co_await WaitSeconds{1.0f};
+  order->push_back(name);
+}
+Routine Idles(float seconds) {
+  co_await WaitSeconds{seconds};
+}
+
+TEST_F(RoutineTest, SequencesLeaveTheTurnsOfStepRoutinesAsTheyWere) {
+  // Two step routines due in the same frame go in slot order, and slots are reused last freed
+  // first; the same history with sequences started and ended in between gives the same turns.
+  auto turns = [&](bool with_sequences) {
+    auto& owner = scene().Create("O").AddComponent<Owner>();
+    std::vector<char> order;
+    auto& routines = engine().GetRoutines();
+    routines.Start(&owner, Idles(0.1f));
+    routines.Start(&owner, Idles(0.2f));
+    if (with_sequences) routines.StartSequence(&owner, Idles(0.3f));
+    Step(15);  // the first idler ends, and its slot is the one reused first
+    if (with_sequences) routines.StartSequence(&owner, Idles(0.05f));
+    routines.Start(&owner, Named(&order, 'a'));
+    routines.Start(&owner, Named(&order, 'b'));
+    Step(90);
+    scene().Destroy(owner.Object());
+    Step();
+    return order;
+  };
+  const std::vector<char> alone = turns(false);
+  ASSERT_EQ(alone.size(), 2u);
+  Start({720.0f, 1280.0f});
+  EXPECT_EQ(turns(true), alone);
 }
 
 Routine Loop(float seconds) {

@@ -106,6 +106,42 @@ TEST_F(TweenTest, FreedObjectDropsItsTweensWithoutCallingBack) {
   move.OnComplete([&] { ++callbacks; });
 }
 
+TEST_F(TweenTest, FreedOwnerDropsTheTweenOfAnotherObjectWithoutCallingBack) {
+  enum class Owner { Object, Component, Unattached };
+  for (Owner kind : {Owner::Object, Owner::Component, Owner::Unattached}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    SceneObject& target = scene().Create("Target");
+    SceneObject& panel = scene().Create("Panel");
+    auto& component = panel.AddComponent<testing::Probe>(0u);
+    testing::Probe loose(0u);
+    int callbacks = 0;
+    Tween t = engine().GetTweens().Move(target, {6, 0, 0}, 1.0f).SetEase(Ease::Linear);
+    if (kind == Owner::Object) t.SetOwner(panel);
+    if (kind == Owner::Component) t.SetOwner(component);
+    if (kind == Owner::Unattached) t.SetOwner(loose);  // nothing can tell when it goes: dropped
+    t.OnComplete([&] { ++callbacks; });
+    Step(30);
+    scene().Destroy(panel);
+    Step();
+    EXPECT_FALSE(t.Active());
+    const float x = target.Position().x;
+    Step(60);
+    EXPECT_EQ(target.Position().x, x) << "stops where it was";
+    EXPECT_EQ(callbacks, 0);
+    scene().Destroy(target);
+    Step();
+  }
+  // An owner that stays lets it finish as usual.
+  SceneObject& target = scene().Create("Target");
+  SceneObject& panel = scene().Create("Panel");
+  int callbacks = 0;
+  engine().GetTweens().Move(target, {6, 0, 0}, 0.5f).SetOwner(panel).OnComplete([&] {
+    ++callbacks;
+  });
+  Step(30);
+  EXPECT_EQ(callbacks, 1);
+}
+
 TEST_F(TweenTest, KillEndsWhereItIsWithoutCallback) {
   SceneObject& o = scene().Create("O");
   int callbacks = 0;

@@ -201,6 +201,20 @@ TEST_F(BootStartTest, BootFillsTheBarForThreeSecondsThenFadesOverToTheStartScree
   EXPECT_FALSE(boot.Object().ActiveSelf());
 }
 
+TEST_F(BootStartTest, ABootScreenFreedBeforeItsFadeEndsNeverCallsBack) {
+  // While the bar fills (its own node) and while the mask (not its own) fades in.
+  for (double freed_at : {1.0, 3.1}) {
+    SCOPED_TRACE(freed_at);
+    Launch();
+    BootScreenUI& boot = Panel<BootScreenUI>("BootScreenUI");
+    StepFor(freed_at);
+    GlobalCanvas::Instance().UISceneObjects.erase("BootScreenUI");
+    runtime_->GetScene().Destroy(boot.Object());
+    StepFor(2.0);
+    EXPECT_FALSE(StartShown()) << "the fade's completion ran for a freed panel";
+  }
+}
+
 TEST_F(BootStartTest, OnlyLaunchesAfterTheFirstRequestTheOpeningInterstitial) {
   platform::log::Capture capture;
   Boot();
