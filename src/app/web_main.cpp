@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "app/StartGame.h"
 #include "app/game_drivers.h"
 #include "app/host.h"
 #include "app/run.h"
 #include "app/script.h"
 #include "app/window_run.h"
-#include "app/StartGame.h"
 #include "platform/log.h"
 #include "platform/outside_services.h"
 #include "platform/resources.h"
@@ -368,15 +368,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* runway_frame_stats() {
   return answer.c_str();
 }
 
+// The active UI object at `path` in the running game, or none.
+static platform::SceneObject* ActiveRect(const char* path) {
+  if (!platform::Runtime::Exists()) return nullptr;
+  platform::SceneObject* object =
+      runway::app::FindByPath(platform::Runtime::Get().GetScene(), path);
+  return object && object->ActiveInHierarchy() && object->IsRect() ? object : nullptr;
+}
+
 // For a test that taps like a finger: where on the page (CSS pixels, origin top-left) the centre
 // of the UI object at `path` is, as "x y" when it is active and a tap there reaches it, else "".
 extern "C" EMSCRIPTEN_KEEPALIVE const char* runway_locate(const char* path) {
   static std::string answer;
   answer.clear();
-  if (!platform::Runtime::Exists()) return answer.c_str();
+  platform::SceneObject* object = ActiveRect(path);
+  if (!object) return answer.c_str();
   platform::Runtime& runtime = platform::Runtime::Get();
-  platform::SceneObject* object = runway::app::FindByPath(runtime.GetScene(), path);
-  if (!object || !object->ActiveInHierarchy() || !object->IsRect()) return answer.c_str();
   const glm::vec2 point = platform::UiInput::ScreenCentre(*object);
   const platform::Selectable* control = runtime.Input().HitTest(point);
   if (!control || !(&control->Object() == object || object->IsDescendantOf(control->Object())))
@@ -395,10 +402,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* runway_locate(const char* path) {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* runway_rect(const char* path) {
   static std::string answer;
   answer.clear();
-  if (!platform::Runtime::Exists()) return answer.c_str();
+  platform::SceneObject* object = ActiveRect(path);
+  if (!object) return answer.c_str();
   platform::Runtime& runtime = platform::Runtime::Get();
-  platform::SceneObject* object = runway::app::FindByPath(runtime.GetScene(), path);
-  if (!object || !object->ActiveInHierarchy() || !object->IsRect()) return answer.c_str();
   const auto* text = object->GetComponent<platform::Text>();
   glm::vec3 c[4];
   object->WorldCorners(c);
