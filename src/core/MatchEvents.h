@@ -107,7 +107,7 @@ using MatchEvent =
                  match_event::ResultShown, match_event::Credited, match_event::Saved,
                  match_event::Paused, match_event::MatchEnded>;
 
-// The stream: one per game run (made on first use, gone when the runtime shuts down).
+// The stream: one per game run, kept by the game context (gone when the runtime shuts down).
 // Subscribing allocates; raising does not. A handler may raise further events (delivered at
 // once, nested) and may end subscriptions, its own included. A subscription made while an event
 // is being delivered is deferred: it hears the events raised after that delivery is over.

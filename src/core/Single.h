@@ -1,10 +1,10 @@
 #pragma once
-// Base of the managers that are plain objects: one instance per class, made on first use and
-// kept until the run shuts down. The composition root makes those that a worker reaches on the
-// main thread first; making one is guarded all the same, and a made one is read without a lock.
+// Base of the managers that are plain objects: one instance per class and run, kept by the game
+// context. The composition root makes them on the main thread before the game starts; one it did
+// not make is made on first use, on the main thread only (tests link the game without starting
+// it and ask only for what they use). A made one is read without a lock.
 
-#include <atomic>
-#include <mutex>
+#include <typeinfo>
 
 #include "core/GameContext.h"
 
@@ -13,11 +13,13 @@ namespace Quillfen {
 template <class T>
 class Single {
  public:
-  static T& Instance() {
-    if (T* made = instance.load(std::memory_order_acquire)) return *made;
-    return Make();
+  static T& Instance() { return Get(GameContext::Current(), false); }
+  static bool Exists() {
+    return GameContext::Exists() &&
+           GameContext::Current().FindManager(GameContext::SlotOf<T>()) != nullptr;
   }
-  static bool Exists() { return instance.load(std::memory_order_acquire) != nullptr; }
+  // The composition root's way in, through GameContext::Make<T>().
+  static T& MakeIn(GameContext& game) { return Get(game, true); }
 
  protected:
   Single() = default;
@@ -25,22 +27,13 @@ class Single {
   Single& operator=(const Single&) = delete;
 
  private:
-  static T& Make() {
-    std::lock_guard lock(make_mutex);
-    if (T* made = instance.load(std::memory_order_relaxed)) return *made;
-    T* made = new T();
-    // Stored only once the constructor has returned: a manager whose constructor reads
-    // another singleton never sees itself half made.
-    instance.store(made, std::memory_order_release);
-    GameContext::Current().AtShutdown([] {
-      delete instance.load(std::memory_order_acquire);
-      instance.store(nullptr, std::memory_order_release);
-    });
-    return *made;
+  static T& Get(GameContext& game, bool by_root) {
+    const std::size_t slot = GameContext::SlotOf<T>();
+    if (void* made = game.FindManager(slot)) return *static_cast<T*>(made);
+    return *static_cast<T*>(game.MakeManager(slot, &New, &Free, typeid(T).name(), by_root));
   }
-
-  static inline std::atomic<T*> instance = nullptr;
-  static inline std::mutex make_mutex;
+  static void* New() { return new T(); }
+  static void Free(void* made) { delete static_cast<T*>(made); }
 };
 
 }  // namespace Quillfen

@@ -1,8 +1,8 @@
 #pragma once
 // Base of the managers that are scene components: one live component per class, on its own
-// scene object named "Singleton" + the class name, re-made when that object has been freed.
-// A component placed by hand is never taken for the singleton. T names itself with
-// `static constexpr const char* kClassName`.
+// scene object named "Singleton" + the class name, re-made when that object has been freed. The
+// game context of the run keeps the reference. A component placed by hand is never taken for
+// the singleton. T names itself with `static constexpr const char* kClassName`.
 
 #include <string>
 
@@ -15,19 +15,17 @@ template <class T>
 class SingleMono : public platform::Component {
  public:
   static T& Instance() {
-    if (!instance || !object.Get()) {
-      auto& scene = GameContext::Current().GetScene();
+    GameContext& game = GameContext::Current();
+    GameContext::SceneManager& held = game.SceneManagerAt(GameContext::SlotOf<T>());
+    if (!held.component || !held.object.Get()) {
       // The game never changes scenes, so surviving a scene change needs nothing more.
-      platform::SceneObject& made = scene.Create(std::string("Singleton") + T::kClassName);
-      object = made.Ref();
-      instance = &made.AddComponent<T>();
+      platform::SceneObject& made =
+          game.GetScene().Create(std::string("Singleton") + T::kClassName);
+      held.object = made.Ref();
+      held.component = &made.AddComponent<T>();
     }
-    return *instance;
+    return *static_cast<T*>(held.component);
   }
-
- private:
-  static inline T* instance = nullptr;
-  static inline platform::ObjectRef object;
 };
 
 }  // namespace ZelEngine
