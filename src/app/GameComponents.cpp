@@ -1,10 +1,12 @@
 #include "app/GameComponents.h"
 
+#include "ads/AdsCenter.h"
 #include "ads/AdsController.h"
 #include "ads/AdsData.h"
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
 #include "core/GameContext.h"
+#include "core/MatchEvents.h"
 #include "core/ZelGameManager.h"
 #include "match/CamScript.h"
 #include "match/ZelSceneManager.h"
@@ -33,8 +35,21 @@ std::unique_ptr<platform::Component> Plain(const nlohmann::json&, platform::Temp
 void LinkGame(platform::Runtime& runtime) {
   GameContext::Attach(runtime);
   LinkLayers();
-  // The analytics check's worker thread is the first to use it.
-  RemoteConfigManager::Instance();
+  // The analytics check's worker thread is the first to use it, and a test that links the game
+  // without starting it runs that check too.
+  GameContext::Current().Make<RemoteConfigManager>();
+}
+
+void MakeManagers() {
+  GameContext& game = GameContext::Current();
+  // The order the game first reached them in when each was made on first use, kept so that
+  // shutting down frees them in the same order as before.
+  game.Make<RemoteConfigManager>();
+  game.Make<ZelGameManager>();  // reads the content: a ContentError stops the start here
+  game.Make<AdsController>();
+  game.Make<MatchEvents>();
+  game.Make<AdsCenter>();
+  game.ManagersMade();
 }
 
 void RegisterGameComponents(platform::ComponentRegistry& registry) {

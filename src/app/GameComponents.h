@@ -10,6 +10,10 @@ namespace runway {
 // on this thread, the managers a worker thread reaches, so that a worker only reads them. Before
 // anything of the game runs: the program does it in StartGame, a test after making its runtime.
 void LinkGame(platform::Runtime& runtime);
+// Makes the run's plain managers on this thread, in one fixed order, before anything of the game
+// runs (StartGame); asking for another one afterwards is a programming error. Throws
+// platform::ContentError when the game manager finds the content broken.
+void MakeManagers();
 // Hands the game manager its start-up steps and records of the upper folders, and the start
 // screen, the characters and the panels their way to the match controller. Idempotent.
 void LinkLayers();

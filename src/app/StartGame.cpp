@@ -8,6 +8,8 @@ namespace runway {
 void StartGame(platform::Runtime& runtime) {
   LinkGame(runtime);
   RegisterGameComponents(runtime.GetResources().Components());
+  // Before the Entry, whose start-up order starts the first worker.
+  MakeManagers();
   runtime.GetScene().Create("Entry").AddComponent<Entry>();
 }
 
