@@ -39,9 +39,6 @@ class NullAnalytics final : public AnalyticsService {
   }
 };
 
-NullAnalytics g_null;
-std::atomic<AnalyticsService*> g_service{nullptr};
-
 }  // namespace
 
 const char* DependencyStatusName(DependencyStatus status) {
@@ -61,12 +58,15 @@ bool ParseDependencyStatus(std::string_view name, DependencyStatus& out) {
 }
 
 AnalyticsService& Analytics() {
-  AnalyticsService* service = g_service.load();
-  return service ? *service : g_null;
+  AnalyticsService* service = Runtime::Exists() ? Runtime::Get().Analytics() : nullptr;
+  if (service) return *service;
+  static NullAnalytics null;  // keeps nothing, so every run may share it
+  return null;
 }
 
 void SetAnalytics(AnalyticsService* service) {
-  g_service.store(service);
+  // Without a run nothing is installed, so there is nothing to take back.
+  if (service || Runtime::Exists()) Runtime::Get().SetAnalytics(service);
 }
 
 SimulatedAnalytics::SimulatedAnalytics(const ServicesConfig::Analytics& config,

@@ -1,8 +1,8 @@
 #pragma once
 // The analytics service as the game sees it: a check that what the analytics and
-// remote-configuration services need is present on the device. The installed service is reached
-// through Analytics(); until one is installed a null service answers, whose check cannot start
-// (it throws). Also the simulated service, whose status comes from the --services config.
+// remote-configuration services need is present on the device. The live runtime's service is
+// reached through Analytics(); until one is installed a null service answers, whose check cannot
+// start (it throws). Also the simulated service, whose status comes from the --services config.
 
 #include <atomic>
 #include <cstdint>
@@ -43,9 +43,10 @@ class AnalyticsService {
   virtual Async<DependencyStatus> CheckDependenciesAsync() = 0;
 };
 
-// Any thread.
+// The live runtime's service (outside a run, the null one). Any thread.
 AnalyticsService& Analytics();
-// Installs a service (null: back to the null service). The caller keeps ownership.
+// Installs a service in the live runtime (null: back to the null service). The caller keeps
+// ownership.
 void SetAnalytics(AnalyticsService* service);
 
 // Answers the repairing check at a fixed game time after the call (delivered by Advance) and the

@@ -4,26 +4,24 @@
 #include <cmath>
 
 #include "platform/log.h"
+#include "platform/runtime.h"
 
 namespace platform {
 
 namespace {
-AnimationObserver* g_observer = nullptr;
-AnimationSystem* g_system = nullptr;
 const std::string kNoState;
 }  // namespace
 
 AnimationObserver* GetAnimationObserver() {
-  return g_observer;
+  AnimationSystem* system = AnimationSystem::Current();
+  return system ? system->Observer() : nullptr;
 }
 void SetAnimationObserver(AnimationObserver* observer) {
-  g_observer = observer;
+  // Without a run nothing is installed, so there is nothing to take back.
+  if (observer || Runtime::Exists()) Runtime::Get().Animation().SetObserver(observer);
 }
 AnimationSystem* AnimationSystem::Current() {
-  return g_system;
-}
-void AnimationSystem::SetCurrent(AnimationSystem* system) {
-  g_system = system;
+  return Runtime::Exists() ? &Runtime::Get().Animation() : nullptr;
 }
 
 // --- controller content ---
@@ -154,7 +152,8 @@ int Animator::Param(std::string_view name) const {
 void Animator::Set(int index, float value, std::string_view name) {
   if (index < 0) return;
   values_[index] = value;
-  if (g_observer) g_observer->OnParam(Object(), name, value);
+  if (AnimationObserver* observer = GetAnimationObserver())
+    observer->OnParam(Object(), name, value);
 }
 
 void Animator::SetBool(std::string_view name, bool value) {

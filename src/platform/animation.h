@@ -68,6 +68,7 @@ class AnimationObserver {
   virtual ~AnimationObserver() = default;
   virtual void OnParam(SceneObject& object, std::string_view param, float value) = 0;
 };
+// The live runtime's observer (its AnimationSystem's), or null.
 AnimationObserver* GetAnimationObserver();
 void SetAnimationObserver(AnimationObserver* observer);
 
@@ -130,11 +131,14 @@ class AnimationSystem : public FrameStage {
   void Remove(Animator* animator);
   void Add(ParticleSystem* effect) { effects_.push_back(effect); }
   void Remove(ParticleSystem* effect);
+  // The live runtime's system, or null.
   static AnimationSystem* Current();
-  static void SetCurrent(AnimationSystem* system);
+  AnimationObserver* Observer() const { return observer_; }
+  void SetObserver(AnimationObserver* observer) { observer_ = observer; }
 
  private:
   Engine& engine_;
+  AnimationObserver* observer_ = nullptr;
   std::vector<Animator*> animators_;
   std::vector<ParticleSystem*> effects_;
 };

@@ -1,52 +1,48 @@
 #include "platform/audio.h"
 
 #include "platform/engine.h"
+#include "platform/runtime.h"
 
 namespace platform {
 
-namespace {
-AudioObserver* g_observer = nullptr;
-AudioBackend* g_backend = nullptr;
-}  // namespace
-
 AudioObserver* GetAudioObserver() {
-  return g_observer;
+  return Runtime::Exists() ? Runtime::Get().GetAudioObserver() : nullptr;
 }
 void SetAudioObserver(AudioObserver* observer) {
-  g_observer = observer;
+  // Without a run nothing is installed, so there is nothing to take back.
+  if (observer || Runtime::Exists()) Runtime::Get().SetAudioObserver(observer);
 }
 AudioBackend* GetAudioBackend() {
-  return g_backend;
-}
-void SetAudioBackend(AudioBackend* backend) {
-  g_backend = backend;
+  return Runtime::Exists() ? Runtime::Get().Audio() : nullptr;
 }
 
 void AudioSource::OnDestroy() {
-  if (g_backend) g_backend->Forget(*this);
+  if (AudioBackend* backend = GetAudioBackend()) backend->Forget(*this);
 }
 
 void AudioSource::Play() {
   paused_ = false;
-  if (g_backend) g_backend->Play(*this);
-  if (g_observer) g_observer->OnPlay(*this);
+  if (AudioBackend* backend = GetAudioBackend()) backend->Play(*this);
+  if (AudioObserver* observer = GetAudioObserver()) observer->OnPlay(*this);
 }
 
 void AudioSource::Pause() {
   if (!IsPlaying()) return;
   paused_ = true;
-  if (g_backend) g_backend->Pause(*this);
-  if (g_observer) g_observer->OnPause(*this);
+  if (AudioBackend* backend = GetAudioBackend()) backend->Pause(*this);
+  if (AudioObserver* observer = GetAudioObserver()) observer->OnPause(*this);
 }
 
 void AudioSource::Stop() {
   paused_ = false;
-  if (g_backend) g_backend->Stop(*this);
-  if (g_observer) g_observer->OnStop(*this);
+  if (AudioBackend* backend = GetAudioBackend()) backend->Stop(*this);
+  if (AudioObserver* observer = GetAudioObserver()) observer->OnStop(*this);
 }
 
 bool AudioSource::IsPlaying() const {
-  return !paused_ && g_backend && g_backend->IsPlaying(*this);
+  if (paused_) return false;
+  const AudioBackend* backend = GetAudioBackend();
+  return backend && backend->IsPlaying(*this);
 }
 
 void SilentAudio::Play(AudioSource& source) {

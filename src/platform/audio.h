@@ -48,10 +48,10 @@ class AudioObserver {
   virtual void OnStop(const AudioSource& source) = 0;
   virtual void OnPause(const AudioSource& source) = 0;
 };
+// The live runtime's observer and back end (Runtime::SetAudioBackend installs one), or null.
 AudioObserver* GetAudioObserver();
 void SetAudioObserver(AudioObserver* observer);
 AudioBackend* GetAudioBackend();
-void SetAudioBackend(AudioBackend* backend);
 
 class AudioListener : public Component {};
 

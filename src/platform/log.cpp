@@ -16,6 +16,8 @@ struct Registry {
   int next_id = 1;
 };
 
+// Process-wide: main sets the sinks before any run exists, a test's capture spans its runs, and
+// workers log at any time.
 Registry& GetRegistry() {
   static Registry registry;
   return registry;
@@ -49,6 +51,7 @@ struct Loggers {
   }
 };
 
+// Process-wide like the sinks: the terminal settings come from main, for every run.
 Loggers& GetLoggers() {
   static Loggers loggers;
   return loggers;

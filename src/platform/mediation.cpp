@@ -1,5 +1,7 @@
 #include "platform/mediation.h"
 
+#include "platform/runtime.h"
+
 namespace platform {
 
 namespace {
@@ -21,16 +23,21 @@ class NullMediation final : public MediationService {
   void SetBannerBackgroundColor(const std::string&, float, float, float, float) override {}
   void ShowBanner(const std::string&) override {}
 };
-
-NullMediation g_null;
-MediationService* g_service = nullptr;
 }  // namespace
 
+std::unique_ptr<MediationService> MakeNullMediation() {
+  return std::make_unique<NullMediation>();
+}
+
 MediationService& Mediation() {
-  return g_service ? *g_service : g_null;
+  if (Runtime::Exists()) return Runtime::Get().Mediation();
+  // Objects torn down after their run detach here; outside a run nothing is ever raised.
+  static NullMediation outside_a_run;
+  return outside_a_run;
 }
 void SetMediation(MediationService* service) {
-  g_service = service;
+  // Without a run nothing is installed, so there is nothing to take back.
+  if (service || Runtime::Exists()) Runtime::Get().SetMediation(service);
 }
 
 }  // namespace platform

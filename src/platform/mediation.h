@@ -1,13 +1,15 @@
 #pragma once
-// The ad-mediation service as the game sees it. The installed service is reached through
-// Mediation(); until one is installed a null service answers (it never initialises and never has
-// an ad), so callers never meet a null pointer. Everything here is used on the main thread.
+// The ad-mediation service as the game sees it. The service installed in the live runtime is
+// reached through Mediation(); until one is installed the runtime's null service answers (it never
+// initialises and never has an ad), so callers never meet a null pointer. Everything here is used
+// on the main thread.
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -153,8 +155,12 @@ class MediationService {
   FullScreenAdNotifications interstitial_;
 };
 
+// The live runtime's service; outside a run (objects torn down after it), a null one.
 MediationService& Mediation();
-// Installs a service (null: back to the null service). The caller keeps ownership.
+// Installs a service in the live runtime (null: back to its null service). The caller keeps
+// ownership.
 void SetMediation(MediationService* service);
+// A service that never initialises and never has an ad; each runtime keeps one.
+std::unique_ptr<MediationService> MakeNullMediation();
 
 }  // namespace platform

@@ -33,10 +33,12 @@ OutsideServices::OutsideServices(const ServicesConfig& config, uint64_t seed)
 
 OutsideServices::~OutsideServices() {
   *alive_ = nullptr;
-  if (Runtime::Exists()) Runtime::Get().GetEngine().SetServicesStage(nullptr);
-  if (&Mediation() == &mediation_) SetMediation(nullptr);
-  if (&Analytics() == &analytics_) SetAnalytics(nullptr);
-  if (&RemoteConfig() == &remote_config_) SetRemoteConfig(nullptr);
+  if (Runtime::Exists()) {
+    Runtime::Get().GetEngine().SetServicesStage(nullptr);
+    if (&Mediation() == &mediation_) SetMediation(nullptr);
+    if (&Analytics() == &analytics_) SetAnalytics(nullptr);
+    if (&RemoteConfig() == &remote_config_) SetRemoteConfig(nullptr);
+  }
   DropPending();
 }
 

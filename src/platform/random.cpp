@@ -1,15 +1,15 @@
 #include "platform/random.h"
 
+#include "platform/runtime.h"
+
 namespace platform {
 
 Random& GameRandom() {
-  static Random random;
-  return random;
+  return Runtime::Get().GameRandom();
 }
 
 Random& CosmeticRandom() {
-  static Random random(CosmeticSeed(0));
-  return random;
+  return Runtime::Get().CosmeticRandom();
 }
 
 void SeedRunRandom(uint64_t run_seed) {

@@ -123,12 +123,12 @@ class Random {
   Pcg32 engine_;
 };
 
-// The process-wide generator of everything that decides how a game goes; the program seeds it from
-// --seed. Used from the game thread only (a replay depends on the order of draws, so sharing it
-// across threads would break determinism anyway).
+// The live runtime's generator of everything that decides how a game goes; the runtime seeds it
+// from its seed. Used from the game thread only (a replay depends on the order of draws, so sharing
+// it across threads would break determinism anyway).
 Random& GameRandom();
 
-// The process-wide generator of what is only seen or heard (shake jitter, particle-like bursts,
+// The live runtime's generator of what is only seen or heard (shake jitter, particle-like bursts,
 // sound variation). Its draws never move GameRandom, so an effect may draw more or fewer numbers
 // without changing a seeded game. Game thread only, like GameRandom.
 Random& CosmeticRandom();
@@ -140,7 +140,8 @@ inline uint64_t CosmeticSeed(uint64_t run_seed) {
   return run_seed + 2 * kSplitMix64Gamma;
 }
 
-// Seeds both process-wide generators from one run seed, so a seed replays the effects as well.
+// Seeds both generators of the live runtime from one run seed, so a seed replays the effects as
+// well.
 void SeedRunRandom(uint64_t run_seed);
 
 }  // namespace platform

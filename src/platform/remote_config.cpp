@@ -34,9 +34,6 @@ class NullRemoteConfig final : public RemoteConfigService {
   void RejectActivated(const std::string&, const std::string&) override {}
 };
 
-NullRemoteConfig g_null;
-std::atomic<RemoteConfigService*> g_service{nullptr};
-
 }  // namespace
 
 const char* LastFetchStatusName(LastFetchStatus status) {
@@ -64,12 +61,15 @@ const char* FetchFailureReasonName(FetchFailureReason reason) {
 }
 
 RemoteConfigService& RemoteConfig() {
-  RemoteConfigService* service = g_service.load();
-  return service ? *service : g_null;
+  RemoteConfigService* service = Runtime::Exists() ? Runtime::Get().RemoteConfig() : nullptr;
+  if (service) return *service;
+  static NullRemoteConfig null;  // keeps nothing, so every run may share it
+  return null;
 }
 
 void SetRemoteConfig(RemoteConfigService* service) {
-  g_service.store(service);
+  // Without a run nothing is installed, so there is nothing to take back.
+  if (service || Runtime::Exists()) Runtime::Get().SetRemoteConfig(service);
 }
 
 std::optional<std::string> SimulatedRemoteConfig::ParseStored(std::string_view text,

@@ -1,9 +1,9 @@
 #pragma once
 // The remote-configuration service as the game sees it: defaults, a value by key as text, fetch,
-// fetch-and-activate and the record of the last fetch. The installed service is reached through
-// RemoteConfig(); until one is installed a null service answers (no values, fetches cancelled).
-// Also the simulated service, driven by the --services config, which keeps the activated values
-// in the data folder so that the next launch starts from them.
+// fetch-and-activate and the record of the last fetch. The live runtime's service is reached
+// through RemoteConfig(); until one is installed a null service answers (no values, fetches
+// cancelled). Also the simulated service, driven by the --services config, which keeps the
+// activated values in the data folder so that the next launch starts from them.
 
 #include <atomic>
 #include <cstdint>
@@ -56,9 +56,10 @@ class RemoteConfigService {
   virtual void RejectActivated(const std::string& key, const std::string& problem) = 0;
 };
 
-// Any thread.
+// The live runtime's service (outside a run, the null one). Any thread.
 RemoteConfigService& RemoteConfig();
-// Installs a service (null: back to the null service). The caller keeps ownership.
+// Installs a service in the live runtime (null: back to the null service). The caller keeps
+// ownership.
 void SetRemoteConfig(RemoteConfigService* service);
 
 // The service's remote side holds one key, "advertisement", with the configured value (or none).

@@ -31,6 +31,8 @@ struct Pool {
   }
 };
 
+// Process-wide: a frame may be freed after its run has ended, and a recycled block carries nothing
+// from one run to the next.
 Pool& GetPool() {
   static Pool pool;
   return pool;

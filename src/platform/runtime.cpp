@@ -3,13 +3,15 @@
 #include <cassert>
 
 #include "platform/log.h"
-#include "platform/random.h"
+#include "platform/mediation.h"
 
 namespace platform {
 
 namespace {
+// The live runtime: the one way free functions reach the run. Set before any worker job is posted
+// and cleared only after the workers are joined, so a worker may read it.
 Runtime* g_runtime = nullptr;
-}
+}  // namespace
 
 Runtime& Runtime::Get() {
   assert(g_runtime && "no platform::Runtime exists; make one before using the engine");
@@ -28,15 +30,16 @@ Runtime::Runtime(RuntimeOptions options)
       settings_(options_.data_dir, RealFileOps(), &data_lock_),
       input_(scene_),
       animation_(engine_),
+      game_random_(options_.seed),
+      cosmetic_random_(CosmeticSeed(options_.seed)),
+      null_mediation_(MakeNullMediation()),
       workers_(options_.worker_threads ? std::make_unique<WorkerPool>(1)
                                        : std::make_unique<WorkerPool>(WorkerPool::NoThreads{})) {
   assert(!g_runtime && "only one platform::Runtime may exist at a time");
   g_runtime = this;
-  SeedRunRandom(options_.seed);
   engine_.SetScene(&scene_);
   engine_.SetInputStage(&input_);
   engine_.SetAnimationStage(&animation_);
-  AnimationSystem::SetCurrent(&animation_);
   RegisterEngineComponents(resources_.Components());
   SetAudioBackend(std::make_unique<SilentAudio>(engine_));
   engine_.on_hold = [this](Engine::HoldReason reason, bool on, bool held) {
@@ -77,8 +80,7 @@ Runtime::~Runtime() {
   scene_.Clear();
   engine_.on_hold = nullptr;
   trace_.reset();
-  platform::SetAudioBackend(nullptr);
-  AnimationSystem::SetCurrent(nullptr);
+  workers_.reset();  // joined while the services they may reach are still installed
   g_runtime = nullptr;
 }
 
@@ -100,7 +102,6 @@ void Runtime::AtShutdown(std::function<void()> hook) {
 void Runtime::SetAudioBackend(std::unique_ptr<AudioBackend> backend) {
   audio_ = std::move(backend);
   if (audio_ && engine_.Held()) audio_->SetHeld(true);
-  platform::SetAudioBackend(audio_.get());
 }
 
 }  // namespace platform

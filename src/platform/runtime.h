@@ -4,6 +4,7 @@
 // one test into the next. Shutdown runs in reverse: services, the game's singletons (through
 // AtShutdown), the scene, the store.
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <glm/vec2.hpp>
@@ -17,6 +18,7 @@
 #include "platform/audio.h"
 #include "platform/data_lock.h"
 #include "platform/engine.h"
+#include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/scene.h"
 #include "platform/settings.h"
@@ -25,6 +27,10 @@
 #include "platform/worker_pool.h"
 
 namespace platform {
+
+class AnalyticsService;
+class MediationService;
+class RemoteConfigService;
 
 struct RuntimeOptions {
   std::filesystem::path content_dir;
@@ -61,6 +67,13 @@ class Runtime {
   AnimationSystem& Animation() { return animation_; }
   WorkerPool& Workers() { return *workers_; }
   Trace* GetTrace() { return trace_.get(); }
+  // The run's generators, seeded from its seed (see GameRandom and CosmeticRandom).
+  Random& GameRandom() { return game_random_; }
+  Random& CosmeticRandom() { return cosmetic_random_; }
+  // Where sources send their sound, and who hears of it (the trace, a test).
+  AudioBackend* Audio() { return audio_.get(); }
+  AudioObserver* GetAudioObserver() const { return audio_observer_; }
+  void SetAudioObserver(AudioObserver* observer) { audio_observer_ = observer; }
   const RuntimeOptions& Options() const { return options_; }
   glm::vec2 Screen() const { return options_.screen; }
   // The window's drawable size changed; canvases made from now on fit the new size.
@@ -76,6 +89,15 @@ class Runtime {
   void AtShutdown(std::function<void()> hook);
   void SetAudioBackend(std::unique_ptr<AudioBackend> backend);
 
+  // The outside services installed for this run (null: back to the run's null service). The
+  // caller keeps ownership. Analytics and remote configuration are read from workers as well.
+  MediationService& Mediation() { return mediation_ ? *mediation_ : *null_mediation_; }
+  void SetMediation(MediationService* service) { mediation_ = service; }
+  AnalyticsService* Analytics() const { return analytics_.load(); }
+  void SetAnalytics(AnalyticsService* service) { analytics_.store(service); }
+  RemoteConfigService* RemoteConfig() const { return remote_config_.load(); }
+  void SetRemoteConfig(RemoteConfigService* service) { remote_config_.store(service); }
+
  private:
   RuntimeOptions options_;
   Engine engine_;
@@ -85,7 +107,15 @@ class Runtime {
   Settings settings_;
   UiInput input_;
   AnimationSystem animation_;
+  Random game_random_;
+  Random cosmetic_random_;
   std::unique_ptr<AudioBackend> audio_;
+  AudioObserver* audio_observer_ = nullptr;
+  // The null service keeps the handlers attached to it, so each run has its own.
+  std::unique_ptr<MediationService> null_mediation_;
+  MediationService* mediation_ = nullptr;
+  std::atomic<AnalyticsService*> analytics_{nullptr};
+  std::atomic<RemoteConfigService*> remote_config_{nullptr};
   std::unique_ptr<Trace> trace_;
   std::unique_ptr<WorkerPool> workers_;
   std::mutex shutdown_mutex_;

@@ -6,15 +6,12 @@
 
 namespace platform {
 
-namespace {
-UiObserver* g_observer = nullptr;
-}
-
 UiObserver* GetUiObserver() {
-  return g_observer;
+  return Runtime::Exists() ? Runtime::Get().Input().Observer() : nullptr;
 }
 void SetUiObserver(UiObserver* observer) {
-  g_observer = observer;
+  // Without a run nothing is installed, so there is nothing to take back.
+  if (observer || Runtime::Exists()) Runtime::Get().Input().SetObserver(observer);
 }
 
 // --- canvas ---
@@ -45,13 +42,15 @@ void CanvasGroup::SetAlpha(float alpha) {
 void Image::SetSprite(const Sprite* sprite) {
   if (sprite_ == sprite) return;
   sprite_ = sprite;
-  if (g_observer && Attached()) g_observer->OnSprite(Object(), sprite);
+  if (UiObserver* observer = GetUiObserver(); observer && Attached())
+    observer->OnSprite(Object(), sprite);
 }
 
 void Text::SetText(std::string text) {
   // Reported even when unchanged: a screen that writes its texts shows them in the trace.
   if (text_ != text) text_ = std::move(text);
-  if (g_observer && Attached()) g_observer->OnText(Object(), text_);
+  if (UiObserver* observer = GetUiObserver(); observer && Attached())
+    observer->OnText(Object(), text_);
 }
 
 // --- controls ---
@@ -66,7 +65,8 @@ void Toggle::SetIsOn(bool on) {
   if (on_ == on) return;
   on_ = on;
   if (checkmark) checkmark->SetActive(on);
-  if (g_observer && Attached()) g_observer->OnToggle(Object(), on);
+  if (UiObserver* observer = GetUiObserver(); observer && Attached())
+    observer->OnToggle(Object(), on);
   const size_t count = changed_.size();
   for (size_t i = 0; i < count; ++i) changed_[i](on);
 }
@@ -76,7 +76,8 @@ void Slider::SetValue(float value) {
   if (clamped == value_) return;
   value_ = clamped;
   Place();
-  if (g_observer && Attached()) g_observer->OnSlider(Object(), value_);
+  if (UiObserver* observer = GetUiObserver(); observer && Attached())
+    observer->OnSlider(Object(), value_);
 }
 
 void Slider::Place() {
@@ -207,7 +208,7 @@ void UiInput::RunStage() {
     // A held game takes no taps: one that lands on it is dropped, not kept for later.
     if (control && (held || scene_.GetEngine().Held()) && !OverGame(control->Object()))
       control = nullptr;
-    if (g_observer) g_observer->OnTap(tap.point, tap.asked, control ? &control->Object() : nullptr);
+    if (observer_) observer_->OnTap(tap.point, tap.asked, control ? &control->Object() : nullptr);
     if (control) control->Press();
   }
   running_.clear();

@@ -30,6 +30,7 @@ class UiObserver {
   virtual void OnSlider(SceneObject& /*object*/, float /*value*/) {}
   virtual void OnTap(glm::vec2 /*point*/, const std::string& /*asked*/, SceneObject* /*hit*/) {}
 };
+// The live runtime's observer (its UiInput's), or null.
 UiObserver* GetUiObserver();
 void SetUiObserver(UiObserver* observer);
 
@@ -182,6 +183,8 @@ class UiInput : public FrameStage {
                       bool under_overlays = false) const;
   // The centre of an object's rectangle on the screen.
   static glm::vec2 ScreenCentre(const SceneObject& object);
+  UiObserver* Observer() const { return observer_; }
+  void SetObserver(UiObserver* observer) { observer_ = observer; }
 
  private:
   struct Tap {
@@ -191,6 +194,7 @@ class UiInput : public FrameStage {
   Scene& scene_;
   std::vector<Tap> queue_;
   std::vector<Tap> running_;
+  UiObserver* observer_ = nullptr;
 };
 
 }  // namespace platform

@@ -139,13 +139,13 @@ TEST_F(HeadlessRun, TheSeedReachesBothGenerators) {
   options_.max_seconds = 0;
   std::vector<platform::Random> seen;
   for (int run = 0; run < 2; ++run) {
-    // What an earlier run left in either generator must not carry over.
-    platform::GameRandom().NextU32();
-    platform::CosmeticRandom().NextU32();
     RunHeadless(options_, 77,
                 [&](platform::Runtime&) {
                   seen.push_back(platform::GameRandom());
                   seen.push_back(platform::CosmeticRandom());
+                  // What this run leaves in either generator must not carry over to the next.
+                  platform::GameRandom().NextU32();
+                  platform::CosmeticRandom().NextU32();
                 },
                 {});
   }

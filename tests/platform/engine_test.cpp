@@ -6,7 +6,12 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/analytics.h"
+#include "platform/animation.h"
 #include "platform/audio.h"
+#include "platform/mediation.h"
+#include "platform/random.h"
+#include "platform/remote_config.h"
 #include "platform/ui.h"
 #include "runtime_fixture.h"
 
@@ -16,6 +21,37 @@ namespace {
 using ::testing::ElementsAre;
 using testing::Probe;
 using EngineTest = testing::RuntimeTest;
+
+// Whatever a run installs, attaches or draws is gone when the next run starts.
+TEST_F(EngineTest, ARunLeavesNothingForTheNext) {
+  struct Hears : UiObserver, AudioObserver, AnimationObserver {
+    void OnPlay(const AudioSource&) override {}
+    void OnStop(const AudioSource&) override {}
+    void OnPause(const AudioSource&) override {}
+    void OnParam(SceneObject&, std::string_view, float) override {}
+  } hears;
+  const ServicesConfig config;
+  SimulatedAnalytics analytics(config.analytics, [] { return 0.0; });
+  SimulatedRemoteConfig remote(config.remoteConfig, {}, [] { return 0.0; });
+  SetUiObserver(&hears);
+  SetAudioObserver(&hears);
+  SetAnimationObserver(&hears);
+  SetAnalytics(&analytics);
+  SetRemoteConfig(&remote);
+  Mediation().RewardedEvents().Loaded.Attach([](const std::string&) {});
+  GameRandom().NextU32();
+  CosmeticRandom().NextU32();
+
+  Start({720.0f, 1280.0f});
+  EXPECT_EQ(GetUiObserver(), nullptr);
+  EXPECT_EQ(GetAudioObserver(), nullptr);
+  EXPECT_EQ(GetAnimationObserver(), nullptr);
+  EXPECT_NE(&Analytics(), &analytics);
+  EXPECT_NE(&RemoteConfig(), &remote);
+  EXPECT_EQ(Mediation().RewardedEvents().Loaded.Count(), 0u);
+  EXPECT_EQ(GameRandom(), Random(0));
+  EXPECT_EQ(CosmeticRandom(), Random(CosmeticSeed(0)));
+}
 
 TEST_F(EngineTest, FixedStepsFollowAccumulatedScaledTime) {
   Probe& p = MakeProbe("P", kFixedUpdate);

@@ -10,6 +10,8 @@
 #include <map>
 #include <vector>
 
+#include "runtime_fixture.h"
+
 namespace platform {
 namespace {
 
@@ -63,14 +65,17 @@ TEST(RandomSeed, NeighbouringSeedsGiveUnrelatedSequences) {
   }
 }
 
-TEST(RandomSeed, GameRandomIsOneSharedGeneratorSeededLikeAnyOther) {
+// The run's generators belong to the live runtime.
+using RunRandomTest = testing::RuntimeTest;
+
+TEST_F(RunRandomTest, GameRandomIsOneSharedGeneratorSeededLikeAnyOther) {
   EXPECT_EQ(&GameRandom(), &GameRandom());
   GameRandom().Seed(99);
   Random reference(99);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(GameRandom().NextU32(), reference.NextU32());
 }
 
-TEST(RandomSeed, ARunSeedSeedsBothGeneratorsAndEachDrawsWithoutMovingTheOther) {
+TEST_F(RunRandomTest, ARunSeedSeedsBothGeneratorsAndEachDrawsWithoutMovingTheOther) {
   EXPECT_NE(&CosmeticRandom(), &GameRandom());
   SeedRunRandom(99);
   Random game(99);
@@ -111,7 +116,7 @@ struct IntRangeCase {
   int highest;  // largest value that must appear
 };
 
-class RandomIntRange : public testing::TestWithParam<IntRangeCase> {};
+class RandomIntRange : public ::testing::TestWithParam<IntRangeCase> {};
 
 TEST_P(RandomIntRange, HitsEveryValueBetweenTheEndsAndNothingElse) {
   const IntRangeCase c = GetParam();
@@ -124,15 +129,15 @@ TEST_P(RandomIntRange, HitsEveryValueBetweenTheEndsAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bounds, RandomIntRange,
-    testing::Values(IntRangeCase{3, 7, 3, 6},      // max excluded
-                    IntRangeCase{0, 1, 0, 0},      // single value
-                    IntRangeCase{-5, 5, -5, 4},    // across zero
-                    IntRangeCase{12, 8, 8, 12},    // reversed: both ends included
-                    IntRangeCase{1, -2, -2, 1},    // reversed across zero
-                    IntRangeCase{-3, -4, -4, -3},  // reversed, adjacent
-                    IntRangeCase{INT_MAX - 1, INT_MAX, INT_MAX - 1, INT_MAX - 1},
-                    IntRangeCase{INT_MIN, INT_MIN + 3, INT_MIN, INT_MIN + 2},
-                    IntRangeCase{INT_MAX, INT_MAX - 2, INT_MAX - 2, INT_MAX}));
+    ::testing::Values(IntRangeCase{3, 7, 3, 6},      // max excluded
+                      IntRangeCase{0, 1, 0, 0},      // single value
+                      IntRangeCase{-5, 5, -5, 4},    // across zero
+                      IntRangeCase{12, 8, 8, 12},    // reversed: both ends included
+                      IntRangeCase{1, -2, -2, 1},    // reversed across zero
+                      IntRangeCase{-3, -4, -4, -3},  // reversed, adjacent
+                      IntRangeCase{INT_MAX - 1, INT_MAX, INT_MAX - 1, INT_MAX - 1},
+                      IntRangeCase{INT_MIN, INT_MIN + 3, INT_MIN, INT_MIN + 2},
+                      IntRangeCase{INT_MAX, INT_MAX - 2, INT_MAX - 2, INT_MAX}));
 
 TEST(RandomIntRange, EqualBoundsReturnThatValueWithoutDrawing) {
   Random random(3);

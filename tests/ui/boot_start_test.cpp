@@ -86,11 +86,9 @@ class BootStartTest : public ::testing::Test {
     std::string pattern = (fs::path(::testing::TempDir()) / "boot_start_XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     data_ = pattern;
-    platform::SetMediation(&mediation_);
   }
   void TearDown() override {
     Quit();
-    platform::SetMediation(nullptr);
     fs::remove_all(data_);
   }
 
@@ -103,6 +101,7 @@ class BootStartTest : public ::testing::Test {
     options.debug_build = debug_build;
     options.config = {{"mediation.sdk_key", kSdkKey}};
     runtime_ = std::make_unique<platform::Runtime>(options);
+    platform::SetMediation(&mediation_);
     runway::LinkGame(*runtime_);
     platform::SetAudioObserver(&sounds_);
     runway::StartGame(*runtime_);

@@ -30,15 +30,12 @@ class WindowEvents : public ::testing::Test {
     std::string error;
     window_ = Window::Open({{360, 640}, "test"}, error);
     if (!window_) GTEST_SKIP() << "no video driver: " << error;
-    SetUiObserver(&log_);
+    input_.SetObserver(&log_);
     window_->Pump(input_);  // what the window said on opening
     input_.RunStage();
     log_.taps.clear();
   }
-  void TearDown() override {
-    SetUiObserver(nullptr);
-    window_.reset();
-  }
+  void TearDown() override { window_.reset(); }
   // Pumps the queued events and runs the input stage; answers the taps it made.
   std::vector<glm::vec2> Taps() {
     log_.taps.clear();
