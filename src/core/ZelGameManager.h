@@ -1,5 +1,5 @@
 #pragma once
-// The game manager: loads the read-only content once per process and runs the managers'
+// The game manager: loads the read-only content once per run and runs the managers'
 // start-up calls in their fixed order.
 
 #include <functional>

@@ -1,6 +1,8 @@
 #include "platform/runtime.h"
 
 #include <cassert>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/log.h"
 #include "platform/mediation.h"
@@ -14,7 +16,12 @@ Runtime* g_runtime = nullptr;
 }  // namespace
 
 Runtime& Runtime::Get() {
-  assert(g_runtime && "no platform::Runtime exists; make one before using the engine");
+  if (!g_runtime) [[unlikely]] {
+    // In every build: going on would write through a null runtime.
+    std::fputs("programming error: no platform::Runtime exists; make one before using the engine\n",
+               stderr);
+    std::abort();
+  }
   return *g_runtime;
 }
 
@@ -66,7 +73,7 @@ Runtime::Runtime(RuntimeOptions options)
 Runtime::~Runtime() {
   engine_.MainQueue().Close();
   workers_->WaitIdle();
-  // Hooks run without the lock, so one that makes a singleton may register again; those run too.
+  // Hooks run without the lock, so one may register another; those run too.
   for (;;) {
     std::function<void()> hook;
     {
@@ -79,8 +86,10 @@ Runtime::~Runtime() {
   }
   scene_.Clear();
   engine_.on_hold = nullptr;
+  // Joined while the services they may reach are still installed, and before the trace they may
+  // report to closes.
+  workers_.reset();
   trace_.reset();
-  workers_.reset();  // joined while the services they may reach are still installed
   g_runtime = nullptr;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Everything the engine layer provides, built in one place in a known order and reached through
 // Runtime::Get(). The program makes one Runtime; a test makes its own, so no state leaks from
-// one test into the next. Shutdown runs in reverse: services, the game's singletons (through
+// one test into the next. Shutdown runs in reverse: services, the game's managers (through
 // AtShutdown), the scene, the store.
 
 #include <atomic>
@@ -85,7 +85,7 @@ class Runtime {
   // Runs one frame (the trace stamps it and writes its slider values at the end).
   void Step(double unscaled_seconds = Engine::kHeadlessFrame);
   // Registers work to run at shutdown, before the scene is cleared; runs in reverse order. Any
-  // thread: a singleton may be made first on a worker.
+  // thread.
   void AtShutdown(std::function<void()> hook);
   void SetAudioBackend(std::unique_ptr<AudioBackend> backend);
 
