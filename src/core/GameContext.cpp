@@ -1,6 +1,5 @@
 #include "core/GameContext.h"
 
-#include <cassert>
 #include <cstdlib>
 #include <memory>
 
@@ -36,7 +35,9 @@ void GameContext::Attach(platform::Runtime& runtime) {
 }
 
 GameContext& GameContext::Current() {
-  assert(current_ && "no runtime attached to the game; GameContext::Attach comes first");
+  // In every build: going on would write through a null context.
+  if (!current_) [[unlikely]]
+    Fail("no runtime attached to the game; GameContext::Attach comes first");
   return *current_;
 }
 
