@@ -1,18 +1,14 @@
 #include "core/GameContext.h"
 
 #include <cstdlib>
-#include <memory>
+#include <utility>
 
 #include "platform/log.h"
 
+// Owned here, made by Attach and deleted when its runtime shuts down. A plain pointer, not a static
+// owner destroyed at exit: a run that never shuts down (a fuzz target keeps one for the whole
+// process) keeps its managers reachable to the end instead of dropping them at exit.
 GameContext* GameContext::current_ = nullptr;
-
-namespace {
-std::unique_ptr<GameContext>& Attached() {
-  static std::unique_ptr<GameContext> attached;
-  return attached;
-}
-}  // namespace
 
 GameContext::GameContext(platform::Runtime& runtime)
     : runtime_(runtime), main_thread_(std::this_thread::get_id()) {}
@@ -21,16 +17,17 @@ void GameContext::Attach(platform::Runtime& runtime) {
   // The program links the game again when it starts it; a test may link first.
   if (current_ && &current_->runtime_ == &runtime) return;
   // A context left by a runtime that never shut down: none of its managers reaches this run.
-  if (current_) current_->FreeManagers();
-  Attached().reset(new GameContext(runtime));
-  current_ = Attached().get();
+  if (current_) {
+    current_->FreeManagers();
+    delete current_;
+  }
+  current_ = new GameContext(runtime);
   // Registered before any other work of the game, so it runs after theirs: they may still reach
   // the managers.
   runtime.AtShutdown([at = &runtime] {
     if (!current_ || &current_->runtime_ != at) return;
     current_->FreeManagers();
-    current_ = nullptr;
-    Attached().reset();
+    delete std::exchange(current_, nullptr);
   });
 }
 
