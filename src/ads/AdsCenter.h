@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "core/Single.h"
+#include "core/ContextManager.h"
 
-class AdsCenter : public Quillfen::Single<AdsCenter> {
+class AdsCenter : public ContextManager<AdsCenter> {
  public:
   void PlayReward(std::function<void()> action);
   bool IsLoaded();
@@ -15,7 +15,7 @@ class AdsCenter : public Quillfen::Single<AdsCenter> {
   void CancelReward() { RewardEvemt = nullptr; }
 
  private:
-  friend class Quillfen::Single<AdsCenter>;
+  friend class ContextManager<AdsCenter>;
   AdsCenter() = default;
   std::function<void()> RewardEvemt;
 };

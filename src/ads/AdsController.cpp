@@ -2,7 +2,7 @@
 
 #include "ads/AdsCenter.h"
 #include "core/GameContext.h"
-#include "core/ZelGameManager.h"
+#include "core/GameManager.h"
 #include "platform/log.h"
 #include "platform/random.h"
 
@@ -28,7 +28,7 @@ void AdsController::Init() {
   RewardAdsCenter_Ins.clear();
   interstitialAdsCenter_Ins.clear();
   BannerAdsCenter_Ins.clear();
-  ::AdsData* data = ZelGameManager::Instance().AdsData;
+  ::AdsData* data = GameManager::Instance().AdsData;
   if (!data) {
     platform::log::Error("AdsController: the placement table AdsData is not loaded; no ads");
     CurrendAdsInfo = nullptr;
@@ -73,7 +73,7 @@ const AdsInfo* AdsController::FindInfo(const std::string& name) const {
 void AdsController::Play(const std::string& Name) {
   platform::log::Info("PlayAds:" + Name);
   // One reference for the whole call: a table published meanwhile affects later plays only.
-  ::AdvertisementData* remote = ZelGameManager::Instance().AdvertisementData;
+  ::AdvertisementData* remote = GameManager::Instance().AdvertisementData;
   advertisementData = remote ? remote->Current() : nullptr;
   if (advertisementData) {
     for (const RemoteConfigData& row : advertisementData->remoteConfigDatas) {

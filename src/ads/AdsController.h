@@ -11,11 +11,11 @@
 #include "ads/BannerAdsCenter.h"
 #include "ads/InterstitialAdsCenter.h"
 #include "ads/RewardAdsCenter.h"
-#include "core/Single.h"
+#include "core/ContextManager.h"
 #include "platform/scene.h"
 #include "services/RemoteConfigData.h"
 
-class AdsController : public Quillfen::Single<AdsController> {
+class AdsController : public ContextManager<AdsController> {
  public:
   void Init();
   void Play(const std::string& Name);
@@ -44,7 +44,7 @@ class AdsController : public Quillfen::Single<AdsController> {
   AdSourceRegistry Sources;
 
  private:
-  friend class Quillfen::Single<AdsController>;
+  friend class ContextManager<AdsController>;
   AdsController();
   const AdsInfo* FindInfo(const std::string& name) const;
 };

@@ -1,10 +1,10 @@
 #include "app/Entry.h"
 
-#include "core/ZelGameManager.h"
+#include "core/GameManager.h"
 #include "ui/GlobalCanvas.h"
 
 void Entry::Init() {
-  ZelGameManager::Instance().Init();
+  GameManager::Instance().Init();
 }
 
 void Entry::Show() {

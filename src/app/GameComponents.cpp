@@ -6,8 +6,8 @@
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
 #include "core/GameContext.h"
+#include "core/GameManager.h"
 #include "core/MatchEvents.h"
-#include "core/ZelGameManager.h"
 #include "match/CamScript.h"
 #include "match/ZelSceneManager.h"
 #include "platform/log.h"
@@ -45,7 +45,7 @@ void MakeManagers() {
   // The order the game first reached them in when each was made on first use, kept so that
   // shutting down frees them in the same order as before.
   game.Make<RemoteConfigManager>();
-  game.Make<ZelGameManager>();  // reads the content: a ContentError stops the start here
+  game.Make<GameManager>();  // reads the content: a ContentError stops the start here
   game.Make<AdsController>();
   game.Make<MatchEvents>();
   game.Make<AdsCenter>();
@@ -70,15 +70,15 @@ void RegisterGameComponents(platform::ComponentRegistry& registry) {
 }
 
 void LinkLayers() {
-  // The start-up order itself is written in ZelGameManager::Init; these are its steps.
-  ZelGameManager::StartupSteps steps;
-  steps.load_records = [](ZelGameManager& game, platform::Resources& resources) {
+  // The start-up order itself is written in GameManager::Init; these are its steps.
+  GameManager::StartupSteps steps;
+  steps.load_records = [](GameManager& game, platform::Resources& resources) {
     // The store owns both records and made them non-const; the game updates them in place (the
     // remote table is republished by remote configuration).
     game.AdsData =
-        const_cast<::AdsData*>(&ZelGameManager::RequireAsset<::AdsData>(resources, "AdsData"));
+        const_cast<::AdsData*>(&GameManager::RequireAsset<::AdsData>(resources, "AdsData"));
     game.AdvertisementData = const_cast<::AdvertisementData*>(
-        &ZelGameManager::RequireAsset<::AdvertisementData>(resources, "AdvertisementData"));
+        &GameManager::RequireAsset<::AdvertisementData>(resources, "AdvertisementData"));
   };
   steps.analytics = [] { AnalyticsProvider::AnalyticsInit(); };
   steps.ads = [] { AdsController::Instance().Init(); };
@@ -89,7 +89,7 @@ void LinkLayers() {
   };
   steps.sound = [] { AudioManager::Instance().InitAudio(); };
   steps.match = [] { ZelSceneManager::Instance().Init(); };
-  ZelGameManager::SetStartupSteps(std::move(steps));
+  GameManager::SetStartupSteps(std::move(steps));
 
   StartUI::PrepareMatch = [] { ZelSceneManager::Instance().OnStart(); };
   PersonScript::MatchSides = [] {
@@ -108,9 +108,7 @@ void LinkLayers() {
     }
     scene._Camera->GotoPin(scene.CamStartPin, [] { ZelSceneManager::Instance().OnPlay(); });
   };
-  link.theme = []() -> const std::string& {
-    return ZelSceneManager::Instance().RandomGroup.GroupName;
-  };
+  link.theme = []() -> const std::string& { return ZelSceneManager::Instance().RandomGroup.Title; };
   link.item_pictures = []() -> const MatchLink::Pictures& {
     return ZelSceneManager::Instance().ObjSpriteKeyValue;
   };

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "core/ZelGameManager.h"
+#include "core/GameManager.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "services/AudioManager.h"
@@ -108,18 +108,18 @@ void ModelController::SetObj(const std::string& objnama, bool IsOpen) {
   auto garment = [IsOpen](platform::SceneObject* start) {
     if (start) start->SetActive(!IsOpen);
   };
-  switch (ZelGameManager::Instance().ExcelLoadDataInfo().SlotOf(objnama)) {
-    case static_cast<int>(ObjEnum::Jacket):
+  switch (GameManager::Instance().Catalogue().SlotOf(objnama)) {
+    case static_cast<int>(Slot::Jacket):
       garment(StartCoat);
       break;
-    case static_cast<int>(ObjEnum::Dress):
+    case static_cast<int>(Slot::Dress):
       garment(StartCoat);
       garment(Starttrousers);
       break;
-    case static_cast<int>(ObjEnum::Trousers):
+    case static_cast<int>(Slot::Trousers):
       garment(Starttrousers);
       break;
-    case static_cast<int>(ObjEnum::Hair):
+    case static_cast<int>(Slot::Hair):
       garment(Starthair);
       break;
     default:
@@ -186,12 +186,12 @@ void ModelController::PlayPoseAnim() {
 
 glm::vec3 ModelController::CloseUpPin(int slot) const {
   switch (slot) {
-    case static_cast<int>(ObjEnum::Trousers):
+    case static_cast<int>(Slot::Trousers):
       return CloseUpTrousers;
-    case static_cast<int>(ObjEnum::HhShoes):
-    case static_cast<int>(ObjEnum::Shoes):
+    case static_cast<int>(Slot::HighHeels):
+    case static_cast<int>(Slot::Shoes):
       return CloseUpShoes;
-    case static_cast<int>(ObjEnum::Hair):
+    case static_cast<int>(Slot::Hair):
       return CloseUpHair;
     default:
       return CloseUpJacket;

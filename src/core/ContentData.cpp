@@ -13,7 +13,7 @@ const char* SlotName(int slot) {
   return slot >= 0 && slot < kSlotCount ? kSlotNames[slot] : "?";
 }
 
-const std::string& Group::SlotItem(int slot) const {
+const std::string& Theme::SlotItem(int slot) const {
   switch (slot) {
     case 0:
       return Jacket;
@@ -22,7 +22,7 @@ const std::string& Group::SlotItem(int slot) const {
     case 2:
       return Trousers;
     case 3:
-      return HhShoes;
+      return HighHeels;
     case 4:
       return Shoes;
     case 5:
@@ -34,28 +34,28 @@ const std::string& Group::SlotItem(int slot) const {
   }
 }
 
-int ExcelLoadData::SlotOf(const std::string& name) const {
-  for (size_t i = 0; i < keyValueObjs.size(); ++i) {
-    const auto& items = keyValueObjs[i].vsObjs;
+int OutfitCatalogue::SlotOf(const std::string& name) const {
+  for (size_t i = 0; i < Slots.size(); ++i) {
+    const auto& items = Slots[i].Items;
     if (std::find(items.begin(), items.end(), name) != items.end()) return static_cast<int>(i);
   }
   return -1;
 }
 
-ExcelLoadData ExcelLoadData::Read(const platform::JsonReader& r, const nlohmann::json& json) {
-  ExcelLoadData data;
+OutfitCatalogue OutfitCatalogue::Read(const platform::JsonReader& r, const nlohmann::json& json) {
+  OutfitCatalogue data;
   r.Each(json, "keyValueObjs", [&](const nlohmann::json& row, size_t) {
-    data.keyValueObjs.push_back({r.String(row, "EnumName"), r.StringList(row, "vsObjs")});
+    data.Slots.push_back({r.String(row, "EnumName"), r.StringList(row, "vsObjs")});
   });
-  if (data.keyValueObjs.size() < kSlotCount)
+  if (data.Slots.size() < kSlotCount)
     r.Fail("keyValueObjs",
-           "needs one row per outfit slot (7), found " + std::to_string(data.keyValueObjs.size()));
+           "needs one row per outfit slot (7), found " + std::to_string(data.Slots.size()));
   // Every list of an offer holds four distinct names of one row; an item name belongs to one
   // row only.
   std::map<std::string, size_t> row_of;
-  for (size_t i = 0; i < data.keyValueObjs.size(); ++i) {
+  for (size_t i = 0; i < data.Slots.size(); ++i) {
     platform::JsonReader::Scope scope(r, "keyValueObjs[" + std::to_string(i) + "]");
-    const auto& names = data.keyValueObjs[i].vsObjs;
+    const auto& names = data.Slots[i].Items;
     std::set<std::string> distinct(names.begin(), names.end());
     if (i < kSlotCount && distinct.size() < 4)
       r.Fail("vsObjs", std::string("the ") + SlotName(static_cast<int>(i)) +
@@ -70,23 +70,23 @@ ExcelLoadData ExcelLoadData::Read(const platform::JsonReader& r, const nlohmann:
         r.Fail("vsObjs", "item '" + name + "' also stands in row " + std::to_string(it->second));
     }
   }
-  bool some_group_short = false;
+  bool some_theme_short = false;
   r.Each(json, "GroupKeyValues", [&](const nlohmann::json& g, size_t) {
-    Group group;
-    group.GroupName = r.String(g, "GroupName");
-    group.Index = r.Int(g, "Index");
-    group.Jacket = r.String(g, "Jacket");
-    group.Dress = r.String(g, "Dress");
-    group.Trousers = r.String(g, "Trousers");
-    group.HhShoes = r.String(g, "HhShoes");
-    group.Shoes = r.String(g, "Shoes");
-    group.Prop = r.String(g, "Prop");
-    group.Hair = r.String(g, "Hair");
+    Theme theme;
+    theme.Title = r.String(g, "GroupName");
+    theme.PointsTier = r.Int(g, "Index");
+    theme.Jacket = r.String(g, "Jacket");
+    theme.Dress = r.String(g, "Dress");
+    theme.Trousers = r.String(g, "Trousers");
+    theme.HighHeels = r.String(g, "HhShoes");
+    theme.Shoes = r.String(g, "Shoes");
+    theme.Prop = r.String(g, "Prop");
+    theme.Hair = r.String(g, "Hair");
     int filled = 0;
     for (int slot = 0; slot < kSlotCount; ++slot) {
-      const std::string& item = group.SlotItem(slot);
+      const std::string& item = theme.SlotItem(slot);
       if (item.empty()) continue;
-      if (slot < static_cast<int>(ObjEnum::Hair)) ++filled;
+      if (slot < static_cast<int>(Slot::Hair)) ++filled;
       auto it = row_of.find(item);
       if (it == row_of.end() || it->second != static_cast<size_t>(slot))
         r.Fail(SlotName(slot),
@@ -95,58 +95,57 @@ ExcelLoadData ExcelLoadData::Read(const platform::JsonReader& r, const nlohmann:
     // The draw makes four lists from the group's slots Jacket..Prop, topping up with random
     // props and hairs; with fewer than two it could not finish.
     if (filled < 2)
-      r.Fail("", "group '" + group.GroupName +
+      r.Fail("", "group '" + theme.Title +
                      "' needs items for at least two of the slots Jacket to Prop, has " +
                      std::to_string(filled));
-    if (filled < 4) some_group_short = true;
-    data.GroupKeyValues.push_back(std::move(group));
+    if (filled < 4) some_theme_short = true;
+    data.Themes.push_back(std::move(theme));
   });
-  if (data.GroupKeyValues.empty()) r.Fail("GroupKeyValues", "holds no outfit group");
+  if (data.Themes.empty()) r.Fail("GroupKeyValues", "holds no outfit group");
   // A group with fewer than four slots is offered four random hairs, and the start hair must be
   // another one.
-  std::set<std::string> hairs(data.keyValueObjs[6].vsObjs.begin(),
-                              data.keyValueObjs[6].vsObjs.end());
-  if (some_group_short && hairs.size() < 5)
+  std::set<std::string> hairs(data.Slots[6].Items.begin(), data.Slots[6].Items.end());
+  if (some_theme_short && hairs.size() < 5)
     r.Fail("keyValueObjs[6].vsObjs",
            "needs at least 5 different hair names, found " + std::to_string(hairs.size()));
   return data;
 }
 
-std::map<int, std::string> GradingData::GetKeyValues() const {
+std::map<int, std::string> GradeTitles::TitleByLevel() const {
   std::map<int, std::string> map;
-  for (size_t i = 0; i < Levelvs.size(); ++i) map.emplace(Levelvs[i], GradingStrings[i]);
+  for (size_t i = 0; i < Levels.size(); ++i) map.emplace(Levels[i], Titles[i]);
   return map;
 }
 
-GradingData GradingData::Read(const platform::JsonReader& r, const nlohmann::json& json) {
-  GradingData data;
-  data.Levelvs = r.IntList(json, "Levelvs");
-  data.GradingStrings = r.StringList(json, "GradingStrings");
-  data.NationSprites = r.SpriteList(json, "NationSprites");
+GradeTitles GradeTitles::Read(const platform::JsonReader& r, const nlohmann::json& json) {
+  GradeTitles data;
+  data.Levels = r.IntList(json, "Levelvs");
+  data.Titles = r.StringList(json, "GradingStrings");
+  data.NationFlags = r.SpriteList(json, "NationSprites");
   std::set<int> seen;
-  for (size_t i = 0; i < data.Levelvs.size(); ++i)
-    if (!seen.insert(data.Levelvs[i]).second)
+  for (size_t i = 0; i < data.Levels.size(); ++i)
+    if (!seen.insert(data.Levels[i]).second)
       r.Fail("Levelvs[" + std::to_string(i) + "]",
-             "level " + std::to_string(data.Levelvs[i]) + " stands twice");
-  if (data.GradingStrings.size() < data.Levelvs.size())
-    r.Fail("GradingStrings", "has " + std::to_string(data.GradingStrings.size()) + " titles for " +
-                                 std::to_string(data.Levelvs.size()) + " levels");
-  if (data.NationSprites.empty()) r.Fail("NationSprites", "holds no flag");
+             "level " + std::to_string(data.Levels[i]) + " stands twice");
+  if (data.Titles.size() < data.Levels.size())
+    r.Fail("GradingStrings", "has " + std::to_string(data.Titles.size()) + " titles for " +
+                                 std::to_string(data.Levels.size()) + " levels");
+  if (data.NationFlags.empty()) r.Fail("NationSprites", "holds no flag");
   return data;
 }
 
-MaterialsData MaterialsData::Read(const platform::JsonReader& r, const nlohmann::json& json) {
-  MaterialsData data;
+StageMaterials StageMaterials::Read(const platform::JsonReader& r, const nlohmann::json& json) {
+  StageMaterials data;
   data.Hair = r.MaterialRef(json, "Hair");
   data.Jacket = r.MaterialRef(json, "Jacket");
   data.Prop = r.MaterialRef(json, "Prop");
   data.Shoes = r.MaterialRef(json, "Shoes");
   data.Trousers = r.MaterialRef(json, "Trousers");
-  data.MathMaterials = r.MaterialList(json, "MathMaterials");
+  data.Numbers = r.MaterialList(json, "MathMaterials");
   // Three plates split a judges' total of 9 to 21 into numbers from 0 to 9.
-  if (data.MathMaterials.size() < 10)
-    r.Fail("MathMaterials", "needs the numbers 0 to 9, has " +
-                                std::to_string(data.MathMaterials.size()) + " materials");
+  if (data.Numbers.size() < 10)
+    r.Fail("MathMaterials",
+           "needs the numbers 0 to 9, has " + std::to_string(data.Numbers.size()) + " materials");
   return data;
 }
 

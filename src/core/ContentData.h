@@ -11,11 +11,11 @@
 #include "platform/resources.h"
 
 // The outfit slots; the values are used as plain integers throughout.
-enum class ObjEnum {
+enum class Slot {
   Jacket = 0,
   Dress = 1,
   Trousers = 2,
-  HhShoes = 3,
+  HighHeels = 3,
   Shoes = 4,
   Prop = 5,
   Hair = 6
@@ -24,20 +24,20 @@ inline constexpr int kSlotCount = 7;
 const char* SlotName(int slot);
 
 // One slot row: the names of the items of one slot.
-struct Enums {
-  std::string EnumName;
-  std::vector<std::string> vsObjs;
+struct SlotItems {
+  std::string Name;
+  std::vector<std::string> Items;
 };
 
-// One outfit group, the theme of a match: its title, the points of a right pick and its target
-// item per slot ("" for none).
-struct Group {
-  std::string GroupName;
-  int Index = 0;
+// One theme of a match (an outfit group in the content): its title, the tier that sets the points
+// of a right pick, and its target item per slot ("" for none).
+struct Theme {
+  std::string Title;
+  int PointsTier = 0;
   std::string Jacket;
   std::string Dress;
   std::string Trousers;
-  std::string HhShoes;
+  std::string HighHeels;
   std::string Shoes;
   std::string Prop;
   std::string Hair;
@@ -46,36 +46,39 @@ struct Group {
   const std::string& SlotItem(int slot) const;
 };
 
-struct ExcelLoadData {
-  std::vector<Enums> keyValueObjs;
-  std::vector<Group> GroupKeyValues;
+// The outfit slots with their items, and the themes a match is drawn from.
+struct OutfitCatalogue {
+  std::vector<SlotItems> Slots;
+  std::vector<Theme> Themes;
 
   // The slot of an item name: the first row that lists it, or -1 (the empty name is in none).
   int SlotOf(const std::string& name) const;
 
-  static ExcelLoadData Read(const platform::JsonReader& reader, const nlohmann::json& json);
+  static OutfitCatalogue Read(const platform::JsonReader& reader, const nlohmann::json& json);
 };
 
-struct GradingData {
-  std::vector<int> Levelvs;
-  std::vector<std::string> GradingStrings;
-  std::vector<const platform::Sprite*> NationSprites;
+// The grade title of each level, and the nation flags of the leaderboard.
+struct GradeTitles {
+  std::vector<int> Levels;
+  std::vector<std::string> Titles;
+  std::vector<const platform::Sprite*> NationFlags;
 
-  // Level -> grade title, pairing Levelvs[i] with GradingStrings[i].
-  std::map<int, std::string> GetKeyValues() const;
-  static GradingData Read(const platform::JsonReader& reader, const nlohmann::json& json);
+  // Level -> grade title, pairing Levels[i] with Titles[i].
+  std::map<int, std::string> TitleByLevel() const;
+  static GradeTitles Read(const platform::JsonReader& reader, const nlohmann::json& json);
 };
 
-struct MaterialsData {
+// The materials that mark the slot of each floor pattern, and the judges' number plates.
+struct StageMaterials {
   const platform::Material* Hair = nullptr;
   const platform::Material* Jacket = nullptr;
   const platform::Material* Prop = nullptr;
   const platform::Material* Shoes = nullptr;
   const platform::Material* Trousers = nullptr;
   // Entry n shows the number n on a judge's score plate.
-  std::vector<const platform::Material*> MathMaterials;
+  std::vector<const platform::Material*> Numbers;
 
-  static MaterialsData Read(const platform::JsonReader& reader, const nlohmann::json& json);
+  static StageMaterials Read(const platform::JsonReader& reader, const nlohmann::json& json);
 };
 
 // Splits a names text into lines at "\n", "\r\n" or a lone "\r"; a terminator after the last

@@ -37,7 +37,7 @@ class GameContext {
   // Work to run when the run shuts down, before the scene is cleared; any thread.
   void AtShutdown(std::function<void()> hook) { runtime_.AtShutdown(std::move(hook)); }
 
-  // The run's plain managers (Quillfen::Single). The composition root makes each, on the main
+  // The run's plain managers (ContextManager). The composition root makes each, on the main
   // thread, with Make<T>() (a made one is returned as it is), then calls ManagersMade(); the
   // context frees them, last made first, when the run shuts down.
   template <class T>
@@ -46,7 +46,8 @@ class GameContext {
   }
   void ManagersMade() { managers_closed_ = true; }
 
-  // Behind Single<T> and SingleMono<T>: one slot per manager class, the same in every run.
+  // Behind ContextManager<T> and SceneManagerComponent<T>: one slot per manager class, the same in
+  // every run.
   static constexpr std::size_t kSlots = 16;
   template <class T>
   static std::size_t SlotOf() {
@@ -62,7 +63,7 @@ class GameContext {
   // programming error: logged, then the program aborts (`what` names the class).
   void* MakeManager(std::size_t slot, void* (*make)(), void (*free)(void*), const char* what,
                     bool by_root);
-  // The scene-component manager of `slot` (SingleMono): main thread only.
+  // The scene-component manager of `slot` (SceneManagerComponent): main thread only.
   struct SceneManager {
     platform::ObjectRef object;
     platform::Component* component = nullptr;

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/Single.h"
+#include "core/ContextManager.h"
 
 enum class Side { Player, AI };
 
@@ -111,7 +111,7 @@ using MatchEvent =
 // Subscribing allocates; raising does not. A handler may raise further events (delivered at
 // once, nested) and may end subscriptions, its own included. A subscription made while an event
 // is being delivered is deferred: it hears the events raised after that delivery is over.
-class MatchEvents : public Quillfen::Single<MatchEvents> {
+class MatchEvents : public ContextManager<MatchEvents> {
   struct Listeners;
 
  public:

@@ -4,7 +4,7 @@
 
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
-#include "core/ZelGameManager.h"
+#include "core/GameManager.h"
 #include "match/ZelSceneManager.h"
 #include "platform/animation.h"
 #include "platform/resources.h"
@@ -49,10 +49,10 @@ void CheckContent() {
   if (!scene.Player) throw std::logic_error("content check: the characters are not built yet");
   const ModelController& model = scene.Player->GetModelController();
   CheckKicks(model._Animator ? model._Animator->Controller() : nullptr);
-  const auto& rows = ZelGameManager::Instance().ExcelLoadDataInfo().keyValueObjs;
+  const auto& rows = GameManager::Instance().Catalogue().Slots;
   for (size_t i = 0; i < rows.size(); ++i) {
     const std::string key = "Data/ExcelLoadData keyValueObjs[" + std::to_string(i) + "].vsObjs";
-    for (const std::string& name : rows[i].vsObjs) {
+    for (const std::string& name : rows[i].Items) {
       if (!model.ItemObject(name))
         throw platform::ContentError("Prefabs/Model/Player",
                                      "has no item object '" + name + "' (listed in " + key + ")");

@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "characters/PersonScript.h"
-#include "core/GameTools.h"
 #include "core/MatchEvents.h"
+#include "core/SavedProgress.h"
 #include "match/CamScript.h"
 #include "match/ContentCheck.h"
 #include "screens/GamUI.h"
@@ -36,7 +36,7 @@ void ZelSceneManager::OnPlay() {
   AI->OnPlay();
   Player->OnPlay();
   if (GamUI* panel = Panel()) panel->OpenTitle();
-  Events().Raise(match_event::MatchStarted{RandomGroup.GroupName});
+  Events().Raise(match_event::MatchStarted{RandomGroup.Title});
 }
 
 GamUI* ZelSceneManager::Panel() const {
@@ -100,6 +100,6 @@ void ZelSceneManager::MovaController() {
 void ZelSceneManager::LevelUpdate(bool iswin) {
   if (!iswin) return;
   // A level read from the file may already be the largest one; it stays there.
-  const int level = GameTools::Level();
-  if (level < std::numeric_limits<int>::max()) GameTools::SetLevel(level + 1);
+  const int level = SavedProgress::Level();
+  if (level < std::numeric_limits<int>::max()) SavedProgress::SetLevel(level + 1);
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/ContentData.h"
-#include "core/SingleMono.h"
+#include "core/SceneManagerComponent.h"
 #include "platform/resources.h"
 #include "platform/routine.h"
 
@@ -17,7 +17,7 @@ class PersonScript;
 class CamScript;
 class GamUI;
 
-class ZelSceneManager : public ZelEngine::SingleMono<ZelSceneManager> {
+class ZelSceneManager : public SceneManagerComponent<ZelSceneManager> {
  public:
   static constexpr const char* kClassName = "ZelSceneManager";
 
@@ -39,7 +39,7 @@ class ZelSceneManager : public ZelEngine::SingleMono<ZelSceneManager> {
 
   bool IsCamCloseUp = false;
   std::map<std::string, const platform::Sprite*> ObjSpriteKeyValue;
-  Group RandomGroup;
+  Theme RandomGroup;
   PersonScript* Player = nullptr;
   PersonScript* AI = nullptr;
   std::vector<platform::SceneObject*> Corridors;

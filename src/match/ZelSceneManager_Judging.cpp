@@ -5,8 +5,8 @@
 
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
+#include "core/GameManager.h"
 #include "core/MatchEvents.h"
-#include "core/ZelGameManager.h"
 #include "match/ZelSceneManager.h"
 #include "platform/math.h"
 #include "platform/random.h"
@@ -66,8 +66,8 @@ void ZelSceneManager::SetMarkMaterials(bool _player) {
     markAi = total;
 
   static const std::vector<const platform::Material*> kNone;
-  const MaterialsData* materials = ZelGameManager::Instance().MaterialsDataInfo;
-  const auto& numbers = materials ? materials->MathMaterials : kNone;
+  const StageMaterials* materials = GameManager::Instance().Materials;
+  const auto& numbers = materials ? materials->Numbers : kNone;
   const int plates = static_cast<int>(Marks.size());
   int rest = total;
   for (int i = 0; i < plates; ++i) {

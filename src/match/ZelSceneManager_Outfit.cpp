@@ -8,8 +8,8 @@
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
 #include "core/GameContext.h"
+#include "core/GameManager.h"
 #include "core/MatchEvents.h"
-#include "core/ZelGameManager.h"
 #include "match/CamScript.h"
 #include "match/ZelSceneManager.h"
 #include "platform/random.h"
@@ -57,17 +57,17 @@ void ZelSceneManager::SkinInit() {
 }
 
 int ZelSceneManager::GetobjEnum(const std::string& objname) const {
-  return ZelGameManager::Instance().ExcelLoadDataInfo().SlotOf(objname);
+  return GameManager::Instance().Catalogue().SlotOf(objname);
 }
 
 void ZelSceneManager::RamObj() {
   auto& random = platform::GameRandom();
-  const ExcelLoadData& data = ZelGameManager::Instance().ExcelLoadDataInfo();
-  const auto& rows = data.keyValueObjs;
-  const auto& hairs = rows[static_cast<int>(ObjEnum::Hair)].vsObjs;
-  const auto& props = rows[static_cast<int>(ObjEnum::Prop)].vsObjs;
+  const OutfitCatalogue& data = GameManager::Instance().Catalogue();
+  const auto& rows = data.Slots;
+  const auto& hairs = rows[static_cast<int>(Slot::Hair)].Items;
+  const auto& props = rows[static_cast<int>(Slot::Prop)].Items;
 
-  RandomGroup = data.GroupKeyValues[random.Range(0, static_cast<int>(data.GroupKeyValues.size()))];
+  RandomGroup = data.Themes[random.Range(0, static_cast<int>(data.Themes.size()))];
   ObjRams = {};
   int s = 0;
   for (int i = 0; i < 4; ++i) {
@@ -79,17 +79,17 @@ void ZelSceneManager::RamObj() {
         d = s;
       } else if (i == 3) {
         first = RandomName(hairs);
-        d = static_cast<int>(ObjEnum::Hair);
+        d = static_cast<int>(Slot::Hair);
       } else if (i == 2) {
         first = RandomName(props);
-        d = static_cast<int>(ObjEnum::Prop);
+        d = static_cast<int>(Slot::Prop);
       } else {
-        throw std::logic_error("outfit draw: group '" + RandomGroup.GroupName +
+        throw std::logic_error("outfit draw: group '" + RandomGroup.Title +
                                "' has fewer than two items among Jacket to Prop");
       }
       if (s < 6) ++s;
     }
-    const auto& row = rows[d].vsObjs;
+    const auto& row = rows[d].Items;
     RequireFillable(row, first, d);
     std::vector<std::string> list{first};
     while (list.size() < 4) {
@@ -151,7 +151,7 @@ void ZelSceneManager::SaveAIAndPlayerObj() {
   auto& random = platform::GameRandom();
   GamUI* panel = Panel();  // a missing panel has been logged by the lookup
   if (panel) panel->OnPlayerCollect();
-  const int points = PointsOf(RandomGroup.Index);
+  const int points = PointsOf(RandomGroup.PointsTier);
 
   const int ai = GetIsSelected(AI->GetModelController().SelectedObj) ? points : random.Range(3, 7);
   if (panel) {
@@ -186,15 +186,15 @@ void ZelSceneManager::CamCloseUp(const std::string& name) {
   int s = GetobjEnum(name);
   if (s < 0 || s > 6) return;
   glm::vec3 target = model.CloseUpJacket;
-  switch (static_cast<ObjEnum>(s)) {
-    case ObjEnum::Trousers:
+  switch (static_cast<Slot>(s)) {
+    case Slot::Trousers:
       target = model.CloseUpTrousers;
       break;
-    case ObjEnum::HhShoes:
-    case ObjEnum::Shoes:
+    case Slot::HighHeels:
+    case Slot::Shoes:
       target = model.CloseUpShoes;
       break;
-    case ObjEnum::Hair:
+    case Slot::Hair:
       target = model.CloseUpHair;
       break;
     default:

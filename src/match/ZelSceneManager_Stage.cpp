@@ -6,7 +6,7 @@
 #include "characters/PersonScript.h"
 #include "core/ContentData.h"
 #include "core/GameContext.h"
-#include "core/ZelGameManager.h"
+#include "core/GameManager.h"
 #include "match/CamScript.h"
 #include "match/ZelSceneManager.h"
 #include "platform/math.h"
@@ -163,7 +163,7 @@ void ZelSceneManager::CamInit() {
 }
 
 void ZelSceneManager::SetPatternsMaterials() {
-  const MaterialsData* materials = ZelGameManager::Instance().MaterialsDataInfo;
+  const StageMaterials* materials = GameManager::Instance().Materials;
   if (!materials) return;
   // The stage holds at least four patterns and four lists are drawn; the bound keeps a longer
   // draw from reading past the patterns.
@@ -171,21 +171,21 @@ void ZelSceneManager::SetPatternsMaterials() {
     auto* renderer = Patterns->Child(i)->GetComponent<platform::MeshRenderer>();
     if (!renderer || ObjRams[i].empty()) continue;
     switch (GetobjEnum(ObjRams[i][0])) {
-      case static_cast<int>(ObjEnum::Jacket):
-      case static_cast<int>(ObjEnum::Dress):
+      case static_cast<int>(Slot::Jacket):
+      case static_cast<int>(Slot::Dress):
         renderer->SetMaterial(materials->Jacket);
         break;
-      case static_cast<int>(ObjEnum::Trousers):
+      case static_cast<int>(Slot::Trousers):
         renderer->SetMaterial(materials->Trousers);
         break;
-      case static_cast<int>(ObjEnum::HhShoes):
-      case static_cast<int>(ObjEnum::Shoes):
+      case static_cast<int>(Slot::HighHeels):
+      case static_cast<int>(Slot::Shoes):
         renderer->SetMaterial(materials->Shoes);
         break;
-      case static_cast<int>(ObjEnum::Prop):
+      case static_cast<int>(Slot::Prop):
         renderer->SetMaterial(materials->Prop);
         break;
-      case static_cast<int>(ObjEnum::Hair):
+      case static_cast<int>(Slot::Hair):
         renderer->SetMaterial(materials->Hair);
         break;
       default:

@@ -6,9 +6,9 @@
 #include "ads/AdsCenter.h"
 #include "ads/AdsController.h"
 #include "characters/PersonScript.h"
-#include "core/GameTools.h"
+#include "core/GameManager.h"
 #include "core/MatchEvents.h"
-#include "core/ZelGameManager.h"
+#include "core/SavedProgress.h"
 #include "platform/math.h"
 #include "platform/random.h"
 #include "screens/CoinCollect.h"
@@ -40,11 +40,11 @@ GamUI* MatchPanel() {
 // --- entries ---
 
 RankValue::RankValue(int rank, int score) : RankIndex(rank), ScoreValue(score) {
-  auto& manager = ZelGameManager::Instance();
+  auto& manager = GameManager::Instance();
   // Without flags or names the entry keeps no flag or an empty name rather than reading past
   // an empty list.
-  if (manager.NationSprites && !manager.NationSprites->empty()) {
-    const auto& flags = *manager.NationSprites;
+  if (manager.NationFlags && !manager.NationFlags->empty()) {
+    const auto& flags = *manager.NationFlags;
     NationImage = flags[platform::GameRandom().Range(0, static_cast<int>(flags.size()))];
   }
   if (!manager.RandomNames.empty()) {
@@ -57,8 +57,8 @@ RankValue::RankValue(int rank, int score) : RankIndex(rank), ScoreValue(score) {
 }
 
 void EndUI::RankValueInit() {
-  const long long S = GameTools::PlayerScore();
-  const long long P = GameTools::PlayerRank();
+  const long long S = SavedProgress::TotalScore();
+  const long long P = SavedProgress::Rank();
   const long long E = PlayerScore;
   saved_score_ = static_cast<int>(S);
   saved_rank_ = static_cast<int>(P);
@@ -293,8 +293,8 @@ void EndUI::Open() {
   Object().SetActive(true);
   // The match is over: nothing is left to pause.
   if (GamUI* panel = MatchPanel()) panel->HidePause();
-  ScoreText->SetText(std::to_string(GameTools::PlayerScore()));
-  LevelText->SetText("Level " + std::to_string(GameTools::Level()));
+  ScoreText->SetText(std::to_string(SavedProgress::TotalScore()));
+  LevelText->SetText("Level " + std::to_string(SavedProgress::Level()));
   RankOpen();
 }
 
@@ -429,8 +429,8 @@ void EndUI::SetEndValue() {
   for (int j = 3; j >= 0; --j)
     if (n - 4 + j >= 0 && j < static_cast<int>(End_rankValues.size()))
       RankUI[n - 4 + j]->SetValue(End_rankValues[j]);
-  const long long S = GameTools::PlayerScore();
-  const long long P = GameTools::PlayerRank();
+  const long long S = SavedProgress::TotalScore();
+  const long long P = SavedProgress::Rank();
   long long rank;
   if (top) {
     long long shown = RankPlayerUI->RankValue ? RankPlayerUI->RankValue->RankIndex : P;
@@ -443,8 +443,8 @@ void EndUI::SetEndValue() {
   rank = std::min(rank, P);
   const int total = Saturated(S + PlayerScore);
   Events().Raise(match_event::Credited{PlayerScore, credit_bonus_});
-  GameTools::SetPlayerRank(static_cast<int>(rank));
-  GameTools::SetPlayerScore(total);
+  SavedProgress::SetRank(static_cast<int>(rank));
+  SavedProgress::SetTotalScore(total);
   ScoreText->SetText(std::to_string(total));
   RankPlayerUI->SetValue(MakeRankValue(static_cast<int>(rank), total));
 }

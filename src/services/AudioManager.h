@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/SingleMono.h"
+#include "core/SceneManagerComponent.h"
 #include "platform/audio.h"
 #include "platform/resources.h"
 
@@ -25,7 +25,7 @@ struct AudioData {
   static AudioData Read(const platform::JsonReader& reader, const nlohmann::json& json);
 };
 
-class AudioManager : public ZelEngine::SingleMono<AudioManager> {
+class AudioManager : public SceneManagerComponent<AudioManager> {
  public:
   static constexpr const char* kClassName = "AudioManager";
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/GameContext.h"
-#include "core/ZelGameManager.h"
+#include "core/GameManager.h"
 #include "platform/log.h"
 #include "platform/remote_config.h"
 #include "services/RemoteConfigData.h"
@@ -59,7 +59,7 @@ bool RemoteConfigManager::GetDate(std::string* problem) {
     return false;
   }
   auto table = std::make_shared<const RemoteConfigJson>(std::move(read));
-  if (::AdvertisementData* data = ZelGameManager::Instance().AdvertisementData)
+  if (::AdvertisementData* data = GameManager::Instance().AdvertisementData)
     data->Publish(std::move(table));
   return true;
 }

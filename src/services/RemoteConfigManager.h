@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "core/Single.h"
+#include "core/ContextManager.h"
 #include "platform/async.h"
 
-class RemoteConfigManager : public Quillfen::Single<RemoteConfigManager> {
+class RemoteConfigManager : public ContextManager<RemoteConfigManager> {
  public:
   // The built-in value of the remote key "advertisement".
   static constexpr const char* kDefaultAdvertisement =
@@ -27,6 +27,6 @@ class RemoteConfigManager : public Quillfen::Single<RemoteConfigManager> {
   void FetchComplete(const platform::Async<void>& fetch);
 
  private:
-  friend class Quillfen::Single<RemoteConfigManager>;
+  friend class ContextManager<RemoteConfigManager>;
   RemoteConfigManager() = default;
 };

@@ -2,7 +2,7 @@
 
 #include "ads/AdsController.h"
 #include "core/GameContext.h"
-#include "core/GameTools.h"
+#include "core/SavedProgress.h"
 #include "platform/mediation.h"
 #include "ui/GlobalCanvas.h"
 
@@ -64,9 +64,9 @@ void BootScreenUI::Close() {
 
 void BootScreenUI::PlayOpenAds() {
   platform::Settings& settings = GameContext::Current().GetSettings();
-  if (settings.GetInt(GameTools::kIsOnceOpenGame, 1) == 1) {
+  if (settings.GetInt(SavedProgress::kFirstLaunch, 1) == 1) {
     // The very first boot of an install shows no interstitial.
-    settings.SetInt(GameTools::kIsOnceOpenGame, 0);
+    settings.SetInt(SavedProgress::kFirstLaunch, 0);
   } else {
     AdsController::Instance().Play("interstitial");
   }

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "core/SingleMono.h"
+#include "core/SceneManagerComponent.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "ui/UIBase.h"
@@ -13,7 +13,7 @@
 // The value is the child index of the layer's node under the main canvas.
 enum class UILayer { Down = 0, Middle = 1, MiddleTop = 2, Top = 3 };
 
-class GlobalCanvas : public ZelEngine::SingleMono<GlobalCanvas> {
+class GlobalCanvas : public SceneManagerComponent<GlobalCanvas> {
  public:
   static constexpr const char* kClassName = "GlobalCanvas";
 

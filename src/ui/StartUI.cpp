@@ -2,9 +2,9 @@
 
 #include <iterator>
 
-#include "core/GameTools.h"
+#include "core/GameManager.h"
 #include "core/MatchEvents.h"
-#include "core/ZelGameManager.h"
+#include "core/SavedProgress.h"
 #include "platform/random.h"
 #include "services/AudioManager.h"
 #include "ui/GlobalCanvas.h"
@@ -30,33 +30,34 @@ void StartUI::Init() {
       SoundText = caption->GetComponent<platform::Text>();
   }
   // The stored switch holds from the first sound of the launch on.
-  AudioManager::Instance().SetMuted(!GameTools::SoundOn());
+  AudioManager::Instance().SetMuted(!SavedProgress::SoundOn());
   ShowSound();
 }
 
 void StartUI::OnSoundButton() {
-  const bool on = !GameTools::SoundOn();
-  GameTools::SetSoundOn(on);
+  const bool on = !SavedProgress::SoundOn();
+  SavedProgress::SetSoundOn(on);
   AudioManager::Instance().SetMuted(!on);
   ShowSound();
   AudioManager::Instance().TouchBut();
 }
 
 void StartUI::ShowSound() {
-  if (SoundText) SoundText->SetText(GameTools::SoundOn() ? "Sound ON" : "Sound OFF");
+  if (SoundText) SoundText->SetText(SavedProgress::SoundOn() ? "Sound ON" : "Sound OFF");
 }
 
 void StartUI::Open() {
   Object().SetActive(true);
   if (PrepareMatch) PrepareMatch();
-  int level = GameTools::Level();
+  int level = SavedProgress::Level();
   LevelText->SetText("Level " + std::to_string(level));
   GradingText->SetText(GradeTitle(level));
-  Coin->SetText(std::to_string(GameTools::GetCoin()));
+  Coin->SetText(std::to_string(SavedProgress::ShownCoins()));
   ShowSound();
   AudioManager::Instance().SetSound(platform::CosmeticRandom().Range(1, 5));
   UIBase::Open();
-  Events().Raise(match_event::StartScreenShown{level, GradingText->Value(), GameTools::GetCoin()});
+  Events().Raise(
+      match_event::StartScreenShown{level, GradingText->Value(), SavedProgress::ShownCoins()});
 }
 
 void StartUI::Close() {
@@ -66,7 +67,7 @@ void StartUI::Close() {
 
 std::string StartUI::GradeTitle(int level) {
   // Titles are authored for some levels only; a player past the last one keeps the last title.
-  const std::map<int, std::string>& titles = ZelGameManager::Instance().GradingKeyValues;
+  const std::map<int, std::string>& titles = GameManager::Instance().GradeTitleByLevel;
   auto it = titles.upper_bound(level);
   if (it == titles.begin()) return "";
   return std::prev(it)->second;

@@ -7,7 +7,7 @@
 
 #include "ads/AdsCenter.h"
 #include "ads_fixture.h"
-#include "core/ZelGameManager.h"
+#include "core/GameManager.h"
 #include "platform/random.h"
 #include "services/RemoteConfigData.h"
 
@@ -17,7 +17,7 @@ class AdsControllerTest : public AdsFixture {
  protected:
   void SetUp() override {
     AdsFixture::SetUp();
-    ZelGameManager& manager = ZelGameManager::Instance();
+    GameManager& manager = GameManager::Instance();
     ASSERT_NE(manager.AdsData, nullptr);
     ASSERT_NE(manager.AdvertisementData, nullptr);
     manager.AdsData->AndroidMediation = {
@@ -31,7 +31,7 @@ class AdsControllerTest : public AdsFixture {
   void Table(std::vector<RemoteConfigData> rows) {
     auto table = std::make_shared<RemoteConfigJson>();
     table->remoteConfigDatas = std::move(rows);
-    ZelGameManager::Instance().AdvertisementData->Publish(std::move(table));
+    GameManager::Instance().AdvertisementData->Publish(std::move(table));
   }
 
   AdsController& Controller() {
@@ -60,7 +60,7 @@ TEST_F(AdsControllerTest, TheStoredTablesLoadWithTheGameManager) {
   EXPECT_EQ(stored[1].AdsType, AdsType::interstitial);
   EXPECT_EQ(stored[2].AdsType, AdsType::rewarded);
   for (const AdsInfo& info : stored) EXPECT_EQ(info.AdsIDJsons.back().ad_source, "max");
-  auto table = ZelGameManager::Instance().AdvertisementData->Current();
+  auto table = GameManager::Instance().AdvertisementData->Current();
   ASSERT_EQ(table->remoteConfigDatas.size(), 3u);
   EXPECT_EQ(table->remoteConfigDatas[1].Category, "interstitial");
   EXPECT_EQ(table->remoteConfigDatas[1].gailv_android, 0.7f);
@@ -168,7 +168,7 @@ TEST_F(AdsControllerTest, TheBannerShowsOnceAndASecondPlayOnlyLogs) {
 }
 
 TEST_F(AdsControllerTest, TwoPlacementsOfOneNameTheFirstServes) {
-  ZelGameManager::Instance().AdsData->AndroidMediation = {
+  GameManager::Instance().AdsData->AndroidMediation = {
       Placement("reward", AdsType::rewarded, {Source("max", "first", 0)}),
       Placement("reward", AdsType::rewarded, {Source("max", "second", 0)}),
   };
@@ -202,7 +202,7 @@ TEST_F(AdsControllerTest, OnlyTheLatestRewardActionRuns) {
 // One full-screen ad at a time: an interstitial asked for while the rewarded ad is on the screen
 // is not shown over it, and stays loaded for a later play.
 TEST_F(AdsControllerTest, NoInterstitialIsAskedForOverAShownRewardedAd) {
-  ZelGameManager::Instance().AdsData->AndroidMediation[1] =
+  GameManager::Instance().AdsData->AndroidMediation[1] =
       Placement("interstitial", AdsType::interstitial, {Source("max", "i1", 0)});
   InitService();
   Controller().LoadAds("reward");

@@ -21,7 +21,7 @@
 #include "app/event_log.h"
 #include "app/test_dir.h"
 #include "characters/PersonScript.h"
-#include "core/GameTools.h"
+#include "core/SavedProgress.h"
 #include "match/ZelSceneManager.h"
 #include "platform/animation.h"
 #include "platform/log.h"
@@ -170,7 +170,7 @@ TEST_F(GameFlowTest, LaunchAndWalkFollowTheTimeline) {
   // The bar fills for 3 s, the mask darkens for 0.3 s; a tween chained from a completion starts
   // one frame later.
   EXPECT_NEAR(start_screen, 3.3, 2 * kFrame);
-  EXPECT_EQ(GameTools::Level(), 1);
+  EXPECT_EQ(SavedProgress::Level(), 1);
   EXPECT_EQ(runtime_->GetSettings().GetInt("IsOnceOpenGame", 1), 0);
   // The camera flies 2 s from the play tap before the walk starts.
   EXPECT_NEAR(walk_start, start_screen + 2.0, 4 * kFrame);
@@ -183,9 +183,9 @@ TEST_F(GameFlowTest, LaunchAndWalkFollowTheTimeline) {
 
 TEST_F(GameFlowTest, WonMatchesRaiseTheLevelAndClimbFromWhatWasSaved) {
   Start(5, "pick=right,kick=4,result=back");
-  int level = GameTools::Level();
-  int total = GameTools::PlayerScore();
-  int rank = GameTools::PlayerRank();
+  int level = SavedProgress::Level();
+  int total = SavedProgress::TotalScore();
+  int rank = SavedProgress::Rank();
   ASSERT_EQ(rank, 3297);
   for (int played = 0; played < 3; ++played) {
     std::optional<int> credited;
@@ -203,15 +203,15 @@ TEST_F(GameFlowTest, WonMatchesRaiseTheLevelAndClimbFromWhatWasSaved) {
     }
     ASSERT_EQ(player_->MatchesDone(), played + 1) << "match " << played + 1 << " did not finish";
     ASSERT_TRUE(credited && won);
-    EXPECT_EQ(GameTools::Level(), level + (*won ? 1 : 0));
-    EXPECT_EQ(GameTools::PlayerScore(), total + *credited);
-    EXPECT_EQ(GameTools::PlayerRank(), rank - climb);
+    EXPECT_EQ(SavedProgress::Level(), level + (*won ? 1 : 0));
+    EXPECT_EQ(SavedProgress::TotalScore(), total + *credited);
+    EXPECT_EQ(SavedProgress::Rank(), rank - climb);
     if (played == 0) {
       EXPECT_EQ(climb, *credited / 10) << "far from the top the climb is the credited score / 10";
     }
-    level = GameTools::Level();
-    total = GameTools::PlayerScore();
-    rank = GameTools::PlayerRank();
+    level = SavedProgress::Level();
+    total = SavedProgress::TotalScore();
+    rank = SavedProgress::Rank();
   }
 }
 
@@ -244,7 +244,7 @@ TEST_F(GameFlowTest, WithoutPicksThePlayerScoresTwentyOneToThirtyThree) {
   Start(21, "pick=none,kick=4,result=back");
   testing::EventLog log(*runtime_);
   for (int played = 0; played < 3; ++played) {
-    int level = GameTools::Level();
+    int level = SavedProgress::Level();
     while (player_->MatchesDone() == played && Now() < 200.0 * (played + 1)) Frame();
     const auto results = log.All<match_event::ResultShown>();
     const auto winners = log.All<match_event::Winner>();
@@ -254,7 +254,7 @@ TEST_F(GameFlowTest, WithoutPicksThePlayerScoresTwentyOneToThirtyThree) {
     const bool won = winners.back().side == Side::Player;
     EXPECT_GE(score, 21);
     EXPECT_LE(score, 33);
-    EXPECT_EQ(GameTools::Level(), level + (won ? 1 : 0)) << "a lost match keeps the level";
+    EXPECT_EQ(SavedProgress::Level(), level + (won ? 1 : 0)) << "a lost match keeps the level";
   }
 }
 
@@ -401,11 +401,11 @@ TEST_P(MatchEventsRunTest, AMatchRaisesEveryEventInOrderWithValuesThatAgree) {
   ASSERT_EQ(score.value, Progress::TotalScore);
   EXPECT_EQ(score.before, 0);
   EXPECT_EQ(score.after, credit.points);
-  EXPECT_EQ(GameTools::PlayerScore(), credit.points);
+  EXPECT_EQ(SavedProgress::TotalScore(), credit.points);
   EXPECT_EQ(saved[saved.size() - 2].value, Progress::Rank);
-  EXPECT_EQ(saved[saved.size() - 2].after, GameTools::PlayerRank());
+  EXPECT_EQ(saved[saved.size() - 2].after, SavedProgress::Rank());
   const int level = c.winner == Side::Player ? 2 : 1;
-  EXPECT_EQ(GameTools::Level(), level);
+  EXPECT_EQ(SavedProgress::Level(), level);
   EXPECT_EQ(log.All<StartScreenShown>().back().level, level);
 }
 
@@ -482,9 +482,9 @@ std::ostream& operator<<(std::ostream& out, const Saved& s) {
 class SavedRunTest : public GameFlowTest {
  protected:
   Saved Finish(Saved saved) {
-    saved.score = GameTools::PlayerScore();
-    saved.rank = GameTools::PlayerRank();
-    saved.level = GameTools::Level();
+    saved.score = SavedProgress::TotalScore();
+    saved.rank = SavedProgress::Rank();
+    saved.level = SavedProgress::Level();
     saved.matches = player_->MatchesDone();
     Stop();
     return saved;
@@ -683,7 +683,7 @@ TEST_F(AdPayoutTest, ABonusRewardAfterTheBackTapPaysNothing) {
   ASSERT_TRUE(tapped_back);
   ASSERT_EQ(player_->MatchesDone(), 1);
   EXPECT_TRUE(log_.Contains("领取广告奖励：reward")) << "the late reward did come";
-  EXPECT_EQ(GameTools::PlayerScore(), final_score);
+  EXPECT_EQ(SavedProgress::TotalScore(), final_score);
   auto* end = dynamic_cast<EndUI*>(panels["EndUI"]);
   EXPECT_FALSE(end->IsAds);
   EXPECT_FALSE(end->IsRank);

@@ -13,7 +13,7 @@
 #include "app/GameComponents.h"
 #include "characters/ModelController.h"
 #include "characters/character_fixture.h"
-#include "core/ZelGameManager.h"
+#include "core/GameManager.h"
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
@@ -396,9 +396,9 @@ TEST(ModelTemplate, AuthoredModelHoldsEveryContentItem) {
     ModelController* model = root.GetComponent<ModelController>();
     ASSERT_NE(model, nullptr);
     model->Init();
-    for (const Enums& row : ZelGameManager::Instance().ExcelLoadDataInfo().keyValueObjs)
-      for (const std::string& name : row.vsObjs)
-        EXPECT_NE(model->ItemObject(name), nullptr) << row.EnumName << " item " << name;
+    for (const SlotItems& row : GameManager::Instance().Catalogue().Slots)
+      for (const std::string& name : row.Items)
+        EXPECT_NE(model->ItemObject(name), nullptr) << row.Name << " item " << name;
     for (const char* param : {"Walk", "Walks", "Kick", "Kicks", "dance", "pose", "Hit"})
       EXPECT_GE(model->_Animator->Controller()->ParamIndex(param), 0) << param;
   }

@@ -46,23 +46,23 @@ class ExcelLoadDataCheck : public ::testing::TestWithParam<Broken> {
 };
 
 TEST_F(ExcelLoadDataCheck, ValidTableReads) {
-  ExcelLoadData data = ExcelLoadData::Read(reader_, ValidTable());
-  EXPECT_EQ(data.keyValueObjs.size(), 7u);
-  ASSERT_EQ(data.GroupKeyValues.size(), 1u);
-  EXPECT_EQ(data.GroupKeyValues[0].SlotItem(3), "HhShoes1");
+  OutfitCatalogue data = OutfitCatalogue::Read(reader_, ValidTable());
+  EXPECT_EQ(data.Slots.size(), 7u);
+  ASSERT_EQ(data.Themes.size(), 1u);
+  EXPECT_EQ(data.Themes[0].SlotItem(3), "HhShoes1");
 }
 
 TEST_F(ExcelLoadDataCheck, FourHairsSufficeWhenEveryGroupHasFourSlots) {
   Json table = ValidTable();
   table["keyValueObjs"][6]["vsObjs"].erase(4);
-  EXPECT_NO_THROW(ExcelLoadData::Read(reader_, table));
+  EXPECT_NO_THROW(OutfitCatalogue::Read(reader_, table));
 }
 
 TEST_P(ExcelLoadDataCheck, RefusesAndNamesTheKey) {
   Json table = ValidTable();
   GetParam().breakIt(table);
   try {
-    ExcelLoadData::Read(reader_, table);
+    OutfitCatalogue::Read(reader_, table);
     FAIL() << "the broken table was accepted";
   } catch (const platform::ContentError& error) {
     const std::string message = error.what();
@@ -123,18 +123,18 @@ class GradingDataCheck : public ::testing::TestWithParam<Broken> {
 };
 
 TEST_F(GradingDataCheck, ExtraTitlesAreNeverRead) {
-  GradingData data = GradingData::Read(reader_, Valid());
-  EXPECT_EQ(data.GetKeyValues(), (std::map<int, std::string>{{1, "A"}, {2, "B"}, {3, "C"}}));
+  GradeTitles data = GradeTitles::Read(reader_, Valid());
+  EXPECT_EQ(data.TitleByLevel(), (std::map<int, std::string>{{1, "A"}, {2, "B"}, {3, "C"}}));
   Json none = Valid();
   none["Levelvs"] = Json::array();
-  EXPECT_TRUE(GradingData::Read(reader_, none).GetKeyValues().empty());
+  EXPECT_TRUE(GradeTitles::Read(reader_, none).TitleByLevel().empty());
 }
 
 TEST_P(GradingDataCheck, RefusesAndNamesTheKey) {
   Json asset = Valid();
   GetParam().breakIt(asset);
   try {
-    GradingData::Read(reader_, asset);
+    GradeTitles::Read(reader_, asset);
     FAIL() << "the broken asset was accepted";
   } catch (const platform::ContentError& error) {
     const std::string message = error.what();
@@ -171,14 +171,14 @@ TEST(MaterialsDataCheck, NeedsTheNumbersZeroToNine) {
   for (int n = 0; n < 9; ++n)
     asset["MathMaterials"].push_back("Materials/Number" + std::to_string(n));
   try {
-    MaterialsData::Read(reader, asset);
+    StageMaterials::Read(reader, asset);
     FAIL() << "nine numbers were accepted";
   } catch (const platform::ContentError& error) {
     EXPECT_THAT(error.what(), HasSubstr("Data/MaterialsData.asset.json"));
     EXPECT_THAT(error.what(), HasSubstr("MathMaterials"));
   }
   asset["MathMaterials"].push_back("Materials/Number9");
-  EXPECT_EQ(MaterialsData::Read(reader, asset).MathMaterials.size(), 10u);
+  EXPECT_EQ(StageMaterials::Read(reader, asset).Numbers.size(), 10u);
 }
 
 }  // namespace

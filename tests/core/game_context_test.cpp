@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "../platform/runtime_fixture.h"
+#include "core/ContextManager.h"
 #include "core/GameContext.h"
 #include "core/MatchEvents.h"
-#include "core/Single.h"
 #include "platform/log.h"
 
 namespace {
@@ -18,18 +18,18 @@ namespace {
 std::vector<std::string> g_log;
 
 // Managers that note their making and freeing; `Inner` is made by `Outer`'s constructor.
-struct Inner : Quillfen::Single<Inner> {
+struct Inner : ContextManager<Inner> {
   Inner() { g_log.push_back("+Inner"); }
   ~Inner() { g_log.push_back("-Inner"); }
 };
-struct Outer : Quillfen::Single<Outer> {
+struct Outer : ContextManager<Outer> {
   Outer() {
     Inner::Instance();
     g_log.push_back("+Outer");
   }
   ~Outer() { g_log.push_back("-Outer"); }
 };
-struct Later : Quillfen::Single<Later> {
+struct Later : ContextManager<Later> {
   Later() { g_log.push_back("+Later"); }
   ~Later() { g_log.push_back("-Later"); }
 };

@@ -34,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A fresh store each time: a store caches what it has read.
   platform::Resources resources(ContentDir());
   const char* asset = "Input.asset.json";
-  Expect([&] { resources.LoadAsset<ExcelLoadData>("Fuzz/Input"); }, asset);
-  Expect([&] { resources.LoadAsset<GradingData>("Fuzz/Input"); }, asset);
-  Expect([&] { resources.LoadAsset<MaterialsData>("Fuzz/Input"); }, asset);
+  Expect([&] { resources.LoadAsset<OutfitCatalogue>("Fuzz/Input"); }, asset);
+  Expect([&] { resources.LoadAsset<GradeTitles>("Fuzz/Input"); }, asset);
+  Expect([&] { resources.LoadAsset<StageMaterials>("Fuzz/Input"); }, asset);
   Expect([&] { resources.LoadAsset<AdvertisementData>("Fuzz/Input"); }, asset);
   Expect([&] { resources.LoadAsset<AdsData>("Fuzz/Input"); }, asset);
   Expect([&] { resources.LoadAsset<AudioData>("Fuzz/Input"); }, asset);

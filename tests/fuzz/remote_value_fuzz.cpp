@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/GameComponents.h"
-#include "core/ZelGameManager.h"
+#include "core/GameManager.h"
 #include "fuzz_support.h"
 #include "platform/remote_config.h"
 #include "platform/runtime.h"
@@ -22,7 +22,7 @@ AdvertisementData& Table() {
     options.content_dir = RUNWAY_SOURCE_CONTENT_DIR;
     options.data_dir = ScratchDir() / "data";
     runway::LinkGame(*new platform::Runtime(std::move(options)));
-    return ZelGameManager::Instance().AdvertisementData;
+    return GameManager::Instance().AdvertisementData;
   }();
   if (!table) Fault("the game manager has no advertisement table");
   return *table;

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/GameComponents.h"
-#include "core/ZelGameManager.h"
+#include "core/GameManager.h"
 #include "match/ContentCheck.h"
 #include "platform/runtime.h"
 
@@ -60,7 +60,7 @@ class ContentCheck : public ::testing::TestWithParam<BrokenContent> {
     runway::LinkGame(runtime);
     runway::RegisterGameComponents(runtime.GetResources().Components());
     try {
-      ZelGameManager::Instance().Init();
+      GameManager::Instance().Init();
     } catch (const platform::ContentError& error) {
       return error.what();
     }

@@ -15,8 +15,8 @@
 #include "app/GameComponents.h"
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
-#include "core/GameTools.h"
-#include "core/ZelGameManager.h"
+#include "core/GameManager.h"
+#include "core/SavedProgress.h"
 #include "match/ZelSceneManager.h"
 #include "platform/animation.h"
 #include "platform/log.h"
@@ -62,7 +62,7 @@ class JudgingTest : public ::testing::Test {
     runtime_ = std::make_unique<platform::Runtime>(options);
     runway::LinkGame(*runtime_);
     runway::RegisterGameComponents(runtime_->GetResources().Components());
-    ZelGameManager::Instance();
+    GameManager::Instance();
     GlobalCanvas::Instance().Init();
     GlobalCanvas::Instance().OpenUI("GamUI", UILayer::Middle);
     panel_ = GlobalCanvas::Instance().FindUI<GamUI>("GamUI", UILayer::Middle);
@@ -99,12 +99,12 @@ class JudgingTest : public ::testing::Test {
     z_->PlayerKickPin->SetPosition({2.0f, 0.0f, 16.0f});
     z_->AIKickPin = &scene.Create("AIKickPin");
     z_->AIKickPin->SetPosition({-2.0f, 0.0f, 16.0f});
-    const auto& data = ZelGameManager::Instance().ExcelLoadDataInfo();
-    ASSERT_FALSE(data.GroupKeyValues.empty());
-    z_->RandomGroup = data.GroupKeyValues[0];
-    for (int slot = 0; slot < 7 && slot < static_cast<int>(data.keyValueObjs.size()); ++slot) {
+    const auto& data = GameManager::Instance().Catalogue();
+    ASSERT_FALSE(data.Themes.empty());
+    z_->RandomGroup = data.Themes[0];
+    for (int slot = 0; slot < 7 && slot < static_cast<int>(data.Slots.size()); ++slot) {
       const std::string& target = z_->RandomGroup.SlotItem(slot);
-      for (const std::string& name : data.keyValueObjs[slot].vsObjs) {
+      for (const std::string& name : data.Slots[slot].Items) {
         if (name == target && right_.size() < 4) right_.push_back(name);
         if (name != target && other_.size() < 4) other_.push_back(name);
       }
@@ -133,7 +133,7 @@ class JudgingTest : public ::testing::Test {
   }
   // The number each plate shows, by its material's place in the number materials.
   std::vector<int> Numbers() const {
-    const auto& numbers = ZelGameManager::Instance().MaterialsDataInfo->MathMaterials;
+    const auto& numbers = GameManager::Instance().Materials->Numbers;
     std::vector<int> shown;
     for (auto* plate : z_->MarkPlates()) {
       const platform::Material* m = plate->GetComponent<platform::MeshRenderer>()->GetMaterial();
@@ -268,22 +268,22 @@ class DecisionTest : public JudgingTest, public ::testing::WithParamInterface<De
 
 TEST_P(DecisionTest, TheHigherScoreWinsATieGoesToThePlayerAndOnlyAWinRaisesTheLevel) {
   const Decision c = GetParam();
-  GameTools::SetLevel(4);
+  SavedProgress::SetLevel(4);
   panel_->PlayerScore = c.player;
   panel_->AIScore = c.ai;
   z_->Player->Object().SetPosition(z_->PlayerKickPin->Position());
   z_->AI->Object().SetPosition(z_->AIKickPin->Position());
   ZelSceneManagerProbe::FaceOff(*z_);
   EXPECT_EQ(z_->Won(), c.win);
-  EXPECT_EQ(GameTools::Level(), 4) << "the level waits for the turn";
+  EXPECT_EQ(SavedProgress::Level(), 4) << "the level waits for the turn";
   runtime_->Step();
-  double done = When([&] { return GameTools::Level() != 4; }, 1.0);
+  double done = When([&] { return SavedProgress::Level() != 4; }, 1.0);
   if (c.win) {
     EXPECT_NEAR(done, 0.5, 3 * platform::Engine::kHeadlessFrame);
-    EXPECT_EQ(GameTools::Level(), 5);
+    EXPECT_EQ(SavedProgress::Level(), 5);
   } else {
     EXPECT_LT(done, 0.0);
-    EXPECT_EQ(GameTools::Level(), 4);
+    EXPECT_EQ(SavedProgress::Level(), 4);
   }
   EXPECT_TRUE(Faces(z_->Player->Object(), z_->AIKickPin->Position()));
   EXPECT_TRUE(Faces(z_->AI->Object(), z_->PlayerKickPin->Position()));
@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecisionTest,
                                            Decision{29, 30, false}, Decision{0, 0, true}));
 
 TEST_F(JudgingTest, AWinAtTheLargestLevelStaysThere) {
-  GameTools::SetLevel(std::numeric_limits<int>::max());
+  SavedProgress::SetLevel(std::numeric_limits<int>::max());
   panel_->PlayerScore = 31;
   panel_->AIScore = 30;
   z_->Player->Object().SetPosition(z_->PlayerKickPin->Position());
@@ -304,11 +304,11 @@ TEST_F(JudgingTest, AWinAtTheLargestLevelStaysThere) {
   ZelSceneManagerProbe::FaceOff(*z_);
   ASSERT_TRUE(z_->Won());
   When([] { return false; }, 1.0);
-  EXPECT_EQ(GameTools::Level(), std::numeric_limits<int>::max());
+  EXPECT_EQ(SavedProgress::Level(), std::numeric_limits<int>::max());
 }
 
 TEST_F(JudgingTest, ALostMatchRunsToTheKickPhaseWithoutInput) {
-  GameTools::SetLevel(2);
+  SavedProgress::SetLevel(2);
   Keep(*z_->Player, 0, 1);  // judges 10
   Keep(*z_->AI, 4, 0);      // judges 21
   panel_->PlayerScore = 12;
@@ -336,7 +336,7 @@ TEST_F(JudgingTest, ALostMatchRunsToTheKickPhaseWithoutInput) {
   EXPECT_FALSE(z_->Won());
   EXPECT_TRUE(Faces(z_->Player->Object(), z_->AIKickPin->Position()));
   EXPECT_TRUE(Faces(z_->AI->Object(), z_->PlayerKickPin->Position()));
-  EXPECT_EQ(GameTools::Level(), 2);
+  EXPECT_EQ(SavedProgress::Level(), 2);
   ASSERT_NE(panel_->KickBase, nullptr);
   EXPECT_FALSE(panel_->KickBase->ActiveSelf()) << "no kick buttons for the loser";
 }

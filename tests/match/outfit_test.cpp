@@ -16,7 +16,7 @@
 #include "app/GameComponents.h"
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
-#include "core/ZelGameManager.h"
+#include "core/GameManager.h"
 #include "match/ZelSceneManager.h"
 #include "platform/audio.h"
 #include "platform/runtime.h"
@@ -75,7 +75,7 @@ class MatchRig {
     audio_ = audio.get();
     runtime_->SetAudioBackend(std::move(audio));
     runway::RegisterGameComponents(runtime_->GetResources().Components());
-    ZelGameManager::Instance().Init();
+    GameManager::Instance().Init();
   }
   ~MatchRig() {
     runtime_.reset();
@@ -180,7 +180,7 @@ TEST_P(DrawOutcome, ListsFollowTheGroupAndTheStartHairIsShared) {
       EXPECT_THAT(hair_list, ::testing::Not(::testing::Contains(hair)));
     }
   }
-  EXPECT_EQ(scene.RandomGroup.GroupName, (*c.group)["GroupName"].get<std::string>());
+  EXPECT_EQ(scene.RandomGroup.Title, (*c.group)["GroupName"].get<std::string>());
   // The offer order is shuffled, so the first offer is not always the same slot.
   EXPECT_GT(first_slots.size(), 1u);
 }
@@ -231,7 +231,7 @@ TEST_P(RightPickPoints, ByGroupIndex) {
   EXPECT_EQ(rig.Panel().PlayerScore - before, points);
 }
 
-INSTANTIATE_TEST_SUITE_P(Index, RightPickPoints,
+INSTANTIATE_TEST_SUITE_P(PointsTier, RightPickPoints,
                          ::testing::Values(std::pair{2, 16}, std::pair{3, 12}, std::pair{1, 10},
                                            std::pair{0, 10}));
 
@@ -362,8 +362,8 @@ TEST(OutfitChoices, PickOfANameInNoRowPlaysTheCloudButNoCloseUp) {
 TEST(OutfitChoices, EveryItemHasItsPicture) {
   MatchRig rig(kFourSlots, 1);
   ZelSceneManager& scene = rig.Scene();
-  for (const auto& row : ZelGameManager::Instance().ExcelLoadDataInfo().keyValueObjs)
-    for (const auto& name : row.vsObjs) {
+  for (const auto& row : GameManager::Instance().Catalogue().Slots)
+    for (const auto& name : row.Items) {
       auto it = scene.ObjSpriteKeyValue.find(name);
       ASSERT_NE(it, scene.ObjSpriteKeyValue.end()) << name;
       EXPECT_EQ(it->second->name, name);

@@ -15,7 +15,7 @@
 #include "app/GameComponents.h"
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
-#include "core/ZelGameManager.h"
+#include "core/GameManager.h"
 #include "match/CamScript.h"
 #include "match/ZelSceneManager.h"
 #include "platform/log.h"
@@ -331,7 +331,7 @@ class StageMatchTest : public StageTest {
   ZelSceneManager& Prepare() {
     platform::log::SetTerminal(false);
     Start();
-    ZelGameManager::Instance();
+    GameManager::Instance();
     AudioManager::Instance().InitAudio();
     return InitStage();
   }
@@ -378,7 +378,7 @@ TEST_F(StageMatchTest, PreparationPutsTheCameraOnItsStartScreenPose) {
 
 TEST_F(StageMatchTest, PatternsShowTheKindOfEachOffer) {
   ZelSceneManager& manager = Prepare();
-  const MaterialsData& materials = *ZelGameManager::Instance().MaterialsDataInfo;
+  const StageMaterials& materials = *GameManager::Instance().Materials;
   const platform::Material* by_slot[] = {materials.Jacket, materials.Jacket, materials.Trousers,
                                          materials.Shoes,  materials.Shoes,  materials.Prop,
                                          materials.Hair};

@@ -12,8 +12,8 @@
 
 #include "app/GameComponents.h"
 #include "app/event_log.h"
-#include "core/GameTools.h"
-#include "core/ZelGameManager.h"
+#include "core/GameManager.h"
+#include "core/SavedProgress.h"
 #include "match/ZelSceneManager.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
@@ -41,7 +41,7 @@ class EndUITest : public ::testing::Test {
     runtime_ = std::make_unique<platform::Runtime>(options);
     runway::LinkGame(*runtime_);
     runway::RegisterGameComponents(runtime_->GetResources().Components());
-    ZelGameManager::Instance();
+    GameManager::Instance();
     GlobalCanvas::Instance().Init();
     match_ = GlobalCanvas::Instance().FindUI<GamUI>("GamUI", UILayer::Middle);
     ui_ = GlobalCanvas::Instance().FindUI<EndUI>("EndUI", UILayer::Middle);
@@ -119,7 +119,7 @@ TEST_P(CreditTest, CreditsTheFinalScoreOrThreeTimesItAndAtLeastOne) {
   ASSERT_EQ(credits.size(), 1u);
   EXPECT_EQ(credits[0].points, c.credited);
   EXPECT_EQ(credits[0].bonus, c.bonus);
-  EXPECT_EQ(GameTools::PlayerScore(), c.credited);
+  EXPECT_EQ(SavedProgress::TotalScore(), c.credited);
   // The default rank is far from the top fifty; a proposed climb of 0 (-1 here) is drawn 0 to 3.
   if (c.climb >= 0) {
     EXPECT_EQ(ui_->AllMoveTime, c.climb);
@@ -135,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CreditTest,
                                            Credit{0, false, 1, -1}, Credit{0, true, 1, -1}));
 
 TEST_F(EndUITest, OpeningShowsTheSavedTotalLevelAndTheWindowAroundTheSavedRank) {
-  GameTools::SetLevel(7);
-  GameTools::SetPlayerScore(250);
+  SavedProgress::SetLevel(7);
+  SavedProgress::SetTotalScore(250);
   OpenWith(35);
   EXPECT_TRUE(ui_->Object().ActiveSelf());
   EXPECT_EQ(Text(ui_->LevelText), "Level 7");
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SiblingTest,
                                            Sibling{5, 7, 5}, Sibling{1, 3, 3}));
 
 TEST_F(EndUITest, ClimbEndsWithTheRowsBackInOrderAndSavesTheNewRankAndTotal) {
-  GameTools::SetPlayerScore(100);
+  SavedProgress::SetTotalScore(100);
   OpenWith(35);  // E = 140, A = 14 from rank 3297
   std::vector<std::string> order;
   for (size_t i = 0; i < Content().ChildCount(); ++i) order.push_back(Content().Child(i)->Name());
@@ -226,15 +226,15 @@ TEST_F(EndUITest, ClimbEndsWithTheRowsBackInOrderAndSavesTheNewRankAndTotal) {
   EXPECT_EQ(Text(ui_->RankPlayerUI->RankText), "3283");
   EXPECT_EQ(Text(ui_->RankPlayerUI->ScoreText), "240");
   EXPECT_EQ(Text(ui_->ScoreText), "240");
-  EXPECT_EQ(GameTools::PlayerRank(), 3283);
-  EXPECT_EQ(GameTools::PlayerScore(), 240);
+  EXPECT_EQ(SavedProgress::Rank(), 3283);
+  EXPECT_EQ(SavedProgress::TotalScore(), 240);
   StepFor(0.5);
   EXPECT_NEAR(ui_->RankPlayerUI->Object().LocalScale().x, 1.0f, 1e-4f);
 }
 
 TEST_F(EndUITest, ANoughtClimbEndsAtTheFirstFixedStepWithTheEndValues) {
-  GameTools::SetPlayerRank(60);
-  GameTools::SetPlayerScore(30);
+  SavedProgress::SetRank(60);
+  SavedProgress::SetTotalScore(30);
   OpenWith(7);
   for (int round = 0; round < 200 && ui_->AllMoveTime != 0; ++round) {
     ui_->AllMoveTime = 0;
@@ -247,8 +247,8 @@ TEST_F(EndUITest, ANoughtClimbEndsAtTheFirstFixedStepWithTheEndValues) {
   ASSERT_TRUE(Climb());
   EXPECT_FLOAT_EQ(ui_->MoveTime, 0.02f * 2.0f) << "one fixed step at the lowest speed";
   EXPECT_EQ(Content().AnchoredPosition(), start);
-  EXPECT_EQ(GameTools::PlayerRank(), 60);
-  EXPECT_EQ(GameTools::PlayerScore(), 37);
+  EXPECT_EQ(SavedProgress::Rank(), 60);
+  EXPECT_EQ(SavedProgress::TotalScore(), 37);
   EXPECT_EQ(Text(ui_->RankPlayerUI->RankText), "60");
   EXPECT_EQ(Text(ui_->RankPlayerUI->ScoreText), "37");
 }
@@ -263,14 +263,14 @@ class OutcomeTest : public EndUITest, public ::testing::WithParamInterface<Outco
 
 TEST_P(OutcomeTest, SavesTheNewRankAndTheTotal) {
   const Outcome c = GetParam();
-  GameTools::SetPlayerScore(500);
+  SavedProgress::SetTotalScore(500);
   OpenWith(35);
   ui_->top = c.top;
   ui_->AllMoveTime = c.climb;
   ui_->RankPlayerUI->SetValue(MakeRankValue(c.shown, 500));
   ui_->SetEndValue();
-  EXPECT_EQ(GameTools::PlayerRank(), c.saved);
-  EXPECT_EQ(GameTools::PlayerScore(), 640);
+  EXPECT_EQ(SavedProgress::Rank(), c.saved);
+  EXPECT_EQ(SavedProgress::TotalScore(), 640);
   EXPECT_EQ(Text(ui_->ScoreText), "640");
   EXPECT_EQ(Text(ui_->RankPlayerUI->RankText), std::to_string(c.saved));
 }
@@ -289,16 +289,16 @@ class TopCreditTest : public EndUITest, public ::testing::WithParamInterface<Top
 
 TEST_P(TopCreditTest, ACreditNeverMakesTheSavedRankWorse) {
   const TopCredit c = GetParam();
-  GameTools::SetPlayerRank(c.rank);
-  GameTools::SetPlayerScore(c.score);
+  SavedProgress::SetRank(c.rank);
+  SavedProgress::SetTotalScore(c.score);
   OpenWith(c.match_score);
   const int credited = ui_->PlayerScore;
   TapBack();
   ASSERT_TRUE(Climb());
-  EXPECT_LE(GameTools::PlayerRank(), c.rank);
-  EXPECT_GE(GameTools::PlayerRank(), 1);
-  EXPECT_EQ(GameTools::PlayerScore(), c.score + credited);
-  EXPECT_EQ(Text(ui_->RankPlayerUI->RankText), std::to_string(GameTools::PlayerRank()));
+  EXPECT_LE(SavedProgress::Rank(), c.rank);
+  EXPECT_GE(SavedProgress::Rank(), 1);
+  EXPECT_EQ(SavedProgress::TotalScore(), c.score + credited);
+  EXPECT_EQ(Text(ui_->RankPlayerUI->RankText), std::to_string(SavedProgress::Rank()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TopCreditTest,
@@ -315,8 +315,8 @@ class ExtremeTest : public EndUITest, public ::testing::WithParamInterface<Extre
 TEST_P(ExtremeTest, SavedValuesAtTheIntegerLimitsNeitherWrapNorWorsen) {
   constexpr long long kMax = std::numeric_limits<int>::max();
   const Extreme c = GetParam();
-  GameTools::SetPlayerRank(c.rank);
-  GameTools::SetPlayerScore(c.score);
+  SavedProgress::SetRank(c.rank);
+  SavedProgress::SetTotalScore(c.score);
   OpenWith(35);
   const long long credited = ui_->PlayerScore;
   for (const auto& entry : ui_->rankValues) {
@@ -326,8 +326,8 @@ TEST_P(ExtremeTest, SavedValuesAtTheIntegerLimitsNeitherWrapNorWorsen) {
   TapBack();
   ASSERT_TRUE(Climb(120.0));
   const int total = static_cast<int>(std::min(c.score + credited, kMax));
-  EXPECT_EQ(GameTools::PlayerScore(), total);
-  EXPECT_LE(GameTools::PlayerRank(), c.rank);
+  EXPECT_EQ(SavedProgress::TotalScore(), total);
+  EXPECT_LE(SavedProgress::Rank(), c.rank);
   EXPECT_EQ(Text(ui_->ScoreText), std::to_string(total));
   EXPECT_EQ(Text(ui_->RankPlayerUI->ScoreText), std::to_string(total));
 }
@@ -376,7 +376,7 @@ TEST_F(EndUITest, BonusWithoutAReadyAdLeavesBothButtonsUsable) {
 }
 
 TEST_F(EndUITest, BonusRewardClosesInputAndStartsTheClimbASecondLater) {
-  GameTools::SetPlayerScore(10);
+  SavedProgress::SetTotalScore(10);
   OpenWith(35);
   auto shown = ui_->RankUI[0]->RankValue;
   CoinCollect* coins = GlobalCanvas::Instance().FindUI<CoinCollect>("CoinCollect", UILayer::Middle);
@@ -393,8 +393,8 @@ TEST_F(EndUITest, BonusRewardClosesInputAndStartsTheClimbASecondLater) {
   StepFor(0.2);
   EXPECT_TRUE(ui_->IsRank);
   ASSERT_TRUE(Climb());
-  EXPECT_EQ(GameTools::PlayerRank(), 3297 - 42);
-  EXPECT_EQ(GameTools::PlayerScore(), 430);
+  EXPECT_EQ(SavedProgress::Rank(), 3297 - 42);
+  EXPECT_EQ(SavedProgress::TotalScore(), 430);
 }
 
 TEST_F(EndUITest, ClosingReturnsToTheStartScreenAndAsksForAnInterstitialUnlessABonusPaid) {

@@ -160,7 +160,7 @@ class GamUITest : public ::testing::Test {
     ZelSceneManager& scene = ZelSceneManager::Instance();
     for (const auto& name : kJackets) AddPicture(name);
     for (const auto& name : kMoreJackets) AddPicture(name);
-    scene.RandomGroup.GroupName = "Night Out";
+    scene.RandomGroup.Title = "Night Out";
     scene.Player = &MakePlayer();
     auto& rig = runtime_->GetScene().Create("Main Camera");
     scene._Camera = &rig.AddComponent<CamScript>();

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/GameComponents.h"
-#include "core/GameTools.h"
-#include "core/ZelGameManager.h"
+#include "core/GameManager.h"
+#include "core/SavedProgress.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "screens/EndUI.h"
@@ -46,15 +46,15 @@ class RankValueTest : public ::testing::Test {
     runtime_ = std::make_unique<platform::Runtime>(options);
     runway::LinkGame(*runtime_);
     runway::RegisterGameComponents(runtime_->GetResources().Components());
-    ZelGameManager::Instance();
+    GameManager::Instance();
     GlobalCanvas::Instance().Init();
     ui_ = GlobalCanvas::Instance().FindUI<EndUI>("EndUI", UILayer::Middle);
     ASSERT_NE(ui_, nullptr);
   }
   // Saved rank P and score S, credited score E with the climb it proposes.
   void Generate(int P, int S, int E) {
-    GameTools::SetPlayerRank(P);
-    GameTools::SetPlayerScore(S);
+    SavedProgress::SetRank(P);
+    SavedProgress::SetTotalScore(S);
     Generate(E);
   }
   void Generate(int E) {
@@ -118,10 +118,9 @@ TEST_F(RankValueTest, FirstMatchClimbsFourteenPlacesFromTheDefaultRank) {
 }
 
 TEST_F(RankValueTest, EachEntryShowsTheFlagOfItsNamesLanguage) {
-  ASSERT_EQ(ZelGameManager::Instance().NameFlags.size(),
-            ZelGameManager::Instance().RandomNames.size());
+  ASSERT_EQ(GameManager::Instance().NameFlags.size(), GameManager::Instance().RandomNames.size());
   auto flag_of = [](const std::string& name) {
-    const auto& manager = ZelGameManager::Instance();  // of the runtime now running
+    const auto& manager = GameManager::Instance();  // of the runtime now running
     const auto at = std::find(manager.RandomNames.begin(), manager.RandomNames.end(), name);
     EXPECT_NE(at, manager.RandomNames.end()) << name;
     return at == manager.RandomNames.end()
@@ -142,8 +141,8 @@ TEST_F(RankValueTest, EachEntryShowsTheFlagOfItsNamesLanguage) {
 }
 
 TEST_F(RankValueTest, BelowTheSavedScoreEntriesStayWithinZeroAndTheSavedScore) {
-  GameTools::SetPlayerRank(3000);
-  GameTools::SetPlayerScore(15);
+  SavedProgress::SetRank(3000);
+  SavedProgress::SetTotalScore(15);
   for (int round = 0; round < 200; ++round) {
     Generate(140);
     const auto& v = ui_->rankValues;
@@ -183,8 +182,8 @@ TEST_F(RankValueTest, AClimbBelowOnePlaceIsDrawnWithTheStatedOdds) {
   std::map<int, int> seen;
   const int P = 60;
   const int runs = 4000;
-  GameTools::SetPlayerRank(P);
-  GameTools::SetPlayerScore(200);
+  SavedProgress::SetRank(P);
+  SavedProgress::SetTotalScore(200);
   for (int round = 0; round < runs; ++round) {
     Generate(7);
     const int A = ui_->AllMoveTime;
@@ -210,8 +209,8 @@ TEST_F(RankValueTest, AClimbBelowOnePlaceIsDrawnWithTheStatedOdds) {
 TEST_F(RankValueTest, ATinyScoreWithADrawnClimbStillMakesOneEntryPerPlace) {
   // E = 1 and a drawn climb of 2 or 3: the even share is 0, the draw of a step's points then
   // has reversed bounds.
-  GameTools::SetPlayerRank(800);
-  GameTools::SetPlayerScore(40);
+  SavedProgress::SetRank(800);
+  SavedProgress::SetTotalScore(40);
   for (int round = 0; round < 500; ++round) {
     Generate(1);
     const int A = ui_->AllMoveTime;
@@ -283,8 +282,8 @@ std::vector<int> TopWindow(int w) {
 TEST_F(RankValueTest, TopCaseRanksFortyFourEntriesWithThePlayersTwoSlotsEmpty) {
   std::map<int, int> tops;  // how often new landed at each of the last two places
   const int S = 1000;
-  GameTools::SetPlayerRank(30);
-  GameTools::SetPlayerScore(S);
+  SavedProgress::SetRank(30);
+  SavedProgress::SetTotalScore(S);
   for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE(round);
     const int E = 1 + round % 260;
@@ -352,8 +351,8 @@ TEST_F(RankValueTest, TopCaseWindowsForTheFirstAndSecondPlace) {
 
 TEST_F(RankValueTest, TopCaseWithNothingBetweenOldAndNewClimbsOnePlace) {
   int ones = 0;
-  GameTools::SetPlayerRank(50);
-  GameTools::SetPlayerScore(700);
+  SavedProgress::SetRank(50);
+  SavedProgress::SetTotalScore(700);
   for (int round = 0; round < 400; ++round) {
     Generate(1);
     const auto& v = ui_->rankValues;
@@ -425,8 +424,8 @@ TEST_F(CursorTest, AnEmptyLastSlotIsReturnedWithoutReadingPastIt) {
 
 TEST_F(CursorTest, FewerEntriesThanRowsStayWithinTheList) {
   // A climb of 0 makes four entries for seven rows.
-  GameTools::SetPlayerRank(60);
-  GameTools::SetPlayerScore(20);
+  SavedProgress::SetRank(60);
+  SavedProgress::SetTotalScore(20);
   int A = -1;
   for (int round = 0; round < 200 && A != 0; ++round) {
     Generate(7);

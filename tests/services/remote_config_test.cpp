@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/GameComponents.h"
-#include "core/ZelGameManager.h"
+#include "core/GameManager.h"
 #include "platform/analytics.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
@@ -134,7 +134,7 @@ class RemoteConfigFlowTest : public ::testing::Test {
   }
 
   static std::shared_ptr<const RemoteConfigJson> Current() {
-    return ZelGameManager::Instance().AdvertisementData->Current();
+    return GameManager::Instance().AdvertisementData->Current();
   }
   std::vector<std::string> Lines() const {
     std::vector<std::string> texts;

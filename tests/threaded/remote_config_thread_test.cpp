@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/GameComponents.h"
-#include "core/ZelGameManager.h"
+#include "core/GameManager.h"
 #include "platform/log.h"
 #include "platform/outside_services.h"
 #include "platform/remote_config.h"
@@ -53,7 +53,7 @@ std::vector<Row> Rows(const RemoteConfigJson& table) {
 }
 
 std::shared_ptr<const RemoteConfigJson> Current() {
-  return ZelGameManager::Instance().AdvertisementData->Current();
+  return GameManager::Instance().AdvertisementData->Current();
 }
 
 // Passes every call on to the simulated service and notes whether it came from a worker.

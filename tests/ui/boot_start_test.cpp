@@ -12,8 +12,8 @@
 
 #include "app/GameComponents.h"
 #include "app/StartGame.h"
-#include "core/GameTools.h"
-#include "core/ZelGameManager.h"
+#include "core/GameManager.h"
+#include "core/SavedProgress.h"
 #include "platform/log.h"
 #include "platform/mediation.h"
 #include "platform/runtime.h"
@@ -218,7 +218,7 @@ TEST_F(BootStartTest, OnlyLaunchesAfterTheFirstRequestTheOpeningInterstitial) {
   platform::log::Capture capture;
   Boot();
   EXPECT_EQ(capture.Count("PlayAds:interstitial"), 0u) << "first launch";
-  EXPECT_EQ(runtime_->GetSettings().GetInt(GameTools::kIsOnceOpenGame, 1), 0);
+  EXPECT_EQ(runtime_->GetSettings().GetInt(SavedProgress::kFirstLaunch, 1), 0);
 
   for (int launch = 2; launch <= 3; ++launch) {
     SCOPED_TRACE(launch);
@@ -228,7 +228,7 @@ TEST_F(BootStartTest, OnlyLaunchesAfterTheFirstRequestTheOpeningInterstitial) {
     EXPECT_EQ(capture.Count("PlayAds:interstitial"), 1u) << "requested as the start screen opens";
     StepFor(1.0);
     EXPECT_EQ(capture.Count("PlayAds:interstitial"), 1u);
-    EXPECT_EQ(runtime_->GetSettings().GetInt(GameTools::kIsOnceOpenGame, 1), 0);
+    EXPECT_EQ(runtime_->GetSettings().GetInt(SavedProgress::kFirstLaunch, 1), 0);
   }
 }
 
@@ -237,12 +237,12 @@ TEST_F(BootStartTest, PlayOpenAdsTurnsTheFirstLaunchFlagOffOnce) {
   platform::log::Capture capture;
   BootScreenUI& boot = Panel<BootScreenUI>("BootScreenUI");
   boot.PlayOpenAds();
-  EXPECT_EQ(runtime_->GetSettings().GetInt(GameTools::kIsOnceOpenGame, -1), 0);
+  EXPECT_EQ(runtime_->GetSettings().GetInt(SavedProgress::kFirstLaunch, -1), 0);
   EXPECT_EQ(capture.Count("PlayAds:interstitial"), 0u);
   boot.PlayOpenAds();
   boot.PlayOpenAds();
   EXPECT_EQ(capture.Count("PlayAds:interstitial"), 2u);
-  EXPECT_EQ(runtime_->GetSettings().GetInt(GameTools::kIsOnceOpenGame, -1), 0);
+  EXPECT_EQ(runtime_->GetSettings().GetInt(SavedProgress::kFirstLaunch, -1), 0);
 }
 
 TEST_F(BootStartTest, MediationGetsTheKeyAndItsInitialisationRequestsTheAds) {
@@ -277,7 +277,7 @@ TEST_F(BootStartTest, MediationGetsTheKeyAndItsInitialisationRequestsTheAds) {
 
 TEST_F(BootStartTest, StartScreenShowsLevelTitleAndCappedCoins) {
   Boot();
-  ZelGameManager::Instance().GradingKeyValues = {{1, "Rookie"}, {5, "Stylist"}, {10, "Icon"}};
+  GameManager::Instance().GradeTitleByLevel = {{1, "Rookie"}, {5, "Stylist"}, {10, "Icon"}};
   struct Case {
     int level, coin;
     std::string level_text, title, coin_text;
@@ -289,33 +289,33 @@ TEST_F(BootStartTest, StartScreenShowsLevelTitleAndCappedCoins) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level_text);
-    runtime_->GetSettings().SetInt(GameTools::kLevel, c.level);
-    runtime_->GetSettings().SetInt(GameTools::kCoin, c.coin);
+    runtime_->GetSettings().SetInt(SavedProgress::kLevel, c.level);
+    runtime_->GetSettings().SetInt(SavedProgress::kCoin, c.coin);
     Reopen();
     EXPECT_EQ(Start().LevelText->Value(), c.level_text);
     EXPECT_EQ(Start().GradingText->Value(), c.title);
     EXPECT_EQ(Start().Coin->Value(), c.coin_text);
-    EXPECT_EQ(runtime_->GetSettings().GetInt(GameTools::kCoin, 0), c.coin) << "never clipped";
+    EXPECT_EQ(runtime_->GetSettings().GetInt(SavedProgress::kCoin, 0), c.coin) << "never clipped";
   }
 }
 
 TEST_F(BootStartTest, GradeTitleFallsBackToTheHighestAuthoredLevelBelow) {
   Launch();
-  ZelGameManager::Instance().GradingKeyValues = {{2, "Two"}, {5, "Five"}, {9, "Nine"}};
+  GameManager::Instance().GradeTitleByLevel = {{2, "Two"}, {5, "Five"}, {9, "Nine"}};
   const std::map<int, std::string> expected = {
       {-4, ""},    {0, ""},     {1, ""},     {2, "Two"},   {3, "Two"},      {4, "Two"},
       {5, "Five"}, {8, "Five"}, {9, "Nine"}, {10, "Nine"}, {100000, "Nine"}};
   for (const auto& [level, title] : expected) EXPECT_EQ(StartUI::GradeTitle(level), title) << level;
-  ZelGameManager::Instance().GradingKeyValues.clear();
+  GameManager::Instance().GradeTitleByLevel.clear();
   EXPECT_EQ(StartUI::GradeTitle(3), "");
 }
 
 TEST_F(BootStartTest, ShippedTitlesCoverPlayersPastTheLastAuthoredLevel) {
   Boot();
-  const std::map<int, std::string>& titles = ZelGameManager::Instance().GradingKeyValues;
+  const std::map<int, std::string>& titles = GameManager::Instance().GradeTitleByLevel;
   ASSERT_FALSE(titles.empty());
   EXPECT_EQ(Start().GradingText->Value(), titles.begin()->second) << "a fresh install's title";
-  runtime_->GetSettings().SetInt(GameTools::kLevel, titles.rbegin()->first + 1000);
+  runtime_->GetSettings().SetInt(SavedProgress::kLevel, titles.rbegin()->first + 1000);
   Reopen();
   EXPECT_EQ(Start().GradingText->Value(), titles.rbegin()->second);
 }
@@ -366,7 +366,7 @@ TEST_F(BootStartTest, TheSoundSwitchSilencesEverySoundAndHoldsAcrossLaunches) {
   tap();
   EXPECT_EQ(Start().SoundText->Value(), "Sound OFF");
   EXPECT_EQ(music_volume(), 0.0f) << "the playing track falls silent at once";
-  EXPECT_EQ(runtime_->GetSettings().GetInt(GameTools::kSoundOff, 0), 1);
+  EXPECT_EQ(runtime_->GetSettings().GetInt(SavedProgress::kSoundOff, 0), 1);
   EXPECT_EQ(AudioManager::Instance().FindSound("TouchBut")->source->volume, 0.0f);
 
   Boot();  // the next launch
@@ -375,7 +375,7 @@ TEST_F(BootStartTest, TheSoundSwitchSilencesEverySoundAndHoldsAcrossLaunches) {
   tap();
   EXPECT_EQ(Start().SoundText->Value(), "Sound ON");
   EXPECT_GT(music_volume(), 0.0f);
-  EXPECT_EQ(runtime_->GetSettings().GetInt(GameTools::kSoundOff, 1), 0);
+  EXPECT_EQ(runtime_->GetSettings().GetInt(SavedProgress::kSoundOff, 1), 0);
 }
 
 TEST_F(BootStartTest, EachOpeningStartsExactlyOneBackgroundTrack) {

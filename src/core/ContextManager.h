@@ -8,10 +8,8 @@
 
 #include "core/GameContext.h"
 
-namespace Quillfen {
-
 template <class T>
-class Single {
+class ContextManager {
  public:
   static T& Instance() { return Get(GameContext::Current(), false); }
   static bool Exists() {
@@ -22,9 +20,9 @@ class Single {
   static T& MakeIn(GameContext& game) { return Get(game, true); }
 
  protected:
-  Single() = default;
-  Single(const Single&) = delete;
-  Single& operator=(const Single&) = delete;
+  ContextManager() = default;
+  ContextManager(const ContextManager&) = delete;
+  ContextManager& operator=(const ContextManager&) = delete;
 
  private:
   static T& Get(GameContext& game, bool by_root) {
@@ -35,5 +33,3 @@ class Single {
   static void* New() { return new T(); }
   static void Free(void* made) { delete static_cast<T*>(made); }
 };
-
-}  // namespace Quillfen

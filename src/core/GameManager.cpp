@@ -1,4 +1,4 @@
-#include "core/ZelGameManager.h"
+#include "core/GameManager.h"
 
 #include <glm/common.hpp>
 
@@ -25,7 +25,7 @@ void RequireTemplates(platform::Resources& resources) {
 
 }  // namespace
 
-ZelGameManager::ZelGameManager() {
+GameManager::GameManager() {
   auto& resources = GameContext::Current().GetResources();
   RequireTemplates(resources);
   const std::string* names = resources.LoadText("Names/PLACES");
@@ -50,23 +50,23 @@ ZelGameManager::ZelGameManager() {
   }
   // The placement and remote-table records belong to higher folders, which read them here.
   if (Steps().load_records) Steps().load_records(*this, resources);
-  excelLoaddtainfo = &RequireAsset<ExcelLoadData>(resources, "Data/ExcelLoadData");
-  MaterialsDataInfo = &RequireAsset<MaterialsData>(resources, "Data/MaterialsData");
-  GradingKeyValues = RequireAsset<GradingData>(resources, "Data/GradingData").GetKeyValues();
-  NationSprites = &RequireAsset<GradingData>(resources, "Data/GradingData").NationSprites;
+  catalogue_ = &RequireAsset<OutfitCatalogue>(resources, "Data/ExcelLoadData");
+  Materials = &RequireAsset<StageMaterials>(resources, "Data/MaterialsData");
+  GradeTitleByLevel = RequireAsset<GradeTitles>(resources, "Data/GradingData").TitleByLevel();
+  NationFlags = &RequireAsset<GradeTitles>(resources, "Data/GradingData").NationFlags;
 }
 
-void ZelGameManager::Init() {
+void GameManager::Init() {
   const StartupSteps& steps = Steps();
   Run(steps.analytics);
   Run(steps.ads);
   Run(steps.ui);
-  AdsInit();
+  PlaceBannerFrame();
   Run(steps.sound);
   Run(steps.match);
 }
 
-void ZelGameManager::AdsInit() {
+void GameManager::PlaceBannerFrame() {
   GameContext& game = GameContext::Current();
   float h = static_cast<float>(static_cast<int>(game.Screen().y));
   float v = 0.15f * h;

@@ -8,20 +8,20 @@
 #include <vector>
 
 #include "core/ContentData.h"
-#include "core/Single.h"
+#include "core/ContextManager.h"
 #include "platform/resources.h"
 
 struct AdsData;
 struct AdvertisementData;
 
-class ZelGameManager : public Quillfen::Single<ZelGameManager> {
+class GameManager : public ContextManager<GameManager> {
  public:
   // What the start-up runs of the folders above this one. The composition root (src/app/) hands
   // them in before the first Instance(); Init runs them in its fixed order. A step left empty is
   // skipped.
   struct StartupSteps {
     // Loads the placement and remote-table assets into AdsData and AdvertisementData.
-    std::function<void(ZelGameManager&, platform::Resources&)> load_records;
+    std::function<void(GameManager&, platform::Resources&)> load_records;
     std::function<void()> analytics;
     std::function<void()> ads;
     std::function<void()> ui;
@@ -41,10 +41,10 @@ class ZelGameManager : public Quillfen::Single<ZelGameManager> {
     return *asset;
   }
 
-  const ExcelLoadData& ExcelLoadDataInfo() const { return *excelLoaddtainfo; }
-  const MaterialsData* MaterialsDataInfo = nullptr;
-  const std::vector<const platform::Sprite*>* NationSprites = nullptr;
-  std::map<int, std::string> GradingKeyValues;
+  const OutfitCatalogue& Catalogue() const { return *catalogue_; }
+  const StageMaterials* Materials = nullptr;
+  const std::vector<const platform::Sprite*>* NationFlags = nullptr;
+  std::map<int, std::string> GradeTitleByLevel;
   std::vector<std::string> RandomNames;
   // The flag of each name's language, line for line with RandomNames ("Names/NATIONS"); null
   // where none is given, and empty without that file: such names get a flag at random.
@@ -55,14 +55,14 @@ class ZelGameManager : public Quillfen::Single<ZelGameManager> {
   // Analytics, ads, UI root, banner frame, sound, match controller, in this order.
   void Init();
   // Places the banner frame on the top layer, sized after the screen height.
-  void AdsInit();
+  void PlaceBannerFrame();
 
  private:
-  friend class Quillfen::Single<ZelGameManager>;
-  ZelGameManager();
+  friend class ContextManager<GameManager>;
+  GameManager();
   static StartupSteps& Steps() {
     static StartupSteps steps;
     return steps;
   }
-  const ExcelLoadData* excelLoaddtainfo = nullptr;
+  const OutfitCatalogue* catalogue_ = nullptr;
 };

@@ -9,10 +9,8 @@
 #include "core/GameContext.h"
 #include "platform/scene.h"
 
-namespace ZelEngine {
-
 template <class T>
-class SingleMono : public platform::Component {
+class SceneManagerComponent : public platform::Component {
  public:
   static T& Instance() {
     GameContext& game = GameContext::Current();
@@ -27,5 +25,3 @@ class SingleMono : public platform::Component {
     return *static_cast<T*>(held.component);
   }
 };
-
-}  // namespace ZelEngine

@@ -1,4 +1,4 @@
-#include "core/GameTools.h"
+#include "core/SavedProgress.h"
 
 #include "core/GameContext.h"
 #include "core/MatchEvents.h"
@@ -16,40 +16,40 @@ void SaveProgress(const char* key, match_event::Progress what, int before, int v
 }
 }  // namespace
 
-int GameTools::Level() {
+int SavedProgress::Level() {
   return Store().GetInt(kLevel, 1);
 }
-void GameTools::SetLevel(int value) {
+void SavedProgress::SetLevel(int value) {
   SaveProgress(kLevel, match_event::Progress::Level, Level(), value);
 }
-int GameTools::PlayerScore() {
+int SavedProgress::TotalScore() {
   return Store().GetInt(kPlayerScore, 0);
 }
-void GameTools::SetPlayerScore(int value) {
-  SaveProgress(kPlayerScore, match_event::Progress::TotalScore, PlayerScore(), value);
+void SavedProgress::SetTotalScore(int value) {
+  SaveProgress(kPlayerScore, match_event::Progress::TotalScore, TotalScore(), value);
 }
-int GameTools::PlayerRank() {
+int SavedProgress::Rank() {
   return Store().GetInt(kPlayerRank, 3297);
 }
-void GameTools::SetPlayerRank(int value) {
-  SaveProgress(kPlayerRank, match_event::Progress::Rank, PlayerRank(), value);
+void SavedProgress::SetRank(int value) {
+  SaveProgress(kPlayerRank, match_event::Progress::Rank, Rank(), value);
 }
-int GameTools::coin() {
+int SavedProgress::Coins() {
   return Store().GetInt(kCoin, 0);
 }
-void GameTools::SetCoin(int value) {
+void SavedProgress::SetCoins(int value) {
   Store().SetInt(kCoin, value);
 }
 
-bool GameTools::SoundOn() {
+bool SavedProgress::SoundOn() {
   return Store().GetInt(kSoundOff, 0) == 0;
 }
 
-void GameTools::SetSoundOn(bool on) {
+void SavedProgress::SetSoundOn(bool on) {
   Store().SetInt(kSoundOff, on ? 0 : 1);
 }
 
-int GameTools::GetCoin() {
-  int value = coin();
+int SavedProgress::ShownCoins() {
+  int value = Coins();
   return value > 9999 ? 9999 : value;
 }
