@@ -73,12 +73,12 @@ const AdsInfo* AdsController::FindInfo(const std::string& name) const {
 void AdsController::Play(const std::string& Name) {
   platform::log::Info("PlayAds:" + Name);
   // One reference for the whole call: a table published meanwhile affects later plays only.
-  ::AdvertisementData* remote = GameManager::Instance().AdvertisementData;
+  ::AdProbabilityTable* remote = GameManager::Instance().AdProbabilities;
   advertisementData = remote ? remote->Current() : nullptr;
   if (advertisementData) {
-    for (const RemoteConfigData& row : advertisementData->remoteConfigDatas) {
-      if (row.Category != Name) continue;
-      const float p = row.gailv_android;
+    for (const AdProbability& row : advertisementData->Rows) {
+      if (row.Placement != Name) continue;
+      const float p = row.AndroidProbability;
       if (p != 1.0f) {
         const int r = platform::GameRandom().Range(0, 100);
         const float scaled = p * 100.0f;

@@ -13,7 +13,7 @@
 #include "ads/RewardAdsCenter.h"
 #include "core/ContextManager.h"
 #include "platform/scene.h"
-#include "services/RemoteConfigData.h"
+#include "services/AdProbabilityTable.h"
 
 class AdsController : public ContextManager<AdsController> {
  public:
@@ -39,7 +39,7 @@ class AdsController : public ContextManager<AdsController> {
   // The placements in force: the game manager's Android list (owned by the asset).
   const std::vector<AdsInfo>* CurrendAdsInfo = nullptr;
   // The remote table the last Play consulted.
-  std::shared_ptr<const RemoteConfigJson> advertisementData;
+  std::shared_ptr<const AdProbabilityRows> advertisementData;
   // The source kinds of this build's networks, by name.
   AdSourceRegistry Sources;
 

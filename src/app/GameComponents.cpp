@@ -15,10 +15,10 @@
 #include "screens/EndUI.h"
 #include "screens/GamUI.h"
 #include "screens/MatchLink.h"
-#include "services/AnalyticsProvider.h"
-#include "services/AudioManager.h"
-#include "services/RemoteConfigData.h"
+#include "services/AdProbabilityTable.h"
+#include "services/AnalyticsStartup.h"
 #include "services/RemoteConfigManager.h"
+#include "services/SoundRegistry.h"
 #include "ui/BootScreenUI.h"
 #include "ui/GlobalCanvas.h"
 #include "ui/StartUI.h"
@@ -77,17 +77,17 @@ void LinkLayers() {
     // remote table is republished by remote configuration).
     game.AdsData =
         const_cast<::AdsData*>(&GameManager::RequireAsset<::AdsData>(resources, "AdsData"));
-    game.AdvertisementData = const_cast<::AdvertisementData*>(
-        &GameManager::RequireAsset<::AdvertisementData>(resources, "AdvertisementData"));
+    game.AdProbabilities = const_cast<::AdProbabilityTable*>(
+        &GameManager::RequireAsset<::AdProbabilityTable>(resources, "AdvertisementData"));
   };
-  steps.analytics = [] { AnalyticsProvider::AnalyticsInit(); };
+  steps.analytics = [] { AnalyticsStartup::Start(); };
   steps.ads = [] { AdsController::Instance().Init(); };
   steps.ui = [] { GlobalCanvas::Instance().Init(); };
   steps.banner_parent = [] { return GlobalCanvas::Instance().GetUILayer(UILayer::Top); };
   steps.banner_made = [](platform::SceneObject& frame) {
     AdsController::Instance().BannerImage = &frame;
   };
-  steps.sound = [] { AudioManager::Instance().InitAudio(); };
+  steps.sound = [] { SoundRegistry::Instance().LoadSounds(); };
   steps.match = [] { ZelSceneManager::Instance().Init(); };
   GameManager::SetStartupSteps(std::move(steps));
 

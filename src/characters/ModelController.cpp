@@ -6,7 +6,7 @@
 #include "core/GameManager.h"
 #include "platform/log.h"
 #include "platform/resources.h"
-#include "services/AudioManager.h"
+#include "services/SoundRegistry.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ void ModelController::SetObj(const std::string& objnama, bool IsOpen) {
   if (IsOpen) {
     // Picking the item already selected only shows it again.
     if (SelectedObj == objnama) return;
-    AudioManager::Instance().Play("GetObj");
+    SoundRegistry::Instance().Play("GetObj");
     SelectedObj = objnama;
   }
   PlayWalkAnim(objnama, IsOpen);

@@ -6,7 +6,7 @@
 #include "platform/math.h"
 #include "platform/random.h"
 #include "platform/resources.h"
-#include "services/AudioManager.h"
+#include "services/SoundRegistry.h"
 #include "ui/GlobalCanvas.h"
 
 void PersonScript::Init() {
@@ -59,12 +59,12 @@ void PersonScript::KickEvents() {
   const Sides match = MatchSides ? MatchSides() : Sides{};
   if (this == match.player) {
     if (match.ai) match.ai->OnDie();
-    AudioManager::Instance().Play("Win");
+    SoundRegistry::Instance().Play("Win");
   } else {
     if (match.player) match.player->OnDie();
-    AudioManager::Instance().Play("Die");
+    SoundRegistry::Instance().Play("Die");
   }
-  AudioManager::Instance().Play("KickFX");
+  SoundRegistry::Instance().Play("KickFX");
   OnDance();
   // Face along the runway's side, whichever way round the kick left us.
   glm::vec3 r = Object().Right();

@@ -12,7 +12,7 @@
 #include "platform/resources.h"
 
 struct AdsData;
-struct AdvertisementData;
+struct AdProbabilityTable;
 
 class GameManager : public ContextManager<GameManager> {
  public:
@@ -20,7 +20,7 @@ class GameManager : public ContextManager<GameManager> {
   // them in before the first Instance(); Init runs them in its fixed order. A step left empty is
   // skipped.
   struct StartupSteps {
-    // Loads the placement and remote-table assets into AdsData and AdvertisementData.
+    // Loads the placement and remote-table assets into AdsData and AdProbabilities.
     std::function<void(GameManager&, platform::Resources&)> load_records;
     std::function<void()> analytics;
     std::function<void()> ads;
@@ -50,7 +50,7 @@ class GameManager : public ContextManager<GameManager> {
   // where none is given, and empty without that file: such names get a flag at random.
   std::vector<const platform::Sprite*> NameFlags;
   ::AdsData* AdsData = nullptr;
-  ::AdvertisementData* AdvertisementData = nullptr;
+  ::AdProbabilityTable* AdProbabilities = nullptr;
 
   // Analytics, ads, UI root, banner frame, sound, match controller, in this order.
   void Init();

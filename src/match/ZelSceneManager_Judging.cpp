@@ -13,7 +13,7 @@
 #include "platform/render.h"
 #include "screens/CoinCollect.h"
 #include "screens/GamUI.h"
-#include "services/AudioManager.h"
+#include "services/SoundRegistry.h"
 #include "ui/GlobalCanvas.h"
 
 namespace {
@@ -91,7 +91,7 @@ void ZelSceneManager::SetMarkMaterials(bool _player) {
 
 platform::Routine ZelSceneManager::PlayMark(bool player) {
   if (Markbase) Markbase->SetActive(true);
-  AudioManager::Instance().Play("Camera");
+  SoundRegistry::Instance().Play("Camera");
   for (int i = 0; i < 3; ++i) {
     OnMark(i);
     co_await platform::WaitRealSeconds{0.2f};

@@ -14,7 +14,7 @@
 #include "match/ZelSceneManager.h"
 #include "platform/random.h"
 #include "screens/GamUI.h"
-#include "services/AudioManager.h"
+#include "services/SoundRegistry.h"
 
 namespace {
 
@@ -163,7 +163,7 @@ void ZelSceneManager::SaveAIAndPlayerObj() {
   const bool right = GetIsSelected(Player->GetModelController().SelectedObj);
   // Which of the two cheers plays is only heard, so it does not draw from the game's stream.
   if (right)
-    AudioManager::Instance().Play("Tobj" + std::to_string(platform::CosmeticRandom().Range(1, 3)));
+    SoundRegistry::Instance().Play("Tobj" + std::to_string(platform::CosmeticRandom().Range(1, 3)));
   const int player = right ? points : random.Range(3, 7);
   if (panel) {
     panel->PlayerScore += player;

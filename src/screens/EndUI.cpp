@@ -14,7 +14,7 @@
 #include "screens/CoinCollect.h"
 #include "screens/GamUI.h"
 #include "screens/MatchLink.h"
-#include "services/AudioManager.h"
+#include "services/SoundRegistry.h"
 #include "ui/GlobalCanvas.h"
 
 namespace {
@@ -334,7 +334,7 @@ void EndUI::AdsRankOpen() {
 }
 
 void EndUI::OnBackBut() {
-  AudioManager::Instance().TouchBut();
+  SoundRegistry::Instance().PlayTap();
   AdsCenter::Instance().CancelReward();  // credited now: a bonus that comes later pays nothing
   RankShow();
   PlayCoinCollect();
@@ -346,7 +346,7 @@ void EndUI::OnAdsBut() {
 }
 
 void EndUI::RecurBick() {
-  AudioManager::Instance().TouchBut();
+  SoundRegistry::Instance().PlayTap();
   IsAds = true;
   UIBase::Close();
   PlayCoinCollect();

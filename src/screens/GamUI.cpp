@@ -13,7 +13,7 @@
 #include "platform/resources.h"
 #include "screens/CoinCollect.h"
 #include "screens/MatchLink.h"
-#include "services/AudioManager.h"
+#include "services/SoundRegistry.h"
 #include "ui/GlobalCanvas.h"
 
 int ScoreMultiplier(int score) {
@@ -284,25 +284,25 @@ void GamUI::OpenKick() {
 }
 
 void GamUI::Kick1() {
-  AudioManager::Instance().Play("KickStart");
+  SoundRegistry::Instance().Play("KickStart");
   ButIndex = 1;
   AdsCenter::Instance().PlayReward([this] { CloseKick(); });
 }
 
 void GamUI::Kick2() {
-  AudioManager::Instance().Play("KickStart");
+  SoundRegistry::Instance().Play("KickStart");
   ButIndex = 2;
   AdsCenter::Instance().PlayReward([this] { CloseKick(); });
 }
 
 void GamUI::Kick3() {
-  AudioManager::Instance().Play("KickStart");
+  SoundRegistry::Instance().Play("KickStart");
   ButIndex = 3;
   AdsCenter::Instance().PlayReward([this] { CloseKick(); });
 }
 
 void GamUI::Kick4() {
-  AudioManager::Instance().Play("KickStart");
+  SoundRegistry::Instance().Play("KickStart");
   ButIndex = 4;
   AdsCenter::Instance().CancelReward();  // a kick ad's reward that comes now kicks no more
   CloseKick();

@@ -10,11 +10,11 @@
 #include "core/GameManager.h"
 #include "platform/log.h"
 #include "platform/remote_config.h"
-#include "services/RemoteConfigData.h"
+#include "services/AdProbabilityTable.h"
 
 namespace {
 
-constexpr const char* kKey = "advertisement";
+constexpr const char* kAdvertisementKey = "advertisement";
 
 // Game seconds with millisecond precision.
 std::string TimeText(double seconds) {
@@ -30,27 +30,27 @@ platform::MainThreadQueue& MainQueue() {
 }  // namespace
 
 void RemoteConfigManager::InitRemote() {
-  const std::map<std::string, std::string> defaults{{kKey, kDefaultAdvertisement}};
+  const std::map<std::string, std::string> defaults{{kAdvertisementKey, kDefaultAdProbabilities}};
   platform::log::Info("执行前");
   // Not awaited: the service has the defaults in force when the call returns.
   (void)platform::RemoteConfig().SetDefaultsAsync(defaults);
   platform::log::Info("执行");
-  if (std::string problem; !GetDate(&problem)) {
+  if (std::string problem; !ReadTable(&problem)) {
     // A stored value the game cannot read would be read first at every launch and end the set-up
     // before any fetch, so a corrected value would never arrive: drop it, read the default, fetch.
-    platform::RemoteConfig().RejectActivated(kKey, problem);
-    (void)GetDate();
+    platform::RemoteConfig().RejectActivated(kAdvertisementKey, problem);
+    (void)ReadTable();
   }
   (void)FetchDataAsync();
 }
 
-bool RemoteConfigManager::GetDate(std::string* problem) {
-  const std::string value = platform::RemoteConfig().GetValue(kKey);
+bool RemoteConfigManager::ReadTable(std::string* problem) {
+  const std::string value = platform::RemoteConfig().GetValue(kAdvertisementKey);
   const std::string text = "{\"remoteConfigDatas\":" + value + "}";
   platform::log::Info("收到数据 advertisement: " + text);
-  RemoteConfigJson read;
+  AdProbabilityRows read;
   if (std::optional<std::string> what =
-          RemoteConfigJson::ReadValue(value, GameContext::Current().GetResources(), &read)) {
+          AdProbabilityRows::ReadValue(value, GameContext::Current().GetResources(), &read)) {
     platform::log::Error(
         "remote config: the value of \"advertisement\" is not a table of rows; the table in force "
         "stays (" +
@@ -58,8 +58,8 @@ bool RemoteConfigManager::GetDate(std::string* problem) {
     if (problem) *problem = *what;
     return false;
   }
-  auto table = std::make_shared<const RemoteConfigJson>(std::move(read));
-  if (::AdvertisementData* data = GameManager::Instance().AdvertisementData)
+  auto table = std::make_shared<const AdProbabilityRows>(std::move(read));
+  if (::AdProbabilityTable* data = GameManager::Instance().AdProbabilities)
     data->Publish(std::move(table));
   return true;
 }
@@ -95,7 +95,7 @@ void RemoteConfigManager::FetchComplete(const platform::Async<void>& fetch) {
           [fetch_time = info.fetch_time](const platform::Async<bool>&) {
             platform::log::Info("Remote data loaded and ready (last fetch time " +
                                 TimeText(fetch_time) + ").");
-            RemoteConfigManager::Instance().GetDate();
+            RemoteConfigManager::Instance().ReadTable();
           },
           MainQueue());
       break;

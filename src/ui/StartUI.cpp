@@ -6,7 +6,7 @@
 #include "core/MatchEvents.h"
 #include "core/SavedProgress.h"
 #include "platform/random.h"
-#include "services/AudioManager.h"
+#include "services/SoundRegistry.h"
 #include "ui/GlobalCanvas.h"
 
 void StartUI::Init() {
@@ -30,16 +30,16 @@ void StartUI::Init() {
       SoundText = caption->GetComponent<platform::Text>();
   }
   // The stored switch holds from the first sound of the launch on.
-  AudioManager::Instance().SetMuted(!SavedProgress::SoundOn());
+  SoundRegistry::Instance().SetMuted(!SavedProgress::SoundOn());
   ShowSound();
 }
 
 void StartUI::OnSoundButton() {
   const bool on = !SavedProgress::SoundOn();
   SavedProgress::SetSoundOn(on);
-  AudioManager::Instance().SetMuted(!on);
+  SoundRegistry::Instance().SetMuted(!on);
   ShowSound();
-  AudioManager::Instance().TouchBut();
+  SoundRegistry::Instance().PlayTap();
 }
 
 void StartUI::ShowSound() {
@@ -54,7 +54,7 @@ void StartUI::Open() {
   GradingText->SetText(GradeTitle(level));
   Coin->SetText(std::to_string(SavedProgress::ShownCoins()));
   ShowSound();
-  AudioManager::Instance().SetSound(platform::CosmeticRandom().Range(1, 5));
+  SoundRegistry::Instance().PlayMusic(platform::CosmeticRandom().Range(1, 5));
   UIBase::Open();
   Events().Raise(
       match_event::StartScreenShown{level, GradingText->Value(), SavedProgress::ShownCoins()});
@@ -75,6 +75,6 @@ std::string StartUI::GradeTitle(int level) {
 
 void StartUI::OnPlayButton() {
   Close();
-  AudioManager::Instance().TouchBut();
+  SoundRegistry::Instance().PlayTap();
   GlobalCanvas::Instance().OpenUI("GamUI", UILayer::Middle);
 }

@@ -9,7 +9,7 @@
 #include "ads_fixture.h"
 #include "core/GameManager.h"
 #include "platform/random.h"
-#include "services/RemoteConfigData.h"
+#include "services/AdProbabilityTable.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ class AdsControllerTest : public AdsFixture {
     AdsFixture::SetUp();
     GameManager& manager = GameManager::Instance();
     ASSERT_NE(manager.AdsData, nullptr);
-    ASSERT_NE(manager.AdvertisementData, nullptr);
+    ASSERT_NE(manager.AdProbabilities, nullptr);
     manager.AdsData->AndroidMediation = {
         Placement("banner", AdsType::banner, {Source("admob", "a", 0), Source("max", "b1", 1)}),
         Placement("interstitial", AdsType::interstitial, {Source("csj", "c", 0)}),
@@ -28,10 +28,10 @@ class AdsControllerTest : public AdsFixture {
     log_.Clear();
   }
 
-  void Table(std::vector<RemoteConfigData> rows) {
-    auto table = std::make_shared<RemoteConfigJson>();
-    table->remoteConfigDatas = std::move(rows);
-    GameManager::Instance().AdvertisementData->Publish(std::move(table));
+  void Table(std::vector<AdProbability> rows) {
+    auto table = std::make_shared<AdProbabilityRows>();
+    table->Rows = std::move(rows);
+    GameManager::Instance().AdProbabilities->Publish(std::move(table));
   }
 
   AdsController& Controller() {
@@ -60,10 +60,10 @@ TEST_F(AdsControllerTest, TheStoredTablesLoadWithTheGameManager) {
   EXPECT_EQ(stored[1].AdsType, AdsType::interstitial);
   EXPECT_EQ(stored[2].AdsType, AdsType::rewarded);
   for (const AdsInfo& info : stored) EXPECT_EQ(info.AdsIDJsons.back().ad_source, "max");
-  auto table = GameManager::Instance().AdvertisementData->Current();
-  ASSERT_EQ(table->remoteConfigDatas.size(), 3u);
-  EXPECT_EQ(table->remoteConfigDatas[1].Category, "interstitial");
-  EXPECT_EQ(table->remoteConfigDatas[1].gailv_android, 0.7f);
+  auto table = GameManager::Instance().AdProbabilities->Current();
+  ASSERT_EQ(table->Rows.size(), 3u);
+  EXPECT_EQ(table->Rows[1].Placement, "interstitial");
+  EXPECT_EQ(table->Rows[1].AndroidProbability, 0.7f);
 }
 
 TEST_F(AdsControllerTest, BuildsOneWaterfallPerPlacementAndRequestsNothing) {
@@ -94,7 +94,7 @@ TEST_F(AdsControllerTest, ThePlayChanceIsTheThresholdInAHundred) {
 
 TEST_F(AdsControllerTest, ProbabilityEdges) {
   struct Case {
-    std::vector<RemoteConfigData> rows;
+    std::vector<AdProbability> rows;
     bool plays;
     bool draws;
   };
@@ -126,9 +126,9 @@ TEST_F(AdsControllerTest, PlayTakesTheTableOnceAndKeepsIt) {
   auto seen = Controller().advertisementData;
   ASSERT_NE(seen, nullptr);
   Table({});
-  EXPECT_EQ(seen->remoteConfigDatas.size(), 1u) << "a later publish does not touch a held table";
+  EXPECT_EQ(seen->Rows.size(), 1u) << "a later publish does not touch a held table";
   Controller().Play("reward");
-  EXPECT_TRUE(Controller().advertisementData->remoteConfigDatas.empty());
+  EXPECT_TRUE(Controller().advertisementData->Rows.empty());
 }
 
 TEST_F(AdsControllerTest, LogLinesOfTheControllerOperations) {

@@ -17,7 +17,7 @@
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
-#include "services/AudioManager.h"
+#include "services/SoundRegistry.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ class ModelControllerTest : public ::testing::Test {
     runtime_ = std::make_unique<platform::Runtime>(options);
     runway::LinkGame(*runtime_);
     runway::RegisterGameComponents(runtime_->GetResources().Components());
-    AudioManager::Instance().InitAudio();
+    SoundRegistry::Instance().LoadSounds();
     platform::SetAudioObserver(&plays_);
   }
   void TearDown() override {
@@ -126,7 +126,7 @@ class ModelControllerTest : public ::testing::Test {
   }
 
   size_t Plays(const std::string& sound) const {
-    const platform::AudioSource* source = AudioManager::Instance().FindSound(sound)->source;
+    const platform::AudioSource* source = SoundRegistry::Instance().FindSound(sound)->source;
     return std::count(plays_.played.begin(), plays_.played.end(), source);
   }
   static bool On(const ModelController& model, const std::string& item) {

@@ -21,7 +21,7 @@
 #include "platform/log.h"
 #include "platform/math.h"
 #include "platform/runtime.h"
-#include "services/AudioManager.h"
+#include "services/SoundRegistry.h"
 #include "ui/UIBase.h"
 
 namespace {
@@ -105,7 +105,7 @@ class PersonScriptTest : public ::testing::Test {
     components.Register("TestResultPanel", [](const json&, platform::TemplateLoader&) {
       return std::make_unique<ResultPanel>();
     });
-    AudioManager::Instance().InitAudio();
+    SoundRegistry::Instance().LoadSounds();
     platform::SetAudioObserver(&plays_);
 
     auto& scene = runtime_->GetScene();
@@ -149,7 +149,7 @@ class PersonScriptTest : public ::testing::Test {
     for (long i = std::lround(seconds * 60.0); i > 0; --i) runtime_->Step();
   }
   size_t Plays(const std::string& sound) const {
-    const platform::AudioSource* source = AudioManager::Instance().FindSound(sound)->source;
+    const platform::AudioSource* source = SoundRegistry::Instance().FindSound(sound)->source;
     return std::count(plays_.played.begin(), plays_.played.end(), source);
   }
   static platform::Animator& Anim(const PersonScript& person) {
@@ -349,7 +349,7 @@ TEST(AuthoredKicks, EveryKickClipRaisesTheFinish) {
     platform::Runtime runtime(options);
     runway::LinkGame(runtime);
     runway::RegisterGameComponents(runtime.GetResources().Components());
-    AudioManager::Instance().InitAudio();
+    SoundRegistry::Instance().LoadSounds();
     auto& res = runtime.GetResources();
     const platform::Template* prefab = res.LoadTemplate("Prefabs/Model/Player");
     PersonScript* people[2];

@@ -6,8 +6,8 @@
 #include "fuzz_support.h"
 #include "platform/animation.h"
 #include "platform/resources.h"
-#include "services/AudioManager.h"
-#include "services/RemoteConfigData.h"
+#include "services/AdProbabilityTable.h"
+#include "services/SoundRegistry.h"
 
 using namespace runway::fuzz;
 
@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Expect([&] { resources.LoadAsset<OutfitCatalogue>("Fuzz/Input"); }, asset);
   Expect([&] { resources.LoadAsset<GradeTitles>("Fuzz/Input"); }, asset);
   Expect([&] { resources.LoadAsset<StageMaterials>("Fuzz/Input"); }, asset);
-  Expect([&] { resources.LoadAsset<AdvertisementData>("Fuzz/Input"); }, asset);
+  Expect([&] { resources.LoadAsset<AdProbabilityTable>("Fuzz/Input"); }, asset);
   Expect([&] { resources.LoadAsset<AdsData>("Fuzz/Input"); }, asset);
-  Expect([&] { resources.LoadAsset<AudioData>("Fuzz/Input"); }, asset);
+  Expect([&] { resources.LoadAsset<SoundTable>("Fuzz/Input"); }, asset);
   Expect([&] { resources.LoadMaterial("Fuzz/Input"); }, "Input.mat.json");
   Expect([&] { resources.LoadController("Fuzz/Input"); }, "Input.controller.json");
   return 0;

@@ -9,20 +9,20 @@
 #include "fuzz_support.h"
 #include "platform/remote_config.h"
 #include "platform/runtime.h"
-#include "services/RemoteConfigData.h"
+#include "services/AdProbabilityTable.h"
 #include "services/RemoteConfigManager.h"
 
 using namespace runway::fuzz;
 
 namespace {
 
-AdvertisementData& Table() {
-  static AdvertisementData* table = [] {
+AdProbabilityTable& Table() {
+  static AdProbabilityTable* table = [] {
     platform::RuntimeOptions options;
     options.content_dir = RUNWAY_SOURCE_CONTENT_DIR;
     options.data_dir = ScratchDir() / "data";
     runway::LinkGame(*new platform::Runtime(std::move(options)));
-    return GameManager::Instance().AdvertisementData;
+    return GameManager::Instance().AdProbabilities;
   }();
   if (!table) Fault("the game manager has no advertisement table");
   return *table;
@@ -32,7 +32,7 @@ AdvertisementData& Table() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Quiet();
-  AdvertisementData& table = Table();
+  AdProbabilityTable& table = Table();
   platform::ServicesConfig::RemoteConfig config;
   config.advertisement = Text(data, size);
   config.fetchDelay = 0;
@@ -42,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)service.FetchAndActivateAsync();
   service.Advance();
 
-  const std::shared_ptr<const RemoteConfigJson> before = table.Current();
-  const bool read = RemoteConfigManager::Instance().GetDate();
-  const std::shared_ptr<const RemoteConfigJson> after = table.Current();
+  const std::shared_ptr<const AdProbabilityRows> before = table.Current();
+  const bool read = RemoteConfigManager::Instance().ReadTable();
+  const std::shared_ptr<const AdProbabilityRows> after = table.Current();
   platform::SetRemoteConfig(nullptr);
   if (!after) Fault("no table in force");
   if (read == (after == before)) Fault("the table in force does not match what was read");

@@ -22,7 +22,7 @@
 #include "platform/math.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
-#include "services/AudioManager.h"
+#include "services/SoundRegistry.h"
 
 namespace {
 
@@ -332,7 +332,7 @@ class StageMatchTest : public StageTest {
     platform::log::SetTerminal(false);
     Start();
     GameManager::Instance();
-    AudioManager::Instance().InitAudio();
+    SoundRegistry::Instance().LoadSounds();
     return InitStage();
   }
   void TearDown() override {

@@ -20,7 +20,7 @@
 #include "screens/CoinCollect.h"
 #include "screens/EndUI.h"
 #include "screens/GamUI.h"
-#include "services/AudioManager.h"
+#include "services/SoundRegistry.h"
 #include "ui/GlobalCanvas.h"
 
 namespace {
@@ -399,7 +399,7 @@ TEST_F(EndUITest, BonusRewardClosesInputAndStartsTheClimbASecondLater) {
 
 TEST_F(EndUITest, ClosingReturnsToTheStartScreenAndAsksForAnInterstitialUnlessABonusPaid) {
   // The start screen prepares the next match, so this one needs the stage and both characters.
-  AudioManager::Instance().InitAudio();
+  SoundRegistry::Instance().LoadSounds();
   ZelSceneManager::Instance().Init();
   platform::log::Capture capture;
   for (int screen = 0; screen < 3; ++screen) {

@@ -23,8 +23,8 @@
 #include "platform/analytics.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
-#include "services/AnalyticsProvider.h"
-#include "services/RemoteConfigData.h"
+#include "services/AdProbabilityTable.h"
+#include "services/AnalyticsStartup.h"
 #include "services/RemoteConfigManager.h"
 
 namespace {
@@ -42,10 +42,10 @@ std::string Received(const std::string& value) {
   return std::string(kReceived) + "{\"remoteConfigDatas\":" + value + "}";
 }
 
-std::vector<Row> Rows(const RemoteConfigJson& table) {
+std::vector<Row> Rows(const AdProbabilityRows& table) {
   std::vector<Row> rows;
-  for (const RemoteConfigData& row : table.remoteConfigDatas)
-    rows.emplace_back(row.Category, row.gailv_android, row.gailv_ios);
+  for (const AdProbability& row : table.Rows)
+    rows.emplace_back(row.Placement, row.AndroidProbability, row.IosProbability);
   return rows;
 }
 
@@ -103,7 +103,7 @@ class RemoteConfigFlowTest : public ::testing::Test {
         std::make_unique<platform::SimulatedRemoteConfig>(config.remoteConfig, data_dir_, clock);
     platform::SetAnalytics(analytics_.get());
     platform::SetRemoteConfig(remote_.get());
-    AnalyticsProvider::AnalyticsInit();
+    AnalyticsStartup::Start();
   }
   static platform::ServicesConfig Config(std::optional<std::string> advertisement,
                                          platform::FetchOutcome fetch) {
@@ -133,8 +133,8 @@ class RemoteConfigFlowTest : public ::testing::Test {
     }
   }
 
-  static std::shared_ptr<const RemoteConfigJson> Current() {
-    return GameManager::Instance().AdvertisementData->Current();
+  static std::shared_ptr<const AdProbabilityRows> Current() {
+    return GameManager::Instance().AdProbabilities->Current();
   }
   std::vector<std::string> Lines() const {
     std::vector<std::string> texts;
@@ -155,7 +155,7 @@ class RemoteConfigFlowTest : public ::testing::Test {
   std::unique_ptr<platform::Runtime> runtime_;
   std::unique_ptr<platform::SimulatedAnalytics> analytics_;
   std::unique_ptr<platform::SimulatedRemoteConfig> remote_;
-  std::shared_ptr<const RemoteConfigJson> stored_;
+  std::shared_ptr<const AdProbabilityRows> stored_;
 };
 
 TEST_F(RemoteConfigFlowTest, FirstLaunchWithoutRemoteValueRunsOnTheDefaultTable) {
@@ -163,7 +163,7 @@ TEST_F(RemoteConfigFlowTest, FirstLaunchWithoutRemoteValueRunsOnTheDefaultTable)
   // The start-up returns before the check has been answered.
   EXPECT_THAT(Lines(), ElementsAre(kStart, kEnd));
   RunUntil(3.0);
-  const std::string received = Received(RemoteConfigManager::kDefaultAdvertisement);
+  const std::string received = Received(RemoteConfigManager::kDefaultAdProbabilities);
   EXPECT_THAT(Lines(),
               ElementsAre(kStart, kEnd, "执行前", "执行", received, "Fetching data...",
                           "Fetch completed successfully!",
@@ -182,7 +182,7 @@ TEST_F(RemoteConfigFlowTest, SuccessfulFetchReadsTheDefaultThenTheActivatedTable
   // The first read, on the worker, is the default; the fetched value is not in force yet.
   EXPECT_THAT(Rows(*Current()), ElementsAreArray(kDefaultRows));
   RunUntil(3.0);
-  EXPECT_EQ(log_.Count(Received(RemoteConfigManager::kDefaultAdvertisement)), 1u);
+  EXPECT_EQ(log_.Count(Received(RemoteConfigManager::kDefaultAdProbabilities)), 1u);
   EXPECT_EQ(log_.Count(Received(remote)), 1u);
   EXPECT_THAT(Rows(*Current()), ElementsAre(Row{"interstitial", 0.25f, 0.5f}));
 }
@@ -242,7 +242,7 @@ TEST_P(UnreadableValueTest, UsesTheBuiltInTableSetsTheValueAsideAndFetches) {
   Launch(Config(corrected, platform::FetchOutcome::Success));
   RunUntil(3.0);
   EXPECT_EQ(log_.Count(Received(GetParam())), 1u);
-  EXPECT_EQ(log_.Count(Received(RemoteConfigManager::kDefaultAdvertisement)), 1u);
+  EXPECT_EQ(log_.Count(Received(RemoteConfigManager::kDefaultAdProbabilities)), 1u);
   EXPECT_TRUE(log_.Contains("Fetching data..."));
   EXPECT_THAT(Rows(*Current()), ElementsAre(Row{"interstitial", 0.2f, 0.0f}));
   EXPECT_EQ(ReadFile(data_dir_ / "remote_config.json.damaged"), stored);
@@ -290,7 +290,7 @@ TEST_P(FetchOutcomeTest, LogsTheOutcomeAndTheRecord) {
   if (GetParam().fetch != platform::FetchOutcome::Success) {
     // The table read at set-up stays in force.
     EXPECT_THAT(Rows(*Current()), ElementsAreArray(kDefaultRows));
-    EXPECT_EQ(log_.Count(Received(RemoteConfigManager::kDefaultAdvertisement)), 1u);
+    EXPECT_EQ(log_.Count(Received(RemoteConfigManager::kDefaultAdProbabilities)), 1u);
   }
 }
 
@@ -337,7 +337,7 @@ TEST_F(RemoteConfigFlowTest, WithoutAnAnalyticsServiceTheCheckNeverStarts) {
   Launch(Config("[]", platform::FetchOutcome::Success));
   platform::SetAnalytics(nullptr);
   log_.Clear();
-  AnalyticsProvider::AnalyticsInit();
+  AnalyticsStartup::Start();
   RunUntil(3.0);
   // The first launch's check still runs; the second start-up stops after its first line.
   EXPECT_EQ(Lines().front(), kStart);

@@ -23,8 +23,8 @@
 #include "platform/outside_services.h"
 #include "platform/remote_config.h"
 #include "platform/runtime.h"
-#include "services/AnalyticsProvider.h"
-#include "services/RemoteConfigData.h"
+#include "services/AdProbabilityTable.h"
+#include "services/AnalyticsStartup.h"
 
 namespace {
 
@@ -45,15 +45,15 @@ constexpr const char* kFiveRows =
 const std::vector<Row> kFiveRowsTable{
     {"banner", 0.1f}, {"interstitial", 0.2f}, {"reward", 0.3f}, {"splash", 0.4f}, {"native", 0.5f}};
 
-std::vector<Row> Rows(const RemoteConfigJson& table) {
+std::vector<Row> Rows(const AdProbabilityRows& table) {
   std::vector<Row> rows;
-  for (const RemoteConfigData& row : table.remoteConfigDatas)
-    rows.emplace_back(row.Category, row.gailv_android);
+  for (const AdProbability& row : table.Rows)
+    rows.emplace_back(row.Placement, row.AndroidProbability);
   return rows;
 }
 
-std::shared_ptr<const RemoteConfigJson> Current() {
-  return GameManager::Instance().AdvertisementData->Current();
+std::shared_ptr<const AdProbabilityRows> Current() {
+  return GameManager::Instance().AdProbabilities->Current();
 }
 
 // Passes every call on to the simulated service and notes whether it came from a worker.
@@ -136,7 +136,7 @@ class RemoteConfigThreadTest : public ::testing::Test {
   fs::path data_dir_;
   std::unique_ptr<platform::Runtime> runtime_;
   std::unique_ptr<platform::OutsideServices> services_;
-  std::shared_ptr<const RemoteConfigJson> stored_;
+  std::shared_ptr<const AdProbabilityRows> stored_;
 };
 
 TEST_F(RemoteConfigThreadTest, FirstReadOnAWorkerPublishesAWholeTableWhileTheMainThreadReads) {
@@ -144,7 +144,7 @@ TEST_F(RemoteConfigThreadTest, FirstReadOnAWorkerPublishesAWholeTableWhileTheMai
   std::ofstream(data_dir_ / "remote_config.json")
       << nlohmann::json{{"advertisement", kFiveRows}}.dump();
   MakeServices("[]");
-  AnalyticsProvider::AnalyticsInit();
+  AnalyticsStartup::Start();
   // Frames without answers, until the check is due.
   while (runtime_->GetEngine().Time() < 2 * platform::SimulatedAnalytics::kRepairSeconds)
     runtime_->Step();
@@ -176,7 +176,7 @@ TEST_F(RemoteConfigThreadTest, EachCallRunsOnTheThreadItBelongsTo) {
   MakeServices(kFiveRows);
   ThreadRecorder recorder(services_->GetRemoteConfig());
   platform::SetRemoteConfig(&recorder);
-  AnalyticsProvider::AnalyticsInit();
+  AnalyticsStartup::Start();
   RunUntil(3.0);
   platform::SetRemoteConfig(&services_->GetRemoteConfig());
   EXPECT_THAT(recorder.Calls(),
@@ -194,7 +194,7 @@ class ShutdownTest : public RemoteConfigThreadTest, public ::testing::WithParamI
 TEST_P(ShutdownTest, WhileAFetchIsUnderWay) {
   const bool runtime_first = GetParam();
   MakeServices(kFiveRows);
-  AnalyticsProvider::AnalyticsInit();
+  AnalyticsStartup::Start();
   RunUntil(0.2);
   ASSERT_TRUE(log_.Contains("Fetching data..."));
   ASSERT_FALSE(log_.Contains("Fetch completed successfully!"));

@@ -17,7 +17,7 @@
 #include "platform/log.h"
 #include "platform/mediation.h"
 #include "platform/runtime.h"
-#include "services/AudioManager.h"
+#include "services/SoundRegistry.h"
 #include "ui/BootScreenUI.h"
 #include "ui/GlobalCanvas.h"
 #include "ui/StartUI.h"
@@ -64,7 +64,7 @@ class SoundLog : public platform::AudioObserver {
   void OnStop(const platform::AudioSource&) override {}
   void OnPause(const platform::AudioSource&) override {}
   int Count(const std::string& name) const {
-    Sound* sound = AudioManager::Instance().FindSound(name);
+    Sound* sound = SoundRegistry::Instance().FindSound(name);
     int n = 0;
     for (auto* p : plays) n += sound && p == sound->source;
     return n;
@@ -350,7 +350,7 @@ TEST_F(BootStartTest, TheSoundSwitchSilencesEverySoundAndHoldsAcrossLaunches) {
     float loudest = 0.0f;
     for (int k = 1; k <= 4; ++k)
       loudest = std::max(
-          loudest, AudioManager::Instance().FindSound("BG" + std::to_string(k))->source->volume);
+          loudest, SoundRegistry::Instance().FindSound("BG" + std::to_string(k))->source->volume);
     return loudest;
   };
   auto tap = [&] {
@@ -367,7 +367,7 @@ TEST_F(BootStartTest, TheSoundSwitchSilencesEverySoundAndHoldsAcrossLaunches) {
   EXPECT_EQ(Start().SoundText->Value(), "Sound OFF");
   EXPECT_EQ(music_volume(), 0.0f) << "the playing track falls silent at once";
   EXPECT_EQ(runtime_->GetSettings().GetInt(SavedProgress::kSoundOff, 0), 1);
-  EXPECT_EQ(AudioManager::Instance().FindSound("TouchBut")->source->volume, 0.0f);
+  EXPECT_EQ(SoundRegistry::Instance().FindSound("TouchBut")->source->volume, 0.0f);
 
   Boot();  // the next launch
   EXPECT_EQ(Start().SoundText->Value(), "Sound OFF");
@@ -388,7 +388,7 @@ TEST_F(BootStartTest, EachOpeningStartsExactlyOneBackgroundTrack) {
     ASSERT_EQ(sounds_.Backgrounds(), 1) << "opening " << i;
     int playing = 0;
     for (int k = 1; k <= 4; ++k)
-      if (AudioManager::Instance().FindSound("BG" + std::to_string(k))->source->IsPlaying()) {
+      if (SoundRegistry::Instance().FindSound("BG" + std::to_string(k))->source->IsPlaying()) {
         ++playing;
         ++chosen[k];
       }

@@ -2,9 +2,9 @@
 // Start-up of the analytics service: checks the services' dependencies on the device and, when
 // they are all there, sets up remote configuration on a worker thread.
 
-class AnalyticsProvider {
+class AnalyticsStartup {
  public:
-  AnalyticsProvider() = delete;
+  AnalyticsStartup() = delete;
   // Main thread, first of the game manager's start-up; returns at once.
-  static void AnalyticsInit();
+  static void Start();
 };

@@ -1,4 +1,4 @@
-#include "services/AudioManager.h"
+#include "services/SoundRegistry.h"
 
 #include "core/GameContext.h"
 #include "platform/log.h"
@@ -22,8 +22,8 @@ float Vary(float base, float variance) {
 
 }  // namespace
 
-AudioData AudioData::Read(const platform::JsonReader& reader, const nlohmann::json& json) {
-  AudioData data;
+SoundTable SoundTable::Read(const platform::JsonReader& reader, const nlohmann::json& json) {
+  SoundTable data;
   reader.Each(json, "sounds", [&](const nlohmann::json& entry, size_t) {
     Sound sound;
     sound.name = reader.String(entry, "name");
@@ -38,11 +38,11 @@ AudioData AudioData::Read(const platform::JsonReader& reader, const nlohmann::js
   return data;
 }
 
-void AudioManager::InitAudio() {
+void SoundRegistry::LoadSounds() {
   platform::SceneObject& self = Object();
   self.AddComponent<platform::AudioListener>();
   auto& resources = GameContext::Current().GetResources();
-  const AudioData* data = resources.LoadAsset<AudioData>(kAudioDataPath);
+  const SoundTable* data = resources.LoadAsset<SoundTable>(kAudioDataPath);
   if (!data) throw platform::ContentError(kAudioDataPath, "the sound table is missing");
   for (const char* name : kRequiredSounds) {
     bool found = false;
@@ -63,19 +63,19 @@ void AudioManager::InitAudio() {
   }
 }
 
-Sound* AudioManager::FindSound(const std::string& name) {
+Sound* SoundRegistry::FindSound(const std::string& name) {
   for (Sound& sound : sounds)
     if (sound.name == name) return &sound;
   return nullptr;
 }
 
-Sound* AudioManager::Registered(const std::string& name) {
+Sound* SoundRegistry::Registered(const std::string& name) {
   Sound* sound = FindSound(name);
   if (!sound) platform::log::Warning("Sound: " + name + " not found!");
   return sound;
 }
 
-void AudioManager::Play(const std::string& sound) {
+void SoundRegistry::Play(const std::string& sound) {
   Sound* s = Registered(sound);
   if (!s) return;
   const float volume = Vary(s->volume, s->volumeVariance);  // drawn even when muted: same seed
@@ -84,15 +84,15 @@ void AudioManager::Play(const std::string& sound) {
   s->source->Play();
 }
 
-void AudioManager::Pause(const std::string& sound) {
+void SoundRegistry::Pause(const std::string& sound) {
   if (Sound* s = Registered(sound)) s->source->Pause();
 }
 
-void AudioManager::Stop(const std::string& sound) {
+void SoundRegistry::Stop(const std::string& sound) {
   if (Sound* s = Registered(sound)) s->source->Stop();
 }
 
-void AudioManager::SetSound(int index) {
+void SoundRegistry::PlayMusic(int index) {
   for (int k = 1; k <= 4; ++k) {
     std::string name = "BG" + std::to_string(k);
     if (k == index)
@@ -102,12 +102,12 @@ void AudioManager::SetSound(int index) {
   }
 }
 
-void AudioManager::SetMuted(bool muted) {
+void SoundRegistry::SetMuted(bool muted) {
   muted_ = muted;
   for (Sound& s : sounds)
     if (s.source) s.source->volume = muted ? 0.0f : s.volume;
 }
 
-void AudioManager::TouchBut() {
+void SoundRegistry::PlayTap() {
   Play("TouchBut");
 }

@@ -1,4 +1,4 @@
-#include "services/AnalyticsProvider.h"
+#include "services/AnalyticsStartup.h"
 
 #include <exception>
 #include <string>
@@ -35,7 +35,7 @@ void AfterFirstCheck(const platform::Async<platform::DependencyStatus>& first) {
 
 }  // namespace
 
-void AnalyticsProvider::AnalyticsInit() {
+void AnalyticsStartup::Start() {
   platform::log::Info("Analytics: initialisation starts");
   try {
     platform::Analytics().CheckAndFixDependenciesAsync().ContinueWith(

@@ -13,7 +13,7 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
-#include "services/AudioManager.h"
+#include "services/SoundRegistry.h"
 
 namespace {
 
@@ -83,17 +83,17 @@ class AudioManagerTest : public ::testing::Test {
     std::ofstream(content_ / "Data" / "AudioData.asset.json") << json{{"sounds", sounds}}.dump(2);
   }
   // Starts a runtime over the folder and builds the registry.
-  AudioManager& Start() {
+  SoundRegistry& Start() {
     runtime_ = MakeRuntime(content_);
     platform::SetAudioObserver(&log_);
-    AudioManager& audio = AudioManager::Instance();
-    audio.InitAudio();
+    SoundRegistry& audio = SoundRegistry::Instance();
+    audio.LoadSounds();
     return audio;
   }
-  // Starts a runtime without building the registry (for the failures of InitAudio).
-  AudioManager& Bare() {
+  // Starts a runtime without building the registry (for the failures of LoadSounds).
+  SoundRegistry& Bare() {
     runtime_ = MakeRuntime(content_);
-    return AudioManager::Instance();
+    return SoundRegistry::Instance();
   }
   std::unique_ptr<platform::Runtime> MakeRuntime(const fs::path& content) {
     platform::RuntimeOptions options;
@@ -103,7 +103,7 @@ class AudioManagerTest : public ::testing::Test {
     runway::LinkGame(*runtime);
     return runtime;
   }
-  platform::AudioSource& Source(AudioManager& audio, const std::string& name) {
+  platform::AudioSource& Source(SoundRegistry& audio, const std::string& name) {
     Sound* sound = audio.FindSound(name);
     if (!sound) throw std::runtime_error("no sound " + name);
     return *sound->source;
@@ -129,7 +129,7 @@ TEST_F(AudioManagerTest, EachEntryGetsItsOwnSourceAndMissingFieldsTakeTheDefault
                    {"pitchVariance", 0.25},
                    {"loop", true}});
   WriteTable(table);
-  AudioManager& audio = Start();
+  SoundRegistry& audio = Start();
 
   ASSERT_EQ(audio.sounds.size(), table.size());
   EXPECT_NE(audio.Object().GetComponent<platform::AudioListener>(), nullptr);
@@ -166,8 +166,8 @@ TEST_F(AudioManagerTest, EachEntryGetsItsOwnSourceAndMissingFieldsTakeTheDefault
 
 TEST_F(AudioManagerTest, ShippedTableRegistersEverySoundTheGamePlays) {
   runtime_ = MakeRuntime(RUNWAY_SOURCE_CONTENT_DIR);
-  AudioManager& audio = AudioManager::Instance();
-  ASSERT_NO_THROW(audio.InitAudio());
+  SoundRegistry& audio = SoundRegistry::Instance();
+  ASSERT_NO_THROW(audio.LoadSounds());
   for (const char* name : kGameSounds) {
     Sound* sound = audio.FindSound(name);
     ASSERT_NE(sound, nullptr) << name;
@@ -212,9 +212,9 @@ TEST_F(AudioManagerTest, BrokenOrIncompleteTablesFailNamingTheFileAndTheProblem)
       c.edit(table);
       WriteTable(table);
     }
-    AudioManager& audio = Bare();
+    SoundRegistry& audio = Bare();
     try {
-      audio.InitAudio();
+      audio.LoadSounds();
       ADD_FAILURE() << "InitAudio accepted the table";
     } catch (const platform::ContentError& e) {
       for (const std::string& part : c.message) EXPECT_THAT(e.what(), HasSubstr(part));
@@ -232,7 +232,7 @@ TEST_F(AudioManagerTest, PlayVariesVolumeAndPitchByHalfTheVarianceEitherWay) {
                    {"pitch", 1.2},
                    {"pitchVariance", 0.3}});
   WriteTable(table);
-  AudioManager& audio = Start();
+  SoundRegistry& audio = Start();
   platform::AudioSource& source = Source(audio, "Varied");
   float vmin = 10, vmax = 0, pmin = 10, pmax = 0;
   for (int i = 0; i < 2000; ++i) {
@@ -263,7 +263,7 @@ TEST_F(AudioManagerTest, PlayDrawsTheVolumeFirstThenThePitch) {
                    {"pitch", 0.9},
                    {"pitchVariance", 0.4}});
   WriteTable(table);
-  AudioManager& audio = Start();
+  SoundRegistry& audio = Start();
   platform::CosmeticRandom().Seed(2024);
   platform::Random expected(2024);
   const platform::Random game = platform::GameRandom();
@@ -286,7 +286,7 @@ TEST_F(AudioManagerTest, ZeroVarianceKeepsTheBaseValuesExactly) {
                    {"pitch", 1.37},
                    {"pitchVariance", 0}});
   WriteTable(table);
-  AudioManager& audio = Start();
+  SoundRegistry& audio = Start();
   for (int i = 0; i < 20; ++i) {
     audio.Play("Steady");
     EXPECT_EQ(Source(audio, "Steady").volume, 0.43f);
@@ -296,7 +296,7 @@ TEST_F(AudioManagerTest, ZeroVarianceKeepsTheBaseValuesExactly) {
 
 TEST_F(AudioManagerTest, PlayingAPlayingSoundRestartsItsOneSource) {
   WriteTable(GameTable());
-  AudioManager& audio = Start();
+  SoundRegistry& audio = Start();
   platform::AudioSource& bg = Source(audio, "BG2");
   audio.Play("BG2");
   Frames(30);
@@ -309,7 +309,7 @@ TEST_F(AudioManagerTest, PlayingAPlayingSoundRestartsItsOneSource) {
 
 TEST_F(AudioManagerTest, SetSoundLeavesOnlyTheChosenBackgroundTrackPlaying) {
   WriteTable(GameTable());
-  AudioManager& audio = Start();
+  SoundRegistry& audio = Start();
   auto playing = [&] {
     std::vector<std::string> on;
     for (int k = 1; k <= 4; ++k)
@@ -319,12 +319,12 @@ TEST_F(AudioManagerTest, SetSoundLeavesOnlyTheChosenBackgroundTrackPlaying) {
   };
   using V = std::vector<std::string>;
 
-  audio.SetSound(1);
+  audio.PlayMusic(1);
   EXPECT_EQ(playing(), V{"BG1"});
   Frames(10);
 
   log_.events.clear();
-  audio.SetSound(3);
+  audio.PlayMusic(3);
   EXPECT_EQ(playing(), V{"BG3"});
   ASSERT_EQ(log_.events.size(), 4u) << "k = 1..4 in order: stop, stop, play, stop";
   const char* kinds[] = {"stop", "stop", "play", "stop"};
@@ -335,14 +335,14 @@ TEST_F(AudioManagerTest, SetSoundLeavesOnlyTheChosenBackgroundTrackPlaying) {
   Frames(10);
 
   double before = Source(audio, "BG3").started;
-  audio.SetSound(3);
+  audio.PlayMusic(3);
   EXPECT_EQ(playing(), V{"BG3"});
   EXPECT_GT(Source(audio, "BG3").started, before) << "the chosen track restarts";
 
   for (int outside : {0, 5, -1}) {
-    audio.SetSound(3);
+    audio.PlayMusic(3);
     log_.events.clear();
-    audio.SetSound(outside);
+    audio.PlayMusic(outside);
     EXPECT_EQ(playing(), V{}) << outside;
     EXPECT_EQ(log_.events.size(), 4u);
     for (const auto& e : log_.events) EXPECT_EQ(e.kind, "stop");
@@ -351,7 +351,7 @@ TEST_F(AudioManagerTest, SetSoundLeavesOnlyTheChosenBackgroundTrackPlaying) {
 
 TEST_F(AudioManagerTest, PauseAndStopReachTheNamedSourceOnly) {
   WriteTable(GameTable());
-  AudioManager& audio = Start();
+  SoundRegistry& audio = Start();
   audio.Play("BG1");
   audio.Play("BG2");
   audio.Pause("BG1");
@@ -366,7 +366,7 @@ TEST_F(AudioManagerTest, PauseAndStopReachTheNamedSourceOnly) {
 
 TEST_F(AudioManagerTest, UnknownNameWarnsAndChangesNothing) {
   WriteTable(GameTable());
-  AudioManager& audio = Start();
+  SoundRegistry& audio = Start();
   std::vector<float> volumes;
   for (const Sound& s : audio.sounds) volumes.push_back(s.source->volume);
   platform::log::Capture capture;
@@ -388,7 +388,7 @@ TEST_F(AudioManagerTest, OfTwoEntriesWithOneNameOnlyTheFirstIsPlayed) {
   json table = GameTable();
   table.push_back({{"name", "GetObj"}, {"clip", "Audio/Other"}, {"volumeVariance", 0}});
   WriteTable(table);
-  AudioManager& audio = Start();
+  SoundRegistry& audio = Start();
   const platform::AudioSource* first = &Source(audio, "GetObj");
   const platform::AudioSource* second = audio.sounds.back().source;
   ASSERT_NE(first, second);
@@ -402,8 +402,8 @@ TEST_F(AudioManagerTest, OfTwoEntriesWithOneNameOnlyTheFirstIsPlayed) {
 
 TEST_F(AudioManagerTest, TouchButPlaysTheTapSound) {
   WriteTable(GameTable());
-  AudioManager& audio = Start();
-  audio.TouchBut();
+  SoundRegistry& audio = Start();
+  audio.PlayTap();
   ASSERT_EQ(log_.events.size(), 1u);
   EXPECT_EQ(log_.events[0].kind, "play");
   EXPECT_EQ(log_.events[0].source, &Source(audio, "TouchBut"));

@@ -20,25 +20,25 @@ struct Sound {
   platform::AudioSource* source = nullptr;
 };
 
-struct AudioData {
+struct SoundTable {
   std::vector<Sound> sounds;
-  static AudioData Read(const platform::JsonReader& reader, const nlohmann::json& json);
+  static SoundTable Read(const platform::JsonReader& reader, const nlohmann::json& json);
 };
 
-class AudioManager : public SceneManagerComponent<AudioManager> {
+class SoundRegistry : public SceneManagerComponent<SoundRegistry> {
  public:
   static constexpr const char* kClassName = "AudioManager";
 
   std::string mixerGroup;
   std::vector<Sound> sounds;
 
-  void InitAudio();
+  void LoadSounds();
   void Play(const std::string& sound);
   void Pause(const std::string& sound);
   void Stop(const std::string& sound);
   // Makes "BG" + index the only background track playing (1..4; another value stops all four).
-  void SetSound(int index);
-  void TouchBut();
+  void PlayMusic(int index);
+  void PlayTap();
   // Silences every sound (playing ones at once) or gives them their volume back. Sounds still
   // start and stop as usual, so switching back on picks up the music where the game is.
   void SetMuted(bool muted);
