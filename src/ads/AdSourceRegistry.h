@@ -42,7 +42,7 @@ class AdSourceRegistry {
   Table<Family>& Kinds() {
     return std::get<Table<Family>>(kinds_);
   }
-  std::tuple<Table<RewardAdsObjcte>, Table<InterstitialAdsObjcte>, Table<BannerAdsObjcte>> kinds_;
+  std::tuple<Table<RewardedAdSource>, Table<InterstitialAdSource>, Table<BannerAdSource>> kinds_;
 };
 
 // Registers the source kinds of every network this build has.

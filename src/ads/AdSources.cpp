@@ -1,26 +1,27 @@
 #include "ads/AdSources.h"
 
-void RewardAdsObjcte::Init(const std::string& id, int32_t order, const CallbackList<>& playOver,
-                           const CallbackList<bool>& fill, const CallbackList<>& restart) {
-  ID = id;
+void RewardedAdSource::Init(const std::string& id, int32_t order,
+                            const CallbackList<>& rewardEarned, const CallbackList<bool>& fill,
+                            const CallbackList<>& restart) {
+  AdUnitId = id;
   Order = order;
-  PlayOverEvent.AddAll(playOver);
+  RewardEarnedEvent.AddAll(rewardEarned);
   FillEvent.AddAll(fill);
   RestartRequestEvent.AddAll(restart);
 }
 
-void InterstitialAdsObjcte::Init(const std::string& id, int32_t order,
-                                 const CallbackList<bool>& fill, const CallbackList<>& restart) {
-  ID = id;
+void InterstitialAdSource::Init(const std::string& id, int32_t order,
+                                const CallbackList<bool>& fill, const CallbackList<>& restart) {
+  AdUnitId = id;
   Order = order;
   FillEvent.AddAll(fill);
   RestartRequestEvent.AddAll(restart);
 }
 
-void BannerAdsObjcte::Init(const std::string& name, const std::string& id, int32_t order,
-                           const CallbackList<bool>& fill, const CallbackList<>& restart) {
+void BannerAdSource::Init(const std::string& name, const std::string& id, int32_t order,
+                          const CallbackList<bool>& fill, const CallbackList<>& restart) {
   Name = name;
-  ID = id;
+  AdUnitId = id;
   Order = order;
   FillEvent.AddAll(fill);
   RestartRequestEvent.AddAll(restart);

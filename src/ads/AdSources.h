@@ -28,38 +28,38 @@ inline void React(const std::function<void()>& reaction) {
 
 // ---- Rewarded ----
 
-class RewardAdsObjcte {
+class RewardedAdSource {
  public:
-  using Family = RewardAdsObjcte;
-  virtual ~RewardAdsObjcte() = default;
-  virtual void Init(const std::string& id, int32_t order, const CallbackList<>& playOver,
+  using Family = RewardedAdSource;
+  virtual ~RewardedAdSource() = default;
+  virtual void Init(const std::string& id, int32_t order, const CallbackList<>& rewardEarned,
                     const CallbackList<bool>& fill, const CallbackList<>& restart);
   virtual void RequestReward() {}
   virtual void Play() {}
   bool Showing = false;  // its shown ad is on the screen
-  virtual void IsFill(bool isFill) { FillEvent.Raise(isFill); }
+  virtual void ReportFill(bool filled) { FillEvent.Raise(filled); }
 
-  std::string ID;
+  std::string AdUnitId;
   int32_t Order = 0;
-  CallbackList<> PlayOverEvent;
+  CallbackList<> RewardEarnedEvent;
   CallbackList<bool> FillEvent;
   CallbackList<> RestartRequestEvent;
 };
 
 // ---- Interstitial ----
 
-class InterstitialAdsObjcte {
+class InterstitialAdSource {
  public:
-  using Family = InterstitialAdsObjcte;
-  virtual ~InterstitialAdsObjcte() = default;
+  using Family = InterstitialAdSource;
+  virtual ~InterstitialAdSource() = default;
   virtual void Init(const std::string& id, int32_t order, const CallbackList<bool>& fill,
                     const CallbackList<>& restart);
   virtual void RequestInterstitial() {}
   virtual void Play() {}
   bool Showing = false;  // its shown ad is on the screen
-  virtual void IsFill(bool isFill) { FillEvent.Raise(isFill); }
+  virtual void ReportFill(bool filled) { FillEvent.Raise(filled); }
 
-  std::string ID;
+  std::string AdUnitId;
   int32_t Order = 0;
   CallbackList<bool> FillEvent;
   CallbackList<> RestartRequestEvent;
@@ -67,17 +67,17 @@ class InterstitialAdsObjcte {
 
 // ---- Banner ----
 
-class BannerAdsObjcte {
+class BannerAdSource {
  public:
-  using Family = BannerAdsObjcte;
-  virtual ~BannerAdsObjcte() = default;
+  using Family = BannerAdSource;
+  virtual ~BannerAdSource() = default;
   virtual void Init(const std::string& name, const std::string& id, int32_t order,
                     const CallbackList<bool>& fill, const CallbackList<>& restart);
   virtual void RequestBanner() {}
-  virtual void IsFill(bool isFill) { FillEvent.Raise(isFill); }
+  virtual void ReportFill(bool filled) { FillEvent.Raise(filled); }
 
   std::string Name;
-  std::string ID;
+  std::string AdUnitId;
   int32_t Order = 0;
   CallbackList<bool> FillEvent;
   CallbackList<> RestartRequestEvent;

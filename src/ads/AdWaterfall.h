@@ -1,17 +1,17 @@
 #pragma once
 // The waterfall of one placement, for any ad type: asks the placement's sources in order until
 // one fills, keeps the filled one for the next play, and starts over from the first source when
-// a source asks for it (its ad closed or failed to show). The centres of the three ad types are
-// thin types over it; they differ in what they log and in how a source is asked and set up.
+// a source asks for it (its ad closed or failed to show). The waterfalls of the three ad types
+// are thin types over it; they differ in what they log and in how a source is asked and set up.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ads/AdPlacements.h"
 #include "ads/AdSourceRegistry.h"
 #include "ads/AdSources.h"
-#include "ads/AdsData.h"
 #include "ads/CallbackList.h"
 #include "platform/log.h"
 
@@ -35,103 +35,103 @@ class AdWaterfall {
   virtual ~AdWaterfall() = default;
 
   // The handlers go on before the sources are made: each source takes them as they stand.
-  void Init(const AdsInfo& info, const AdSetup& setup) {
-    InitEvent();
-    InitAdsInfoData(info, setup);
+  void Init(const AdPlacement& info, const AdSetup& setup) {
+    AttachHandlers();
+    MakeSources(info, setup);
   }
 
-  virtual void InitEvent() {
-    FillEvent.Add([this](bool isFill) { FillFunc(isFill); });
-    RestartRequestEvent.Add([this] { RestartRequestFunc(); });
+  virtual void AttachHandlers() {
+    FillEvent.Add([this](bool filled) { OnFill(filled); });
+    RestartRequestEvent.Add([this] { OnRestartRequest(); });
   }
 
   // Takes the name and makes the sources of the known kinds, in the placement's order.
-  void InitAdsInfoData(const AdsInfo& info, const AdSetup& setup) {
+  void MakeSources(const AdPlacement& info, const AdSetup& setup) {
     Name = info.Name;
     Setup = setup;
-    for (const AdsIDJson& entry : info.AdsIDJsons) {
+    for (const AdSourceEntry& entry : info.Sources) {
       std::unique_ptr<Source> source =
           setup.sources ? setup.sources->template Create<Source>(entry.ad_source, setup) : nullptr;
       if (!source) {
         if (lines_.unknownSource) platform::log::Warning(lines_.unknownSource + entry.ad_source);
         continue;
       }
-      InitSource(*source, entry);
+      SetUpSource(*source, entry);
       Sources.push_back(std::move(source));
     }
   }
 
-  void RequestFunc() {
-    if (LoadComplete) {
+  void Request() {
+    if (Filled) {
       Log(lines_.requestFilled);
       return;
     }
-    if (CurrendLoad) {
+    if (Asking) {
       Log(lines_.loading);
       return;
     }
     if (lines_.requesting) platform::log::Info(lines_.requesting + Name);
-    FindCanAds();
+    AskCurrentSource();
   }
 
   void Play() {
-    if (LoadComplete) {
+    if (Filled) {
       Log(lines_.playFilled);
-      LoadComplete->Play();
+      Filled->Play();
       return;
     }
-    if (CurrendLoad) {
+    if (Asking) {
       Log(lines_.loading);
       return;
     }
     Log(lines_.playResting);
-    FindCanAds();
+    AskCurrentSource();
   }
 
   // A source may answer inside the request, so the next one can be asked before this returns.
-  void FindCanAds() {
+  void AskCurrentSource() {
     // A placement without a known source has nothing to ask and stays at rest.
-    if (FindIndex < 0 || static_cast<size_t>(FindIndex) >= Sources.size()) return;
-    CurrendLoad = Sources[static_cast<size_t>(FindIndex)].get();
-    (CurrendLoad->*Ask)();
+    if (AskIndex < 0 || static_cast<size_t>(AskIndex) >= Sources.size()) return;
+    Asking = Sources[static_cast<size_t>(AskIndex)].get();
+    (Asking->*Ask)();
   }
 
-  virtual void FillFunc(bool isFill) {
-    if (isFill) {
-      LoadComplete = CurrendLoad;
-      CurrendLoad = nullptr;
-      FindIndex = 0;
+  virtual void OnFill(bool filled) {
+    if (filled) {
+      Filled = Asking;
+      Asking = nullptr;
+      AskIndex = 0;
       return;
     }
-    ++FindIndex;
-    if (static_cast<size_t>(FindIndex) < Sources.size()) {
-      FindCanAds();
+    ++AskIndex;
+    if (static_cast<size_t>(AskIndex) < Sources.size()) {
+      AskCurrentSource();
       return;
     }
-    FindIndex = 0;
-    CurrendLoad = nullptr;
-    LoadComplete = nullptr;
+    AskIndex = 0;
+    Asking = nullptr;
+    Filled = nullptr;
     Log(lines_.noneFilled);
   }
 
-  void RestartRequestFunc() {
-    FindIndex = 0;
-    CurrendLoad = nullptr;
-    LoadComplete = nullptr;
-    FindCanAds();
+  void OnRestartRequest() {
+    AskIndex = 0;
+    Asking = nullptr;
+    Filled = nullptr;
+    AskCurrentSource();
   }
 
   std::string Name;
   std::vector<std::unique_ptr<Source>> Sources;
-  Source* CurrendLoad = nullptr;   // the source being asked
-  Source* LoadComplete = nullptr;  // the source that has filled
+  Source* Asking = nullptr;  // the source being asked
+  Source* Filled = nullptr;  // the source that has filled
   CallbackList<bool> FillEvent;
   CallbackList<> RestartRequestEvent;
-  int32_t FindIndex = 0;
+  int32_t AskIndex = 0;
 
  protected:
   // Hands the source its row and the waterfall's handlers.
-  virtual void InitSource(Source& source, const AdsIDJson& entry) = 0;
+  virtual void SetUpSource(Source& source, const AdSourceEntry& entry) = 0;
   AdSetup Setup;
 
  private:

@@ -1,8 +1,8 @@
 #include "app/GameComponents.h"
 
-#include "ads/AdsCenter.h"
-#include "ads/AdsController.h"
-#include "ads/AdsData.h"
+#include "ads/AdController.h"
+#include "ads/AdPlacements.h"
+#include "ads/RewardedAdOffer.h"
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
 #include "core/GameContext.h"
@@ -46,9 +46,9 @@ void MakeManagers() {
   // shutting down frees them in the same order as before.
   game.Make<RemoteConfigManager>();
   game.Make<GameManager>();  // reads the content: a ContentError stops the start here
-  game.Make<AdsController>();
+  game.Make<AdController>();
   game.Make<MatchEvents>();
-  game.Make<AdsCenter>();
+  game.Make<RewardedAdOffer>();
   game.ManagersMade();
 }
 
@@ -75,17 +75,17 @@ void LinkLayers() {
   steps.load_records = [](GameManager& game, platform::Resources& resources) {
     // The store owns both records and made them non-const; the game updates them in place (the
     // remote table is republished by remote configuration).
-    game.AdsData =
-        const_cast<::AdsData*>(&GameManager::RequireAsset<::AdsData>(resources, "AdsData"));
+    game.Placements = const_cast<::AdPlacements*>(
+        &GameManager::RequireAsset<::AdPlacements>(resources, "AdsData"));
     game.AdProbabilities = const_cast<::AdProbabilityTable*>(
         &GameManager::RequireAsset<::AdProbabilityTable>(resources, "AdvertisementData"));
   };
   steps.analytics = [] { AnalyticsStartup::Start(); };
-  steps.ads = [] { AdsController::Instance().Init(); };
+  steps.ads = [] { AdController::Instance().Init(); };
   steps.ui = [] { GlobalCanvas::Instance().Init(); };
   steps.banner_parent = [] { return GlobalCanvas::Instance().GetUILayer(UILayer::Top); };
   steps.banner_made = [](platform::SceneObject& frame) {
-    AdsController::Instance().BannerImage = &frame;
+    AdController::Instance().BannerFrame = &frame;
   };
   steps.sound = [] { SoundRegistry::Instance().LoadSounds(); };
   steps.match = [] { ZelSceneManager::Instance().Init(); };

@@ -11,7 +11,7 @@
 #include "core/ContextManager.h"
 #include "platform/resources.h"
 
-struct AdsData;
+struct AdPlacements;
 struct AdProbabilityTable;
 
 class GameManager : public ContextManager<GameManager> {
@@ -20,7 +20,7 @@ class GameManager : public ContextManager<GameManager> {
   // them in before the first Instance(); Init runs them in its fixed order. A step left empty is
   // skipped.
   struct StartupSteps {
-    // Loads the placement and remote-table assets into AdsData and AdProbabilities.
+    // Loads the placement and remote-table assets into AdPlacements and AdProbabilities.
     std::function<void(GameManager&, platform::Resources&)> load_records;
     std::function<void()> analytics;
     std::function<void()> ads;
@@ -49,7 +49,7 @@ class GameManager : public ContextManager<GameManager> {
   // The flag of each name's language, line for line with RandomNames ("Names/NATIONS"); null
   // where none is given, and empty without that file: such names get a flag at random.
   std::vector<const platform::Sprite*> NameFlags;
-  ::AdsData* AdsData = nullptr;
+  ::AdPlacements* Placements = nullptr;
   ::AdProbabilityTable* AdProbabilities = nullptr;
 
   // Analytics, ads, UI root, banner frame, sound, match controller, in this order.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "ads/AdsCenter.h"
-#include "ads/AdsController.h"
+#include "ads/AdController.h"
+#include "ads/RewardedAdOffer.h"
 #include "characters/PersonScript.h"
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
@@ -335,14 +335,15 @@ void EndUI::AdsRankOpen() {
 
 void EndUI::OnBackBut() {
   SoundRegistry::Instance().PlayTap();
-  AdsCenter::Instance().CancelReward();  // credited now: a bonus that comes later pays nothing
+  RewardedAdOffer::Instance()
+      .CancelReward();  // credited now: a bonus that comes later pays nothing
   RankShow();
   PlayCoinCollect();
   UIBase::Close();
 }
 
 void EndUI::OnAdsBut() {
-  AdsCenter::Instance().PlayReward([this] { RecurBick(); });
+  RewardedAdOffer::Instance().Show([this] { RecurBick(); });
 }
 
 void EndUI::RecurBick() {
@@ -451,7 +452,7 @@ void EndUI::SetEndValue() {
 
 void EndUI::Close() {
   UIBase::Close();
-  AdsCenter::Instance().CancelReward();
+  RewardedAdOffer::Instance().CancelReward();
   const MatchLink& match = MatchLink::Current();
   if (PersonScript* player = match.player ? match.player() : nullptr) player->Restore();
   if (PersonScript* ai = match.ai ? match.ai() : nullptr) ai->Restore();
@@ -459,5 +460,5 @@ void EndUI::Close() {
   Events().Raise(match_event::MatchEnded{});
   GlobalCanvas::Instance().OpenUI("StartUI", UILayer::Middle);
   Object().SetActive(false);
-  if (!IsAds) AdsController::Instance().Play("interstitial");
+  if (!IsAds) AdController::Instance().Play("interstitial");
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "ads/AdsCenter.h"
+#include "ads/RewardedAdOffer.h"
 #include "characters/ModelController.h"
 #include "characters/PersonScript.h"
 #include "core/GameContext.h"
@@ -286,25 +286,25 @@ void GamUI::OpenKick() {
 void GamUI::Kick1() {
   SoundRegistry::Instance().Play("KickStart");
   ButIndex = 1;
-  AdsCenter::Instance().PlayReward([this] { CloseKick(); });
+  RewardedAdOffer::Instance().Show([this] { CloseKick(); });
 }
 
 void GamUI::Kick2() {
   SoundRegistry::Instance().Play("KickStart");
   ButIndex = 2;
-  AdsCenter::Instance().PlayReward([this] { CloseKick(); });
+  RewardedAdOffer::Instance().Show([this] { CloseKick(); });
 }
 
 void GamUI::Kick3() {
   SoundRegistry::Instance().Play("KickStart");
   ButIndex = 3;
-  AdsCenter::Instance().PlayReward([this] { CloseKick(); });
+  RewardedAdOffer::Instance().Show([this] { CloseKick(); });
 }
 
 void GamUI::Kick4() {
   SoundRegistry::Instance().Play("KickStart");
   ButIndex = 4;
-  AdsCenter::Instance().CancelReward();  // a kick ad's reward that comes now kicks no more
+  RewardedAdOffer::Instance().CancelReward();  // a kick ad's reward that comes now kicks no more
   CloseKick();
 }
 

@@ -1,6 +1,6 @@
 #include "ui/BootScreenUI.h"
 
-#include "ads/AdsController.h"
+#include "ads/AdController.h"
 #include "core/GameContext.h"
 #include "core/SavedProgress.h"
 #include "platform/mediation.h"
@@ -12,10 +12,10 @@ namespace {
 void OnSdkInitialized() {
   if (!GameContext::Exists()) return;
   if (GameContext::Current().DebugBuild()) platform::Mediation().ShowMediationDebugger();
-  AdsController& ads = AdsController::Instance();
+  AdController& ads = AdController::Instance();
   ads.Play("banner");
-  ads.LoadAds("interstitial");
-  ads.LoadAds("reward");
+  ads.Load("interstitial");
+  ads.Load("reward");
 }
 
 }  // namespace
@@ -68,6 +68,6 @@ void BootScreenUI::PlayOpenAds() {
     // The very first boot of an install shows no interstitial.
     settings.SetInt(SavedProgress::kFirstLaunch, 0);
   } else {
-    AdsController::Instance().Play("interstitial");
+    AdController::Instance().Play("interstitial");
   }
 }

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "ads/AdsController.h"
-#include "ads/AdsData.h"
+#include "ads/AdController.h"
+#include "ads/AdPlacements.h"
 #include "app/GameComponents.h"
 #include "platform/log.h"
 #include "platform/mediation.h"
@@ -62,16 +62,16 @@ class AdsFixture : public ::testing::Test {
   }
 
   // The game's own set-up, as the controller hands it to its waterfalls.
-  static AdSetup GameSetup() { return AdsController::Instance().Setup(); }
+  static AdSetup GameSetup() { return AdController::Instance().Setup(); }
 
-  static AdsIDJson Source(std::string key, std::string id, int order) {
-    return AdsIDJson{std::move(key), std::move(id), order};
+  static AdSourceEntry Source(std::string key, std::string id, int order) {
+    return AdSourceEntry{std::move(key), std::move(id), order};
   }
-  static AdsInfo Placement(std::string name, AdsType type, std::vector<AdsIDJson> sources) {
-    AdsInfo info;
+  static AdPlacement Placement(std::string name, AdType type, std::vector<AdSourceEntry> sources) {
+    AdPlacement info;
     info.Name = std::move(name);
-    info.AdsType = type;
-    info.AdsIDJsons = std::move(sources);
+    info.Type = type;
+    info.Sources = std::move(sources);
     return info;
   }
 

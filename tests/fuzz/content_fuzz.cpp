@@ -1,7 +1,7 @@
 // Content JSON: one input is read as each data asset the game loads, as a material and as an
 // animation controller. Broken content is refused with a ContentError naming the file.
 
-#include "ads/AdsData.h"
+#include "ads/AdPlacements.h"
 #include "core/ContentData.h"
 #include "fuzz_support.h"
 #include "platform/animation.h"
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Expect([&] { resources.LoadAsset<GradeTitles>("Fuzz/Input"); }, asset);
   Expect([&] { resources.LoadAsset<StageMaterials>("Fuzz/Input"); }, asset);
   Expect([&] { resources.LoadAsset<AdProbabilityTable>("Fuzz/Input"); }, asset);
-  Expect([&] { resources.LoadAsset<AdsData>("Fuzz/Input"); }, asset);
+  Expect([&] { resources.LoadAsset<AdPlacements>("Fuzz/Input"); }, asset);
   Expect([&] { resources.LoadAsset<SoundTable>("Fuzz/Input"); }, asset);
   Expect([&] { resources.LoadMaterial("Fuzz/Input"); }, "Input.mat.json");
   Expect([&] { resources.LoadController("Fuzz/Input"); }, "Input.controller.json");

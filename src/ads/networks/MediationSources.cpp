@@ -4,79 +4,79 @@
 #include "platform/log.h"
 
 void RegisterMediationSources(AdSourceRegistry& registry) {
-  registry.Register<MediationRewardObjcte>("max");
-  registry.Register<MediationInterstitialObject>("max");
-  registry.Register<MediationBannerObjcte>("max");
+  registry.Register<MediationRewardedSource>("max");
+  registry.Register<MediationInterstitialSource>("max");
+  registry.Register<MediationBannerSource>("max");
 }
 
 // ---- Rewarded over the mediation service ----
 
-MediationRewardObjcte::~MediationRewardObjcte() {
+MediationRewardedSource::~MediationRewardedSource() {
   // A handler left attached would outlive this object inside the service.
   auto& events = setup_.mediation().RewardedEvents();
-  while (events.Loaded.Detach(this, &MediationRewardObjcte::OnRewardedAdLoadedEvent)) {
+  while (events.Loaded.Detach(this, &MediationRewardedSource::OnRewardedAdLoadedEvent)) {
   }
-  while (events.LoadFailed.Detach(this, &MediationRewardObjcte::OnRewardedAdFailedEvent)) {
+  while (events.LoadFailed.Detach(this, &MediationRewardedSource::OnRewardedAdFailedEvent)) {
   }
-  while (
-      events.DisplayFailed.Detach(this, &MediationRewardObjcte::OnRewardedAdFailedToDisplayEvent)) {
+  while (events.DisplayFailed.Detach(this,
+                                     &MediationRewardedSource::OnRewardedAdFailedToDisplayEvent)) {
   }
-  while (events.Hidden.Detach(this, &MediationRewardObjcte::OnRewardedAdDismissedEvent)) {
+  while (events.Hidden.Detach(this, &MediationRewardedSource::OnRewardedAdDismissedEvent)) {
   }
-  while (
-      events.ReceivedReward.Detach(this, &MediationRewardObjcte::OnRewardedAdReceivedRewardEvent)) {
+  while (events.ReceivedReward.Detach(this,
+                                      &MediationRewardedSource::OnRewardedAdReceivedRewardEvent)) {
   }
 }
 
-void MediationRewardObjcte::RequestReward() {
+void MediationRewardedSource::RequestReward() {
   AddListener();
-  setup_.mediation().LoadRewardedAd(ID);
+  setup_.mediation().LoadRewardedAd(AdUnitId);
 }
 
-void MediationRewardObjcte::Play() {
-  if (!setup_.mediation().IsRewardedAdReady(ID)) return;
+void MediationRewardedSource::Play() {
+  if (!setup_.mediation().IsRewardedAdReady(AdUnitId)) return;
   Showing = true;
   RewardOwed = true;
-  setup_.mediation().ShowRewardedAd(ID);
+  setup_.mediation().ShowRewardedAd(AdUnitId);
 }
 
-void MediationRewardObjcte::AddListener() {
+void MediationRewardedSource::AddListener() {
   auto& events = setup_.mediation().RewardedEvents();
-  events.Loaded.Attach(this, &MediationRewardObjcte::OnRewardedAdLoadedEvent);
-  events.LoadFailed.Attach(this, &MediationRewardObjcte::OnRewardedAdFailedEvent);
-  events.DisplayFailed.Attach(this, &MediationRewardObjcte::OnRewardedAdFailedToDisplayEvent);
-  events.Hidden.Attach(this, &MediationRewardObjcte::OnRewardedAdDismissedEvent);
+  events.Loaded.Attach(this, &MediationRewardedSource::OnRewardedAdLoadedEvent);
+  events.LoadFailed.Attach(this, &MediationRewardedSource::OnRewardedAdFailedEvent);
+  events.DisplayFailed.Attach(this, &MediationRewardedSource::OnRewardedAdFailedToDisplayEvent);
+  events.Hidden.Attach(this, &MediationRewardedSource::OnRewardedAdDismissedEvent);
   if (!events.ReceivedReward.IsAttached(this,
-                                        &MediationRewardObjcte::OnRewardedAdReceivedRewardEvent))
-    events.ReceivedReward.Attach(this, &MediationRewardObjcte::OnRewardedAdReceivedRewardEvent);
+                                        &MediationRewardedSource::OnRewardedAdReceivedRewardEvent))
+    events.ReceivedReward.Attach(this, &MediationRewardedSource::OnRewardedAdReceivedRewardEvent);
 }
 
-void MediationRewardObjcte::RemoveListener() {
+void MediationRewardedSource::RemoveListener() {
   auto& events = setup_.mediation().RewardedEvents();
-  events.Loaded.Detach(this, &MediationRewardObjcte::OnRewardedAdLoadedEvent);
-  events.LoadFailed.Detach(this, &MediationRewardObjcte::OnRewardedAdFailedEvent);
-  events.DisplayFailed.Detach(this, &MediationRewardObjcte::OnRewardedAdFailedToDisplayEvent);
-  events.Hidden.Detach(this, &MediationRewardObjcte::OnRewardedAdDismissedEvent);
+  events.Loaded.Detach(this, &MediationRewardedSource::OnRewardedAdLoadedEvent);
+  events.LoadFailed.Detach(this, &MediationRewardedSource::OnRewardedAdFailedEvent);
+  events.DisplayFailed.Detach(this, &MediationRewardedSource::OnRewardedAdFailedToDisplayEvent);
+  events.Hidden.Detach(this, &MediationRewardedSource::OnRewardedAdDismissedEvent);
   // The reward handler stays: see RewardOwed.
 }
 
-void MediationRewardObjcte::OnRewardedAdLoadedEvent(const std::string& adUnitId) {
-  if (adUnitId != ID) return;
+void MediationRewardedSource::OnRewardedAdLoadedEvent(const std::string& adUnitId) {
+  if (adUnitId != AdUnitId) return;
   platform::log::Info("加载完成");
-  IsFill(true);
+  ReportFill(true);
 }
 
-void MediationRewardObjcte::OnRewardedAdFailedEvent(const std::string& adUnitId,
-                                                    const platform::AdErrorInfo&) {
-  if (adUnitId != ID) return;
+void MediationRewardedSource::OnRewardedAdFailedEvent(const std::string& adUnitId,
+                                                      const platform::AdErrorInfo&) {
+  if (adUnitId != AdUnitId) return;
   platform::log::Info("加载失败");
   RemoveListener();
-  IsFill(false);
+  ReportFill(false);
 }
 
-void MediationRewardObjcte::OnRewardedAdFailedToDisplayEvent(const std::string& adUnitId,
-                                                             const platform::AdErrorInfo&) {
-  if (adUnitId != ID) return;
+void MediationRewardedSource::OnRewardedAdFailedToDisplayEvent(const std::string& adUnitId,
+                                                               const platform::AdErrorInfo&) {
+  if (adUnitId != AdUnitId) return;
   platform::log::Info("播放失败");
   Showing = false;
   RewardOwed = false;
@@ -84,8 +84,8 @@ void MediationRewardObjcte::OnRewardedAdFailedToDisplayEvent(const std::string& 
   RestartRequestEvent.Raise();
 }
 
-void MediationRewardObjcte::OnRewardedAdDismissedEvent(const std::string& adUnitId) {
-  if (adUnitId != ID) return;
+void MediationRewardedSource::OnRewardedAdDismissedEvent(const std::string& adUnitId) {
+  if (adUnitId != AdUnitId) return;
   platform::log::Info("关闭广告");
   Showing = false;
   React(setup_.resumeGame);
@@ -93,82 +93,84 @@ void MediationRewardObjcte::OnRewardedAdDismissedEvent(const std::string& adUnit
   RestartRequestEvent.Raise();
 }
 
-void MediationRewardObjcte::OnRewardedAdReceivedRewardEvent(const std::string& adUnitId,
-                                                            const platform::AdReward&) {
+void MediationRewardedSource::OnRewardedAdReceivedRewardEvent(const std::string& adUnitId,
+                                                              const platform::AdReward&) {
   // Paid once per shown ad.
-  if (adUnitId != ID || !RewardOwed) return;
+  if (adUnitId != AdUnitId || !RewardOwed) return;
   RewardOwed = false;
   platform::log::Info("播放完成");
-  PlayOverEvent.Raise();
+  RewardEarnedEvent.Raise();
 }
 
 // ---- Interstitial over the mediation service ----
 
-MediationInterstitialObject::~MediationInterstitialObject() {
+MediationInterstitialSource::~MediationInterstitialSource() {
   auto& events = setup_.mediation().InterstitialEvents();
-  while (events.Loaded.Detach(this, &MediationInterstitialObject::OnInterstitialLoadedEvent)) {
+  while (events.Loaded.Detach(this, &MediationInterstitialSource::OnInterstitialLoadedEvent)) {
   }
-  while (events.LoadFailed.Detach(this, &MediationInterstitialObject::OnInterstitialFailedEvent)) {
+  while (events.LoadFailed.Detach(this, &MediationInterstitialSource::OnInterstitialFailedEvent)) {
   }
   while (events.DisplayFailed.Detach(
-      this, &MediationInterstitialObject::InterstitialFailedToDisplayEvent)) {
+      this, &MediationInterstitialSource::OnInterstitialFailedToDisplayEvent)) {
   }
-  while (events.Hidden.Detach(this, &MediationInterstitialObject::OnInterstitialDismissedEvent)) {
+  while (events.Hidden.Detach(this, &MediationInterstitialSource::OnInterstitialDismissedEvent)) {
   }
 }
 
-void MediationInterstitialObject::RequestInterstitial() {
+void MediationInterstitialSource::RequestInterstitial() {
   AddListener();
-  setup_.mediation().LoadInterstitial(ID);
+  setup_.mediation().LoadInterstitial(AdUnitId);
 }
 
-void MediationInterstitialObject::Play() {
-  if (!setup_.mediation().IsInterstitialReady(ID)) return;
+void MediationInterstitialSource::Play() {
+  if (!setup_.mediation().IsInterstitialReady(AdUnitId)) return;
   Showing = true;
-  setup_.mediation().ShowInterstitial(ID);
+  setup_.mediation().ShowInterstitial(AdUnitId);
 }
 
-void MediationInterstitialObject::AddListener() {
+void MediationInterstitialSource::AddListener() {
   auto& events = setup_.mediation().InterstitialEvents();
-  events.Loaded.Attach(this, &MediationInterstitialObject::OnInterstitialLoadedEvent);
-  events.LoadFailed.Attach(this, &MediationInterstitialObject::OnInterstitialFailedEvent);
-  events.DisplayFailed.Attach(this, &MediationInterstitialObject::InterstitialFailedToDisplayEvent);
-  events.Hidden.Attach(this, &MediationInterstitialObject::OnInterstitialDismissedEvent);
+  events.Loaded.Attach(this, &MediationInterstitialSource::OnInterstitialLoadedEvent);
+  events.LoadFailed.Attach(this, &MediationInterstitialSource::OnInterstitialFailedEvent);
+  events.DisplayFailed.Attach(this,
+                              &MediationInterstitialSource::OnInterstitialFailedToDisplayEvent);
+  events.Hidden.Attach(this, &MediationInterstitialSource::OnInterstitialDismissedEvent);
 }
 
-void MediationInterstitialObject::RemoveListener() {
+void MediationInterstitialSource::RemoveListener() {
   auto& events = setup_.mediation().InterstitialEvents();
-  events.Loaded.Detach(this, &MediationInterstitialObject::OnInterstitialLoadedEvent);
-  events.LoadFailed.Detach(this, &MediationInterstitialObject::OnInterstitialFailedEvent);
-  events.DisplayFailed.Detach(this, &MediationInterstitialObject::InterstitialFailedToDisplayEvent);
-  events.Hidden.Detach(this, &MediationInterstitialObject::OnInterstitialDismissedEvent);
+  events.Loaded.Detach(this, &MediationInterstitialSource::OnInterstitialLoadedEvent);
+  events.LoadFailed.Detach(this, &MediationInterstitialSource::OnInterstitialFailedEvent);
+  events.DisplayFailed.Detach(this,
+                              &MediationInterstitialSource::OnInterstitialFailedToDisplayEvent);
+  events.Hidden.Detach(this, &MediationInterstitialSource::OnInterstitialDismissedEvent);
 }
 
-void MediationInterstitialObject::OnInterstitialLoadedEvent(const std::string& adUnitId) {
-  if (adUnitId != ID) return;
+void MediationInterstitialSource::OnInterstitialLoadedEvent(const std::string& adUnitId) {
+  if (adUnitId != AdUnitId) return;
   platform::log::Info("加载完成");
-  IsFill(true);
+  ReportFill(true);
 }
 
-void MediationInterstitialObject::OnInterstitialFailedEvent(const std::string& adUnitId,
+void MediationInterstitialSource::OnInterstitialFailedEvent(const std::string& adUnitId,
                                                             const platform::AdErrorInfo&) {
-  if (adUnitId != ID) return;
+  if (adUnitId != AdUnitId) return;
   platform::log::Info("加载失败");
   RemoveListener();
-  IsFill(false);
+  ReportFill(false);
 }
 
-void MediationInterstitialObject::InterstitialFailedToDisplayEvent(const std::string& adUnitId,
-                                                                   const platform::AdErrorInfo&) {
-  if (adUnitId != ID) return;
+void MediationInterstitialSource::OnInterstitialFailedToDisplayEvent(const std::string& adUnitId,
+                                                                     const platform::AdErrorInfo&) {
+  if (adUnitId != AdUnitId) return;
   platform::log::Info("播放失败");
   Showing = false;
   RemoveListener();
   RestartRequestEvent.Raise();
 }
 
-void MediationInterstitialObject::OnInterstitialDismissedEvent(const std::string& adUnitId) {
-  if (adUnitId != ID) return;
+void MediationInterstitialSource::OnInterstitialDismissedEvent(const std::string& adUnitId) {
+  if (adUnitId != AdUnitId) return;
   platform::log::Info("关闭广告");
   Showing = false;
   RemoveListener();
@@ -177,11 +179,11 @@ void MediationInterstitialObject::OnInterstitialDismissedEvent(const std::string
 
 // ---- Banner over the mediation service ----
 
-void MediationBannerObjcte::RequestBanner() {
+void MediationBannerSource::RequestBanner() {
   auto& service = setup_.mediation();
-  service.CreateBanner(ID, platform::BannerPosition::BottomCenter);
-  service.SetBannerExtraParameter(ID, "adaptive_banner", "true");
-  service.SetBannerBackgroundColor(ID, 0.0f, 0.0f, 0.0f, 1.0f);
-  service.ShowBanner(ID);
+  service.CreateBanner(AdUnitId, platform::BannerPosition::BottomCenter);
+  service.SetBannerExtraParameter(AdUnitId, "adaptive_banner", "true");
+  service.SetBannerBackgroundColor(AdUnitId, 0.0f, 0.0f, 0.0f, 1.0f);
+  service.ShowBanner(AdUnitId);
   React(setup_.hideBannerFrame);
 }

@@ -7,10 +7,10 @@
 
 #include "ads/AdSources.h"
 
-class MediationRewardObjcte : public RewardAdsObjcte {
+class MediationRewardedSource : public RewardedAdSource {
  public:
-  explicit MediationRewardObjcte(const AdSetup& setup) : setup_(setup) {}
-  ~MediationRewardObjcte() override;
+  explicit MediationRewardedSource(const AdSetup& setup) : setup_(setup) {}
+  ~MediationRewardedSource() override;
   void RequestReward() override;
   void Play() override;
   void AddListener();
@@ -32,10 +32,10 @@ class MediationRewardObjcte : public RewardAdsObjcte {
   AdSetup setup_;
 };
 
-class MediationInterstitialObject : public InterstitialAdsObjcte {
+class MediationInterstitialSource : public InterstitialAdSource {
  public:
-  explicit MediationInterstitialObject(const AdSetup& setup) : setup_(setup) {}
-  ~MediationInterstitialObject() override;
+  explicit MediationInterstitialSource(const AdSetup& setup) : setup_(setup) {}
+  ~MediationInterstitialSource() override;
   void RequestInterstitial() override;
   void Play() override;
   void AddListener();
@@ -43,8 +43,8 @@ class MediationInterstitialObject : public InterstitialAdsObjcte {
 
   void OnInterstitialLoadedEvent(const std::string& adUnitId);
   void OnInterstitialFailedEvent(const std::string& adUnitId, const platform::AdErrorInfo& error);
-  void InterstitialFailedToDisplayEvent(const std::string& adUnitId,
-                                        const platform::AdErrorInfo& error);
+  void OnInterstitialFailedToDisplayEvent(const std::string& adUnitId,
+                                          const platform::AdErrorInfo& error);
   void OnInterstitialDismissedEvent(const std::string& adUnitId);
 
  private:
@@ -53,9 +53,9 @@ class MediationInterstitialObject : public InterstitialAdsObjcte {
 
 // Creates and shows the service's banner and hides the banner frame; it reports neither fill nor
 // no fill, so its waterfall stays on it for the run.
-class MediationBannerObjcte : public BannerAdsObjcte {
+class MediationBannerSource : public BannerAdSource {
  public:
-  explicit MediationBannerObjcte(const AdSetup& setup) : setup_(setup) {}
+  explicit MediationBannerSource(const AdSetup& setup) : setup_(setup) {}
   void RequestBanner() override;
 
  private:

@@ -4,24 +4,24 @@
 
 namespace {
 
-class NoFillReward : public RewardAdsObjcte {
+class NoFillRewarded : public RewardedAdSource {
  public:
-  void RequestReward() override { IsFill(false); }
+  void RequestReward() override { ReportFill(false); }
 };
-class NoFillInterstitial : public InterstitialAdsObjcte {
+class NoFillInterstitial : public InterstitialAdSource {
  public:
-  void RequestInterstitial() override { IsFill(false); }
+  void RequestInterstitial() override { ReportFill(false); }
 };
-class NoFillBanner : public BannerAdsObjcte {
+class NoFillBanner : public BannerAdSource {
  public:
-  void RequestBanner() override { IsFill(false); }
+  void RequestBanner() override { ReportFill(false); }
 };
 
 }  // namespace
 
 void RegisterPlaceholderSources(AdSourceRegistry& registry) {
   for (const char* network : {"admob", "csj", "audiencenetwork"}) {
-    registry.Register<NoFillReward>(network);
+    registry.Register<NoFillRewarded>(network);
     registry.Register<NoFillInterstitial>(network);
     registry.Register<NoFillBanner>(network);
   }

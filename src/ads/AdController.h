@@ -6,45 +6,47 @@
 #include <string>
 #include <vector>
 
+#include "ads/AdPlacements.h"
 #include "ads/AdSourceRegistry.h"
-#include "ads/AdsData.h"
-#include "ads/BannerAdsCenter.h"
-#include "ads/InterstitialAdsCenter.h"
-#include "ads/RewardAdsCenter.h"
+#include "ads/BannerWaterfall.h"
+#include "ads/InterstitialWaterfall.h"
+#include "ads/RewardedWaterfall.h"
 #include "core/ContextManager.h"
 #include "platform/scene.h"
 #include "services/AdProbabilityTable.h"
 
-class AdsController : public ContextManager<AdsController> {
+class AdController : public ContextManager<AdController> {
  public:
   void Init();
+  // Plays the placement when a draw against its remote probability says so.
   void Play(const std::string& Name);
-  void StraightPlay(const std::string& Name);
-  void LoadAds(const std::string& name);
+  // Plays the placement without the draw.
+  void PlayWithoutDraw(const std::string& Name);
+  void Load(const std::string& name);
   bool IsLoaded(const std::string& name);
   // A rewarded or interstitial ad of any placement is on the screen.
   bool FullScreenAdShowing() const;
-  void FindPlayAds(AdsType type, const std::string& name);
-  void FindLoadAds(AdsType type, const std::string& name);
+  void PlayPlacement(AdType type, const std::string& name);
+  void LoadPlacement(AdType type, const std::string& name);
   // What the waterfalls and their sources are given: this build's networks, the installed
   // mediation service, and the game's reactions to what the ads do.
   AdSetup Setup();
 
   // The banner frame at the bottom of the screen; hidden once a mediation banner shows.
-  platform::SceneObject* BannerImage = nullptr;
+  platform::SceneObject* BannerFrame = nullptr;
 
-  std::vector<std::unique_ptr<RewardAdsCenter>> RewardAdsCenter_Ins;
-  std::vector<std::unique_ptr<InterstitialAdsCenter>> interstitialAdsCenter_Ins;
-  std::vector<std::unique_ptr<BannerAdsCenter>> BannerAdsCenter_Ins;
+  std::vector<std::unique_ptr<RewardedWaterfall>> RewardedWaterfalls;
+  std::vector<std::unique_ptr<InterstitialWaterfall>> InterstitialWaterfalls;
+  std::vector<std::unique_ptr<BannerWaterfall>> BannerWaterfalls;
   // The placements in force: the game manager's Android list (owned by the asset).
-  const std::vector<AdsInfo>* CurrendAdsInfo = nullptr;
+  const std::vector<AdPlacement>* Placements = nullptr;
   // The remote table the last Play consulted.
-  std::shared_ptr<const AdProbabilityRows> advertisementData;
+  std::shared_ptr<const AdProbabilityRows> LastProbabilities;
   // The source kinds of this build's networks, by name.
   AdSourceRegistry Sources;
 
  private:
-  friend class ContextManager<AdsController>;
-  AdsController();
-  const AdsInfo* FindInfo(const std::string& name) const;
+  friend class ContextManager<AdController>;
+  AdController();
+  const AdPlacement* FindPlacement(const std::string& name) const;
 };

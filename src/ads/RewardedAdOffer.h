@@ -6,16 +6,16 @@
 
 #include "core/ContextManager.h"
 
-class AdsCenter : public ContextManager<AdsCenter> {
+class RewardedAdOffer : public ContextManager<RewardedAdOffer> {
  public:
-  void PlayReward(std::function<void()> action);
+  void Show(std::function<void()> action);
   bool IsLoaded();
-  void RewardCallBack();
+  void PayReward();
   // The screen that asked no longer waits for its reward (it went on without it).
-  void CancelReward() { RewardEvemt = nullptr; }
+  void CancelReward() { reward_ = nullptr; }
 
  private:
-  friend class ContextManager<AdsCenter>;
-  AdsCenter() = default;
-  std::function<void()> RewardEvemt;
+  friend class ContextManager<RewardedAdOffer>;
+  RewardedAdOffer() = default;
+  std::function<void()> reward_;
 };

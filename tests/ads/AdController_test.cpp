@@ -1,11 +1,11 @@
 // The controller's dispatch by placement and the probability draw, and the façade.
-#include "ads/AdsController.h"
+#include "ads/AdController.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "ads/AdsCenter.h"
+#include "ads/RewardedAdOffer.h"
 #include "ads_fixture.h"
 #include "core/GameManager.h"
 #include "platform/random.h"
@@ -18,12 +18,12 @@ class AdsControllerTest : public AdsFixture {
   void SetUp() override {
     AdsFixture::SetUp();
     GameManager& manager = GameManager::Instance();
-    ASSERT_NE(manager.AdsData, nullptr);
+    ASSERT_NE(manager.Placements, nullptr);
     ASSERT_NE(manager.AdProbabilities, nullptr);
-    manager.AdsData->AndroidMediation = {
-        Placement("banner", AdsType::banner, {Source("admob", "a", 0), Source("max", "b1", 1)}),
-        Placement("interstitial", AdsType::interstitial, {Source("csj", "c", 0)}),
-        Placement("reward", AdsType::rewarded, {Source("csj", "c", 0), Source("max", "r1", 1)}),
+    manager.Placements->AndroidPlacements = {
+        Placement("banner", AdType::Banner, {Source("admob", "a", 0), Source("max", "b1", 1)}),
+        Placement("interstitial", AdType::Interstitial, {Source("csj", "c", 0)}),
+        Placement("reward", AdType::Rewarded, {Source("csj", "c", 0), Source("max", "r1", 1)}),
     };
     log_.Clear();
   }
@@ -34,9 +34,9 @@ class AdsControllerTest : public AdsFixture {
     GameManager::Instance().AdProbabilities->Publish(std::move(table));
   }
 
-  AdsController& Controller() {
-    AdsController& controller = AdsController::Instance();
-    if (controller.CurrendAdsInfo == nullptr) controller.Init();
+  AdController& Controller() {
+    AdController& controller = AdController::Instance();
+    if (controller.Placements == nullptr) controller.Init();
     return controller;
   }
 
@@ -51,15 +51,15 @@ class AdsControllerTest : public AdsFixture {
 
 TEST_F(AdsControllerTest, TheStoredTablesLoadWithTheGameManager) {
   // The worktree's own content: three placements, the probability table of the asset.
-  std::vector<AdsInfo> stored;
+  std::vector<AdPlacement> stored;
   ASSERT_TRUE(
-      ReadAdsTable(*runtime_->GetResources().LoadText("AdvertisementData_Mediation_Android"),
-                   "android", stored));
+      ReadPlacementTable(*runtime_->GetResources().LoadText("AdvertisementData_Mediation_Android"),
+                         "android", stored));
   ASSERT_EQ(stored.size(), 3u);
   EXPECT_EQ(stored[0].Name, "banner");
-  EXPECT_EQ(stored[1].AdsType, AdsType::interstitial);
-  EXPECT_EQ(stored[2].AdsType, AdsType::rewarded);
-  for (const AdsInfo& info : stored) EXPECT_EQ(info.AdsIDJsons.back().ad_source, "max");
+  EXPECT_EQ(stored[1].Type, AdType::Interstitial);
+  EXPECT_EQ(stored[2].Type, AdType::Rewarded);
+  for (const AdPlacement& info : stored) EXPECT_EQ(info.Sources.back().ad_source, "max");
   auto table = GameManager::Instance().AdProbabilities->Current();
   ASSERT_EQ(table->Rows.size(), 3u);
   EXPECT_EQ(table->Rows[1].Placement, "interstitial");
@@ -67,11 +67,11 @@ TEST_F(AdsControllerTest, TheStoredTablesLoadWithTheGameManager) {
 }
 
 TEST_F(AdsControllerTest, BuildsOneWaterfallPerPlacementAndRequestsNothing) {
-  AdsController& controller = Controller();
-  EXPECT_EQ(controller.BannerAdsCenter_Ins.size(), 1u);
-  EXPECT_EQ(controller.interstitialAdsCenter_Ins.size(), 1u);
-  ASSERT_EQ(controller.RewardAdsCenter_Ins.size(), 1u);
-  EXPECT_EQ(controller.RewardAdsCenter_Ins[0]->CurrendLoadRewardObjcte, nullptr);
+  AdController& controller = Controller();
+  EXPECT_EQ(controller.BannerWaterfalls.size(), 1u);
+  EXPECT_EQ(controller.InterstitialWaterfalls.size(), 1u);
+  ASSERT_EQ(controller.RewardedWaterfalls.size(), 1u);
+  EXPECT_EQ(controller.RewardedWaterfalls[0]->Asking, nullptr);
   EXPECT_EQ(service_->RewardedEvents().Loaded.Count(), 0u);
 }
 
@@ -123,17 +123,17 @@ TEST_F(AdsControllerTest, ProbabilityEdges) {
 TEST_F(AdsControllerTest, PlayTakesTheTableOnceAndKeepsIt) {
   Table({{"reward", 1.0f, 1.0f}});
   Controller().Play("reward");
-  auto seen = Controller().advertisementData;
+  auto seen = Controller().LastProbabilities;
   ASSERT_NE(seen, nullptr);
   Table({});
   EXPECT_EQ(seen->Rows.size(), 1u) << "a later publish does not touch a held table";
   Controller().Play("reward");
-  EXPECT_TRUE(Controller().advertisementData->Rows.empty());
+  EXPECT_TRUE(Controller().LastProbabilities->Rows.empty());
 }
 
 TEST_F(AdsControllerTest, LogLinesOfTheControllerOperations) {
-  AdsController& controller = Controller();
-  controller.LoadAds("banner");
+  AdController& controller = Controller();
+  controller.Load("banner");
   std::vector<std::string> texts;
   for (const auto& line : log_.Lines()) texts.push_back(line.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"LoadAds:banner", "Banner不需要加载"}));
@@ -147,8 +147,8 @@ TEST_F(AdsControllerTest, LogLinesOfTheControllerOperations) {
 
   log_.Clear();
   controller.Play("nothing");
-  controller.StraightPlay("nothing");
-  controller.LoadAds("nothing");
+  controller.PlayWithoutDraw("nothing");
+  controller.Load("nothing");
   texts.clear();
   for (const auto& line : log_.Lines()) texts.push_back(line.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"PlayAds:nothing", "StraightPlayAds:nothing",
@@ -158,7 +158,7 @@ TEST_F(AdsControllerTest, LogLinesOfTheControllerOperations) {
 TEST_F(AdsControllerTest, TheBannerShowsOnceAndASecondPlayOnlyLogs) {
   InitService();
   platform::SceneObject& frame = runtime_->GetScene().Create("BannerImage");
-  Controller().BannerImage = &frame;
+  Controller().BannerFrame = &frame;
   Table({{"banner", 1.0f, 1.0f}});
   Controller().Play("banner");
   EXPECT_FALSE(frame.ActiveSelf());
@@ -168,31 +168,31 @@ TEST_F(AdsControllerTest, TheBannerShowsOnceAndASecondPlayOnlyLogs) {
 }
 
 TEST_F(AdsControllerTest, TwoPlacementsOfOneNameTheFirstServes) {
-  GameManager::Instance().AdsData->AndroidMediation = {
-      Placement("reward", AdsType::rewarded, {Source("max", "first", 0)}),
-      Placement("reward", AdsType::rewarded, {Source("max", "second", 0)}),
+  GameManager::Instance().Placements->AndroidPlacements = {
+      Placement("reward", AdType::Rewarded, {Source("max", "first", 0)}),
+      Placement("reward", AdType::Rewarded, {Source("max", "second", 0)}),
   };
-  AdsController& controller = Controller();
-  ASSERT_EQ(controller.RewardAdsCenter_Ins.size(), 2u);
+  AdController& controller = Controller();
+  ASSERT_EQ(controller.RewardedWaterfalls.size(), 2u);
   InitService();
-  controller.LoadAds("reward");
-  EXPECT_NE(controller.RewardAdsCenter_Ins[0]->CurrendLoadRewardObjcte, nullptr);
-  EXPECT_EQ(controller.RewardAdsCenter_Ins[1]->CurrendLoadRewardObjcte, nullptr);
+  controller.Load("reward");
+  EXPECT_NE(controller.RewardedWaterfalls[0]->Asking, nullptr);
+  EXPECT_EQ(controller.RewardedWaterfalls[1]->Asking, nullptr);
   Wait(1.0);
   EXPECT_TRUE(controller.IsLoaded("reward"));
 }
 
-// The action of the last PlayReward is the one that runs.
+// The action of the last Show is the one that runs.
 TEST_F(AdsControllerTest, OnlyTheLatestRewardActionRuns) {
   InitService();
   std::vector<char> ran;
-  AdsCenter::Instance().PlayReward([&] { ran.push_back('a'); });
-  EXPECT_FALSE(AdsCenter::Instance().IsLoaded());
+  RewardedAdOffer::Instance().Show([&] { ran.push_back('a'); });
+  EXPECT_FALSE(RewardedAdOffer::Instance().IsLoaded());
   EXPECT_EQ(service_->RewardedEvents().Loaded.Count(), 0u) << "no preload from the façade";
-  Controller().LoadAds("reward");
+  Controller().Load("reward");
   Wait(1.0);
-  ASSERT_TRUE(AdsCenter::Instance().IsLoaded());
-  AdsCenter::Instance().PlayReward([&] { ran.push_back('b'); });
+  ASSERT_TRUE(RewardedAdOffer::Instance().IsLoaded());
+  RewardedAdOffer::Instance().Show([&] { ran.push_back('b'); });
   EXPECT_TRUE(log_.Contains("StraightPlayAds:reward"));
   EXPECT_TRUE(service_->Showing());
   Wait(10.0);
@@ -202,24 +202,24 @@ TEST_F(AdsControllerTest, OnlyTheLatestRewardActionRuns) {
 // One full-screen ad at a time: an interstitial asked for while the rewarded ad is on the screen
 // is not shown over it, and stays loaded for a later play.
 TEST_F(AdsControllerTest, NoInterstitialIsAskedForOverAShownRewardedAd) {
-  GameManager::Instance().AdsData->AndroidMediation[1] =
-      Placement("interstitial", AdsType::interstitial, {Source("max", "i1", 0)});
+  GameManager::Instance().Placements->AndroidPlacements[1] =
+      Placement("interstitial", AdType::Interstitial, {Source("max", "i1", 0)});
   InitService();
-  Controller().LoadAds("reward");
-  Controller().LoadAds("interstitial");
+  Controller().Load("reward");
+  Controller().Load("interstitial");
   Wait(1.0);
-  InterstitialAdsCenter& interstitial = *Controller().interstitialAdsCenter_Ins[0];
-  ASSERT_NE(interstitial.LoadCompleteInterstitialObjcte, nullptr);
-  AdsCenter::Instance().PlayReward([] {});
+  InterstitialWaterfall& interstitial = *Controller().InterstitialWaterfalls[0];
+  ASSERT_NE(interstitial.Filled, nullptr);
+  RewardedAdOffer::Instance().Show([] {});
   ASSERT_TRUE(service_->Showing());
   ASSERT_EQ(service_->ShowingAdUnit(), "r1");
 
-  Controller().StraightPlay("interstitial");
+  Controller().PlayWithoutDraw("interstitial");
   EXPECT_EQ(service_->ShowingAdUnit(), "r1");
   Wait(10.0);
   EXPECT_FALSE(service_->Showing());
-  EXPECT_NE(interstitial.LoadCompleteInterstitialObjcte, nullptr) << "spent under the other ad";
-  Controller().StraightPlay("interstitial");
+  EXPECT_NE(interstitial.Filled, nullptr) << "spent under the other ad";
+  Controller().PlayWithoutDraw("interstitial");
   EXPECT_EQ(service_->ShowingAdUnit(), "i1");
 }
 

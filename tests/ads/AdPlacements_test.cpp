@@ -1,4 +1,4 @@
-#include "ads/AdsData.h"
+#include "ads/AdPlacements.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -19,9 +19,9 @@ std::string Line(const std::string& name, const std::string& type, const std::st
 const std::string kHeader = "Name\tAdsType\tDscribe\tAdsIDJsons\n";
 const std::string kOneMax = R"([{"ad_source":"max","ad_id":"u1","ad_order":0}])";
 
-std::vector<int> Orders(const AdsInfo& info) {
+std::vector<int> Orders(const AdPlacement& info) {
   std::vector<int> orders;
-  for (const AdsIDJson& entry : info.AdsIDJsons) orders.push_back(entry.ad_order);
+  for (const AdSourceEntry& entry : info.Sources) orders.push_back(entry.ad_order);
   return orders;
 }
 
@@ -30,39 +30,40 @@ TEST(AdsTableTest, ReadsEveryLineThatEndsWithALineFeed) {
                            Line("reward", "rewarded",
                                 R"([{"ad_id":"r1","ad_order":0,"ad_source":"csj"},)"
                                 R"({"ad_source":"max","ad_id":"r2","ad_order":1}])");
-  std::vector<AdsInfo> list;
-  ASSERT_TRUE(ReadAdsTable(text, "table", list));
+  std::vector<AdPlacement> list;
+  ASSERT_TRUE(ReadPlacementTable(text, "table", list));
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].Name, "banner");
-  EXPECT_EQ(list[0].AdsType, AdsType::banner);
-  EXPECT_EQ(list[0].Dscribe, "description");
-  ASSERT_EQ(list[0].AdsIDJsons.size(), 1u);
-  EXPECT_EQ(list[0].AdsIDJsons[0].ad_source, "max");
-  EXPECT_EQ(list[0].AdsIDJsons[0].ad_id, "u1");
-  EXPECT_EQ(list[1].AdsType, AdsType::rewarded);
-  ASSERT_EQ(list[1].AdsIDJsons.size(), 2u);
-  EXPECT_EQ(list[1].AdsIDJsons[0].ad_source, "csj");
-  EXPECT_EQ(list[1].AdsIDJsons[1].ad_id, "r2");
+  EXPECT_EQ(list[0].Type, AdType::Banner);
+  EXPECT_EQ(list[0].Description, "description");
+  ASSERT_EQ(list[0].Sources.size(), 1u);
+  EXPECT_EQ(list[0].Sources[0].ad_source, "max");
+  EXPECT_EQ(list[0].Sources[0].ad_id, "u1");
+  EXPECT_EQ(list[1].Type, AdType::Rewarded);
+  ASSERT_EQ(list[1].Sources.size(), 2u);
+  EXPECT_EQ(list[1].Sources[0].ad_source, "csj");
+  EXPECT_EQ(list[1].Sources[1].ad_id, "r2");
 
   // Without the final line feed the last line is not a placement.
   std::string cut = text.substr(0, text.size() - 1);
-  ASSERT_TRUE(ReadAdsTable(cut, "table", list));
+  ASSERT_TRUE(ReadPlacementTable(cut, "table", list));
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].Name, "banner");
 
   // Reading again replaces the list rather than adding to it.
-  ASSERT_TRUE(ReadAdsTable(text, "table", list));
-  ASSERT_TRUE(ReadAdsTable(text, "table", list));
+  ASSERT_TRUE(ReadPlacementTable(text, "table", list));
+  ASSERT_TRUE(ReadPlacementTable(text, "table", list));
   EXPECT_EQ(list.size(), 2u);
 }
 
 TEST(AdsTableTest, NamesAndExtraCellsAreTakenAsWritten) {
-  std::vector<AdsInfo> list;
-  ASSERT_TRUE(ReadAdsTable(kHeader + " banner \tinterstitial\t\t[]\textra\tcells\n", "t", list));
+  std::vector<AdPlacement> list;
+  ASSERT_TRUE(
+      ReadPlacementTable(kHeader + " banner \tinterstitial\t\t[]\textra\tcells\n", "t", list));
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].Name, " banner ");
-  EXPECT_EQ(list[0].AdsType, AdsType::interstitial);
-  EXPECT_TRUE(list[0].AdsIDJsons.empty()) << "an empty array is a placement without sources";
+  EXPECT_EQ(list[0].Type, AdType::Interstitial);
+  EXPECT_TRUE(list[0].Sources.empty()) << "an empty array is a placement without sources";
 }
 
 TEST(AdsTableTest, SortsSourcesByOrderKeepingGaps) {
@@ -79,11 +80,11 @@ TEST(AdsTableTest, SortsSourcesByOrderKeepingGaps) {
                  R"(","ad_id":"x","ad_order":)" + std::to_string(c.given[i]) + "}";
     }
     sources += "]";
-    std::vector<AdsInfo> list;
-    ASSERT_TRUE(ReadAdsTable(kHeader + Line("p", "rewarded", sources), "t", list)) << sources;
+    std::vector<AdPlacement> list;
+    ASSERT_TRUE(ReadPlacementTable(kHeader + Line("p", "rewarded", sources), "t", list)) << sources;
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(Orders(list[0]), c.expected) << sources;
-    for (const AdsIDJson& e : list[0].AdsIDJsons)
+    for (const AdSourceEntry& e : list[0].Sources)
       EXPECT_EQ(e.ad_source, "s" + std::to_string(e.ad_order)) << "entries travel whole";
   }
 }
@@ -116,10 +117,10 @@ TEST(AdsTableTest, ABrokenLineEndsTheTableAtThatLine) {
   };
   for (const Case& c : cases) {
     platform::log::Capture log;
-    std::vector<AdsInfo> list;
+    std::vector<AdPlacement> list;
     const std::string text =
         kHeader + Line("first", "banner", kOneMax) + c.line + Line("after", "banner", kOneMax);
-    EXPECT_FALSE(ReadAdsTable(text, "Android_table", list)) << c.line;
+    EXPECT_FALSE(ReadPlacementTable(text, "Android_table", list)) << c.line;
     ASSERT_EQ(list.size(), 1u) << c.line;
     EXPECT_EQ(list[0].Name, "first");
     const auto lines = log.Lines();
@@ -154,12 +155,12 @@ TEST_F(AdsDataAssetTest, ReadsBothTablesIosFirst) {
   Write("I.tsv", kHeader + Line("ios", "banner", kOneMax));
   Write("A.tsv", kHeader + Line("a1", "banner", kOneMax) + Line("a2", "rewarded", kOneMax));
   platform::Resources resources(dir_);
-  const AdsData* data = resources.LoadAsset<AdsData>("AdsData");
+  const AdPlacements* data = resources.LoadAsset<AdPlacements>("AdsData");
   ASSERT_NE(data, nullptr);
-  ASSERT_EQ(data->IosMediation.size(), 1u);
-  EXPECT_EQ(data->IosMediation[0].Name, "ios");
-  ASSERT_EQ(data->AndroidMediation.size(), 2u);
-  EXPECT_EQ(data->AndroidMediation[1].Name, "a2");
+  ASSERT_EQ(data->IosPlacements.size(), 1u);
+  EXPECT_EQ(data->IosPlacements[0].Name, "ios");
+  ASSERT_EQ(data->AndroidPlacements.size(), 2u);
+  EXPECT_EQ(data->AndroidPlacements[1].Name, "a2");
 }
 
 TEST_F(AdsDataAssetTest, ABrokenOrMissingIosTableLeavesAndroidUnread) {
@@ -167,18 +168,18 @@ TEST_F(AdsDataAssetTest, ABrokenOrMissingIosTableLeavesAndroidUnread) {
   {
     platform::log::Capture log;
     platform::Resources resources(dir_);
-    const AdsData* data = resources.LoadAsset<AdsData>("AdsData");
+    const AdPlacements* data = resources.LoadAsset<AdPlacements>("AdsData");
     ASSERT_NE(data, nullptr);
-    EXPECT_TRUE(data->AndroidMediation.empty());
+    EXPECT_TRUE(data->AndroidPlacements.empty());
     EXPECT_TRUE(log.Contains("I: the ad placement table is missing"));
   }
   Write("I.tsv", kHeader + Line("ok", "banner", kOneMax) + Line("bad", "video", kOneMax));
   platform::log::Capture log;
   platform::Resources resources(dir_);
-  const AdsData* data = resources.LoadAsset<AdsData>("AdsData");
+  const AdPlacements* data = resources.LoadAsset<AdPlacements>("AdsData");
   ASSERT_NE(data, nullptr);
-  EXPECT_EQ(data->IosMediation.size(), 1u);
-  EXPECT_TRUE(data->AndroidMediation.empty());
+  EXPECT_EQ(data->IosPlacements.size(), 1u);
+  EXPECT_TRUE(data->AndroidPlacements.empty());
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_EQ(log.Lines()[0].text.rfind("I line 3: unknown ad type \"video\"", 0), 0u);
 }
@@ -187,7 +188,7 @@ TEST_F(AdsDataAssetTest, AnAssetWithoutTheTableNamesFailsNamingTheKey) {
   Write("AdsData.asset.json", R"({"ios": "I"})");
   platform::Resources resources(dir_);
   try {
-    resources.LoadAsset<AdsData>("AdsData");
+    resources.LoadAsset<AdPlacements>("AdsData");
     FAIL() << "expected a content error";
   } catch (const platform::ContentError& e) {
     EXPECT_NE(std::string(e.what()).find("android"), std::string::npos) << e.what();

@@ -8,45 +8,46 @@
 
 #include "platform/resources.h"
 
-enum class AdsType : int32_t { banner = 0, interstitial = 1, rewarded = 2 };
+enum class AdType : int32_t { Banner = 0, Interstitial = 1, Rewarded = 2 };
 
 // One ad source of a placement.
-struct AdsIDJson {
+struct AdSourceEntry {
   std::string ad_source;  // "max", "admob", "audiencenetwork", "csj"
   std::string ad_id;      // the ad-unit identifier at that source
   int32_t ad_order = 0;   // smallest first
 };
 
 // The source cell of a table line, read as {"InfoList": <cell>}.
-struct AdsIDJsons {
-  std::vector<AdsIDJson> InfoList;
+struct AdSourceList {
+  std::vector<AdSourceEntry> Entries;
 };
 
 // One placement.
-struct AdsInfo {
+struct AdPlacement {
   std::string Name;
-  ::AdsType AdsType = ::AdsType::banner;
-  std::string Dscribe;
-  std::vector<AdsIDJson> AdsIDJsons;  // ascending ad_order
+  AdType Type = AdType::Banner;
+  std::string Description;
+  std::vector<AdSourceEntry> Sources;  // ascending ad_order
 };
 
 // Reads one text table into `target` (cleared first): a header line, then one placement per line,
 // each ending with a line feed. A line that cannot be read ends the table there with an error
 // naming `table` and the line; the placements before it stay. Returns whether the whole table was
 // read.
-bool ReadAdsTable(const std::string& text, const std::string& table, std::vector<AdsInfo>& target);
+bool ReadPlacementTable(const std::string& text, const std::string& table,
+                        std::vector<AdPlacement>& target);
 
-struct AdsData {
-  std::vector<AdsInfo> IosMediation;
-  std::vector<AdsInfo> AndroidMediation;  // the list the game uses
+struct AdPlacements {
+  std::vector<AdPlacement> IosPlacements;
+  std::vector<AdPlacement> AndroidPlacements;  // the list the game uses
   std::string IosTable = "AdvertisementData_Mediation_IOS";
   std::string AndroidTable = "AdvertisementData_Mediation_Android";
 
   // Rebuild the lists from their text resources; false when the table is missing or broken.
-  bool GetIOSMediationInfo(platform::Resources& resources);
-  bool GetAndroidMediationInfo(platform::Resources& resources);
+  bool ReadIosTable(platform::Resources& resources);
+  bool ReadAndroidTable(platform::Resources& resources);
 
   // The asset: {"android": text resource, "ios": text resource}. Reads the iOS table, then (if it
   // was whole) the Android table.
-  static AdsData Read(const platform::JsonReader& reader, const nlohmann::json& json);
+  static AdPlacements Read(const platform::JsonReader& reader, const nlohmann::json& json);
 };

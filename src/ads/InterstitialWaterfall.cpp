@@ -1,4 +1,4 @@
-#include "ads/InterstitialAdsCenter.h"
+#include "ads/InterstitialWaterfall.h"
 
 namespace {
 constexpr WaterfallLines kLines = {
@@ -7,8 +7,8 @@ constexpr WaterfallLines kLines = {
 };
 }  // namespace
 
-InterstitialAdsCenter::InterstitialAdsCenter() : AdWaterfall(kLines) {}
+InterstitialWaterfall::InterstitialWaterfall() : AdWaterfall(kLines) {}
 
-void InterstitialAdsCenter::InitSource(InterstitialAdsObjcte& source, const AdsIDJson& entry) {
+void InterstitialWaterfall::SetUpSource(InterstitialAdSource& source, const AdSourceEntry& entry) {
   source.Init(entry.ad_id, entry.ad_order, FillEvent, RestartRequestEvent);
 }

@@ -1,4 +1,4 @@
-#include "ads/AdsData.h"
+#include "ads/AdPlacements.h"
 
 #include <algorithm>
 #include <limits>
@@ -24,20 +24,20 @@ std::vector<std::string> Split(const std::string& text, char at) {
   }
 }
 
-bool TypeNamed(const std::string& name, AdsType& type) {
+bool TypeNamed(const std::string& name, AdType& type) {
   if (name == "banner")
-    type = AdsType::banner;
+    type = AdType::Banner;
   else if (name == "interstitial")
-    type = AdsType::interstitial;
+    type = AdType::Interstitial;
   else if (name == "rewarded")
-    type = AdsType::rewarded;
+    type = AdType::Rewarded;
   else
     return false;
   return true;
 }
 
 // Reads the source cell; on failure returns false with `what` saying why.
-bool ReadSources(const std::string& cell, AdsIDJsons& out, std::string& what) {
+bool ReadSources(const std::string& cell, AdSourceList& out, std::string& what) {
   nlohmann::json doc;
   if (std::optional<std::string> problem =
           platform::ParseJson("{\"InfoList\":" + cell + "}", &doc)) {
@@ -78,15 +78,16 @@ bool ReadSources(const std::string& cell, AdsIDJsons& out, std::string& what) {
       what = where + "\"ad_order\" must be a 32-bit integer";
       return false;
     }
-    out.InfoList.push_back({source.get<std::string>(), id.get<std::string>(),
-                            static_cast<int32_t>(order.get<int64_t>())});
+    out.Entries.push_back({source.get<std::string>(), id.get<std::string>(),
+                           static_cast<int32_t>(order.get<int64_t>())});
   }
   return true;
 }
 
 }  // namespace
 
-bool ReadAdsTable(const std::string& text, const std::string& table, std::vector<AdsInfo>& target) {
+bool ReadPlacementTable(const std::string& text, const std::string& table,
+                        std::vector<AdPlacement>& target) {
   target.clear();
   std::vector<std::vector<std::string>> lines;
   for (const std::string& line : Split(text, '\n')) lines.push_back(Split(line, '\t'));
@@ -102,19 +103,19 @@ bool ReadAdsTable(const std::string& text, const std::string& table, std::vector
       return fail("expected 4 tab-separated cells (name, type, description, sources), found " +
                   std::to_string(cells.size()));
     }
-    AdsInfo info;
+    AdPlacement info;
     info.Name = cells[0];
-    if (!TypeNamed(cells[1], info.AdsType)) {
+    if (!TypeNamed(cells[1], info.Type)) {
       return fail("unknown ad type \"" + cells[1] +
                   "\" (expected \"banner\", \"interstitial\" or \"rewarded\")");
     }
-    info.Dscribe = cells[2];
-    AdsIDJsons read;
+    info.Description = cells[2];
+    AdSourceList read;
     std::string what;
     if (!ReadSources(cells[3], read, what)) return fail(what);
     // The waterfall order must be distinct and not negative.
     std::set<int32_t> seen;
-    for (const AdsIDJson& entry : read.InfoList) {
+    for (const AdSourceEntry& entry : read.Entries) {
       if (entry.ad_order < 0)
         return fail("source \"" + entry.ad_source + "\" has the negative ad_order " +
                     std::to_string(entry.ad_order));
@@ -123,9 +124,9 @@ bool ReadAdsTable(const std::string& text, const std::string& table, std::vector
     }
     // With distinct orders, ascending order is the whole of the waterfall order.
     std::stable_sort(
-        read.InfoList.begin(), read.InfoList.end(),
-        [](const AdsIDJson& a, const AdsIDJson& b) { return a.ad_order < b.ad_order; });
-    for (const AdsIDJson& entry : read.InfoList) info.AdsIDJsons.push_back(entry);
+        read.Entries.begin(), read.Entries.end(),
+        [](const AdSourceEntry& a, const AdSourceEntry& b) { return a.ad_order < b.ad_order; });
+    for (const AdSourceEntry& entry : read.Entries) info.Sources.push_back(entry);
     target.push_back(std::move(info));
   }
   return true;
@@ -133,29 +134,29 @@ bool ReadAdsTable(const std::string& text, const std::string& table, std::vector
 
 namespace {
 bool ReadTable(platform::Resources& resources, const std::string& path,
-               std::vector<AdsInfo>& target) {
+               std::vector<AdPlacement>& target) {
   target.clear();
   const std::string* text = resources.LoadText(path);
   if (!text) {
     platform::log::Error(path + ": the ad placement table is missing");
     return false;
   }
-  return ReadAdsTable(*text, path, target);
+  return ReadPlacementTable(*text, path, target);
 }
 }  // namespace
 
-bool AdsData::GetIOSMediationInfo(platform::Resources& resources) {
-  return ReadTable(resources, IosTable, IosMediation);
+bool AdPlacements::ReadIosTable(platform::Resources& resources) {
+  return ReadTable(resources, IosTable, IosPlacements);
 }
 
-bool AdsData::GetAndroidMediationInfo(platform::Resources& resources) {
-  return ReadTable(resources, AndroidTable, AndroidMediation);
+bool AdPlacements::ReadAndroidTable(platform::Resources& resources) {
+  return ReadTable(resources, AndroidTable, AndroidPlacements);
 }
 
-AdsData AdsData::Read(const platform::JsonReader& reader, const nlohmann::json& json) {
-  AdsData data;
+AdPlacements AdPlacements::Read(const platform::JsonReader& reader, const nlohmann::json& json) {
+  AdPlacements data;
   data.AndroidTable = reader.String(json, "android");
   data.IosTable = reader.String(json, "ios");
-  if (data.GetIOSMediationInfo(reader.Res())) data.GetAndroidMediationInfo(reader.Res());
+  if (data.ReadIosTable(reader.Res())) data.ReadAndroidTable(reader.Res());
   return data;
 }

@@ -1,0 +1,19 @@
+#include "ads/RewardedAdOffer.h"
+
+#include "ads/AdController.h"
+
+void RewardedAdOffer::Show(std::function<void()> action) {
+  reward_ = std::move(action);
+  if (IsLoaded()) AdController::Instance().PlayWithoutDraw("reward");
+}
+
+bool RewardedAdOffer::IsLoaded() {
+  return AdController::Instance().IsLoaded("reward");
+}
+
+void RewardedAdOffer::PayReward() {
+  // Taken before it runs: a reward is paid once, and the action may ask for another ad.
+  std::function<void()> action = std::move(reward_);
+  reward_ = nullptr;
+  if (action) action();
+}
