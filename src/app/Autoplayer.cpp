@@ -5,8 +5,8 @@
 #include "platform/simulated_mediation.h"
 #include "screens/EndUI.h"
 #include "screens/GamUI.h"
-#include "ui/GlobalCanvas.h"
-#include "ui/StartUI.h"
+#include "ui/StartScreen.h"
+#include "ui/UiManager.h"
 
 namespace runway {
 
@@ -111,13 +111,13 @@ void Autoplayer::AfterFrame() {
   }
   // Paused by a person (or held otherwise): a tap now would be lost, and resuming is theirs.
   if (runtime_.GetEngine().Held()) return;
-  if (!GlobalCanvas::Instance().GetUILayer(UILayer::Middle)) return;  // still starting up
+  if (!UiManager::Instance().Layer(UiLayer::Middle)) return;  // still starting up
   const double now = runtime_.GetEngine().Time();
-  auto& canvas = GlobalCanvas::Instance();
+  auto& canvas = UiManager::Instance();
 
   // The start screen: one tap on the play button once it takes taps.
-  if (auto* start = start_screen_ && canvas.UISceneObjects.count("StartUI")
-                        ? dynamic_cast<StartUI*>(canvas.UISceneObjects["StartUI"])
+  if (auto* start = start_screen_ && canvas.Panels.count("StartUI")
+                        ? dynamic_cast<StartScreen*>(canvas.Panels["StartUI"])
                         : nullptr;
       start && start->PlayButton && Reachable(&start->PlayButton->Object())) {
     if (in_match_) {
@@ -137,9 +137,8 @@ void Autoplayer::AfterFrame() {
   }
   if (!in_match_) return;
 
-  auto* panel = canvas.UISceneObjects.count("GamUI")
-                    ? dynamic_cast<GamUI*>(canvas.UISceneObjects["GamUI"])
-                    : nullptr;
+  auto* panel =
+      canvas.Panels.count("GamUI") ? dynamic_cast<GamUI*>(canvas.Panels["GamUI"]) : nullptr;
   // An offer: a pick after a person's moment of thought.
   if (panel && offer_ > 0) {
     if (offer_ != offers_seen_) {
@@ -165,8 +164,8 @@ void Autoplayer::AfterFrame() {
   }
 
   // The result screen.
-  auto* end = result_screen_ && canvas.UISceneObjects.count("EndUI")
-                  ? dynamic_cast<EndUI*>(canvas.UISceneObjects["EndUI"])
+  auto* end = result_screen_ && canvas.Panels.count("EndUI")
+                  ? dynamic_cast<EndUI*>(canvas.Panels["EndUI"])
                   : nullptr;
   if (end && end->BackBut && Reachable(&end->BackBut->Object())) {
     if (result_tapped_ < 0.0) {
@@ -180,7 +179,7 @@ void Autoplayer::AfterFrame() {
 }
 
 void Autoplayer::ChooseItem() {
-  auto* panel = dynamic_cast<GamUI*>(GlobalCanvas::Instance().UISceneObjects["GamUI"]);
+  auto* panel = dynamic_cast<GamUI*>(UiManager::Instance().Panels["GamUI"]);
   platform::Toggle* buttons[4] = {panel->but1, panel->but2, panel->but3, panel->but4};
   int choice = -1;
   switch (policy_.pick) {

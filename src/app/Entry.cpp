@@ -1,12 +1,12 @@
 #include "app/Entry.h"
 
 #include "core/GameManager.h"
-#include "ui/GlobalCanvas.h"
+#include "ui/UiManager.h"
 
 void Entry::Init() {
   GameManager::Instance().Init();
 }
 
 void Entry::Show() {
-  GlobalCanvas::Instance().OpenUI("BootScreenUI", UILayer::Middle);
+  UiManager::Instance().OpenPanel("BootScreenUI", UiLayer::Middle);
 }

@@ -19,9 +19,9 @@
 #include "services/AnalyticsStartup.h"
 #include "services/RemoteConfigManager.h"
 #include "services/SoundRegistry.h"
-#include "ui/BootScreenUI.h"
-#include "ui/GlobalCanvas.h"
-#include "ui/StartUI.h"
+#include "ui/BootScreen.h"
+#include "ui/StartScreen.h"
+#include "ui/UiManager.h"
 
 namespace runway {
 
@@ -53,8 +53,8 @@ void MakeManagers() {
 }
 
 void RegisterGameComponents(platform::ComponentRegistry& registry) {
-  registry.Register("BootScreenUI", Plain<BootScreenUI>);
-  registry.Register("StartUI", Plain<StartUI>);
+  registry.Register("BootScreenUI", Plain<BootScreen>);
+  registry.Register("StartUI", Plain<StartScreen>);
   registry.Register("GamUI", Plain<GamUI>);
   registry.Register("CoinCollect", Plain<CoinCollect>);
   registry.Register("EndUI", Plain<EndUI>);
@@ -82,8 +82,8 @@ void LinkLayers() {
   };
   steps.analytics = [] { AnalyticsStartup::Start(); };
   steps.ads = [] { AdController::Instance().Init(); };
-  steps.ui = [] { GlobalCanvas::Instance().Init(); };
-  steps.banner_parent = [] { return GlobalCanvas::Instance().GetUILayer(UILayer::Top); };
+  steps.ui = [] { UiManager::Instance().Init(); };
+  steps.banner_parent = [] { return UiManager::Instance().Layer(UiLayer::Top); };
   steps.banner_made = [](platform::SceneObject& frame) {
     AdController::Instance().BannerFrame = &frame;
   };
@@ -91,7 +91,7 @@ void LinkLayers() {
   steps.match = [] { ZelSceneManager::Instance().Init(); };
   GameManager::SetStartupSteps(std::move(steps));
 
-  StartUI::PrepareMatch = [] { ZelSceneManager::Instance().OnStart(); };
+  StartScreen::PrepareMatch = [] { ZelSceneManager::Instance().OnStart(); };
   PersonScript::MatchSides = [] {
     const ZelSceneManager& match = ZelSceneManager::Instance();
     return PersonScript::Sides{match.Player, match.AI};

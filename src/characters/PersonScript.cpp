@@ -7,7 +7,7 @@
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "services/SoundRegistry.h"
-#include "ui/GlobalCanvas.h"
+#include "ui/UiManager.h"
 
 void PersonScript::Init() {
   modelController = Object().GetComponent<ModelController>();
@@ -95,7 +95,7 @@ void PersonScript::OnDance() {
 }
 
 void PersonScript::OpenEndUI() {
-  if (UIBase* panel = GlobalCanvas::Instance().FindUI<UIBase>("EndUI", UILayer::Middle))
+  if (Panel* panel = UiManager::Instance().FindPanel<Panel>("EndUI", UiLayer::Middle))
     panel->Open();
 }
 

@@ -8,7 +8,7 @@
 #include "match/CamScript.h"
 #include "match/ContentCheck.h"
 #include "screens/GamUI.h"
-#include "ui/GlobalCanvas.h"
+#include "ui/UiManager.h"
 
 void ZelSceneManager::Awake() {
   WantUpdates(platform::kUpdate);
@@ -35,12 +35,12 @@ void ZelSceneManager::OnPlay() {
   IsMove = true;
   AI->OnPlay();
   Player->OnPlay();
-  if (GamUI* panel = Panel()) panel->OpenTitle();
+  if (GamUI* panel = InMatchPanel()) panel->OpenTitle();
   Events().Raise(match_event::MatchStarted{RandomGroup.Title});
 }
 
-GamUI* ZelSceneManager::Panel() const {
-  return GlobalCanvas::Instance().FindUI<GamUI>("GamUI", UILayer::Middle);
+GamUI* ZelSceneManager::InMatchPanel() const {
+  return UiManager::Instance().FindPanel<GamUI>("GamUI", UiLayer::Middle);
 }
 
 void ZelSceneManager::Update() {

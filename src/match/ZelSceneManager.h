@@ -100,7 +100,7 @@ class ZelSceneManager : public SceneManagerComponent<ZelSceneManager> {
   // Walk.
   void MovaController();
   void LevelUpdate(bool iswin);
-  GamUI* Panel() const;
+  GamUI* InMatchPanel() const;
 
   bool IsPlay = false;
   bool IsMove = false;

@@ -14,7 +14,7 @@
 #include "screens/CoinCollect.h"
 #include "screens/GamUI.h"
 #include "services/SoundRegistry.h"
-#include "ui/GlobalCanvas.h"
+#include "ui/UiManager.h"
 
 namespace {
 // A character's turn at the posing spot, in scaled seconds.
@@ -96,13 +96,13 @@ platform::Routine ZelSceneManager::PlayMark(bool player) {
     OnMark(i);
     co_await platform::WaitRealSeconds{0.2f};
   }
-  GamUI* panel = Panel();
+  GamUI* panel = InMatchPanel();
   if (!panel) co_return;
   if (player) {
     panel->PlayerScore += markPlayer;
     panel->StartScoreSlider(true);
     Events().Raise(match_event::PointsScored{Side::Player, markPlayer, panel->PlayerScore, true});
-    auto* coins = GlobalCanvas::Instance().FindUI<CoinCollect>("CoinCollect", UILayer::Middle);
+    auto* coins = UiManager::Instance().FindPanel<CoinCollect>("CoinCollect", UiLayer::Middle);
     if (coins && panel->_slider && panel->PlayerSlider)
       coins->Open(panel->_slider->Object().Position(), panel->PlayerSlider->Object().Position());
   } else {
@@ -130,18 +130,18 @@ platform::Routine ZelSceneManager::RaisePlate(platform::SceneObject* plate) {
 }
 
 platform::Routine ZelSceneManager::FaceOff() {
-  GamUI* panel = Panel();
+  GamUI* panel = InMatchPanel();
   IsWin = panel && panel->PlayerScore >= panel->AIScore;
   auto& tweens = GetEngine().GetTweens();
   tweens.LookAt(AI->Object(), PlayerKickPin->Position(), kTurnToFace);
   if (!co_await tweens.LookAt(Player->Object(), AIKickPin->Position(), kTurnToFace)) co_return;
-  const GamUI* scores = Panel();
+  const GamUI* scores = InMatchPanel();
   Events().Raise(match_event::Winner{IsWin ? Side::Player : Side::AI,
                                      scores ? scores->PlayerScore : 0,
                                      scores ? scores->AIScore : 0});
   LevelUpdate(IsWin);
   if (IsWin) {
-    if (GamUI* kick_panel = Panel()) kick_panel->OpenKick();
+    if (GamUI* kick_panel = InMatchPanel()) kick_panel->OpenKick();
   } else {
     AI->AIKick();
   }

@@ -120,7 +120,7 @@ void ZelSceneManager::SetAIAndStart(const std::string& HairName) {
 void ZelSceneManager::SetUIValue() {
   if (ObjRams.empty()) return;
   const std::vector<std::string>& list = ObjRams.front();
-  GamUI* panel = Panel();
+  GamUI* panel = InMatchPanel();
   if (panel) panel->SetButValue(list);
   // The buttons show the items in an order of their own; listeners are told that order.
   const std::vector<std::string>& shown = panel ? panel->Values : list;
@@ -149,7 +149,7 @@ bool ZelSceneManager::GetIsSelected(const std::string& name) const {
 
 void ZelSceneManager::SaveAIAndPlayerObj() {
   auto& random = platform::GameRandom();
-  GamUI* panel = Panel();  // a missing panel has been logged by the lookup
+  GamUI* panel = InMatchPanel();  // a missing panel has been logged by the lookup
   if (panel) panel->OnPlayerCollect();
   const int points = PointsOf(RandomGroup.PointsTier);
 
@@ -176,7 +176,7 @@ void ZelSceneManager::SaveAIAndPlayerObj() {
 }
 
 void ZelSceneManager::CloseButsUI() {
-  if (GamUI* panel = Panel()) panel->CloseObjButs();
+  if (GamUI* panel = InMatchPanel()) panel->CloseObjButs();
 }
 
 void ZelSceneManager::CamCloseUp(const std::string& name) {

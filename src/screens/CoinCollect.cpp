@@ -10,7 +10,7 @@ void CoinCollect::Init() {
     throw platform::ContentError("Prefabs/UI/Coin",
                                  "the coin template of the coin burst is missing");
   KeyValues.clear();
-  UIBase::Init();
+  Panel::Init();
   range = 10.0f;
   timeToBoom = 0.3f;
   timeToStop = 0.3f;
@@ -21,7 +21,7 @@ void CoinCollect::Init() {
 
 void CoinCollect::Open(glm::vec3 start, glm::vec3 end) {
   Object().SetActive(true);
-  UIBase::Open();
+  Panel::Open();
   Burst* burst = nullptr;
   for (Burst& candidate : bursts_)
     if (!candidate.in_use) {
@@ -104,6 +104,6 @@ void CoinCollect::RecycleObj(std::vector<platform::SceneObject*>& games) {
 }
 
 void CoinCollect::Close() {
-  UIBase::Close();
+  Panel::Close();
   Object().SetActive(false);
 }

@@ -8,16 +8,16 @@
 
 #include "platform/resources.h"
 #include "platform/routine.h"
-#include "ui/UIBase.h"
+#include "ui/Panel.h"
 
-class CoinCollect : public UIBase {
+class CoinCollect : public Panel {
  public:
   void Init() override;
   void Close() override;
   // Shows the panel and starts a burst from `start` to `end` (world positions). A burst started
   // while another runs gets its own coins: bursts run side by side.
   void Open(glm::vec3 start, glm::vec3 end);
-  using UIBase::Open;
+  using Panel::Open;
 
   const platform::Template* PrefabCoin = nullptr;
   std::vector<platform::SceneObject*> KeyValues;  // idle coins

@@ -15,7 +15,7 @@
 #include "screens/GamUI.h"
 #include "screens/MatchLink.h"
 #include "services/SoundRegistry.h"
-#include "ui/GlobalCanvas.h"
+#include "ui/UiManager.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ int Saturated(long long value) {
 }
 
 GamUI* MatchPanel() {
-  return GlobalCanvas::Instance().FindUI<GamUI>("GamUI", UILayer::Middle);
+  return UiManager::Instance().FindPanel<GamUI>("GamUI", UiLayer::Middle);
 }
 
 }  // namespace
@@ -219,7 +219,7 @@ void RankItem::UpdatePoint(float t, int rank, int score) {
 
 void RankItem::UpdatePoint() {
   if (Object().Position().y > Border.y) return;
-  EndUI* panel = GlobalCanvas::Instance().FindUI<EndUI>("EndUI", UILayer::Middle);
+  EndUI* panel = UiManager::Instance().FindPanel<EndUI>("EndUI", UiLayer::Middle);
   if (!panel) return;
   platform::SceneObject* content = Object().Parent();
   Object().SetPosition(content->Child(0)->Position() + panel->dic);
@@ -243,7 +243,7 @@ void EndUI::Awake() {
 }
 
 void EndUI::Init() {
-  UIBase::Init();
+  Panel::Init();
   BackBut = &ChildComponent<platform::Button>("BackBut");
   BackBut->AddClick([this] { OnBackBut(); });
   AdsBut = &ChildComponent<platform::Button>("AdsBut");
@@ -289,7 +289,7 @@ void EndUI::RankInIt() {
 }
 
 void EndUI::Open() {
-  UIBase::Open();
+  Panel::Open();
   Object().SetActive(true);
   // The match is over: nothing is left to pause.
   if (GamUI* panel = MatchPanel()) panel->HidePause();
@@ -339,7 +339,7 @@ void EndUI::OnBackBut() {
       .CancelReward();  // credited now: a bonus that comes later pays nothing
   RankShow();
   PlayCoinCollect();
-  UIBase::Close();
+  Panel::Close();
 }
 
 void EndUI::OnAdsBut() {
@@ -349,13 +349,13 @@ void EndUI::OnAdsBut() {
 void EndUI::RecurBick() {
   SoundRegistry::Instance().PlayTap();
   IsAds = true;
-  UIBase::Close();
+  Panel::Close();
   PlayCoinCollect();
   AdsRankOpen();
 }
 
 void EndUI::PlayCoinCollect() {
-  auto* coins = GlobalCanvas::Instance().FindUI<CoinCollect>("CoinCollect", UILayer::Middle);
+  auto* coins = UiManager::Instance().FindPanel<CoinCollect>("CoinCollect", UiLayer::Middle);
   GamUI* panel = MatchPanel();
   if (coins && panel && panel->PlayerSlider)
     coins->Open(panel->PlayerSlider->Object().Position(), ScoreText->Object().Position());
@@ -451,14 +451,14 @@ void EndUI::SetEndValue() {
 }
 
 void EndUI::Close() {
-  UIBase::Close();
+  Panel::Close();
   RewardedAdOffer::Instance().CancelReward();
   const MatchLink& match = MatchLink::Current();
   if (PersonScript* player = match.player ? match.player() : nullptr) player->Restore();
   if (PersonScript* ai = match.ai ? match.ai() : nullptr) ai->Restore();
-  GlobalCanvas::Instance().CloceUI("GamUI");
+  UiManager::Instance().ClosePanel("GamUI");
   Events().Raise(match_event::MatchEnded{});
-  GlobalCanvas::Instance().OpenUI("StartUI", UILayer::Middle);
+  UiManager::Instance().OpenPanel("StartUI", UiLayer::Middle);
   Object().SetActive(false);
   if (!IsAds) AdController::Instance().Play("interstitial");
 }

@@ -10,9 +10,9 @@
 #include "platform/ui.h"
 #include "screens/RankItem.h"
 #include "screens/RankValue.h"
-#include "ui/UIBase.h"
+#include "ui/Panel.h"
 
-class EndUI : public UIBase {
+class EndUI : public Panel {
  public:
   void Awake() override;
   void Init() override;

@@ -14,7 +14,7 @@
 #include "screens/CoinCollect.h"
 #include "screens/MatchLink.h"
 #include "services/SoundRegistry.h"
-#include "ui/GlobalCanvas.h"
+#include "ui/UiManager.h"
 
 int ScoreMultiplier(int score) {
   return (score + 10) / 10;
@@ -34,7 +34,7 @@ platform::SceneObject& GamUI::ChildAt(platform::SceneObject& node, size_t index)
 }
 
 void GamUI::Init() {
-  UIBase::Init();
+  Panel::Init();
   ObjButsInit();
   KickInit();
   ScoresInit();
@@ -84,7 +84,7 @@ void GamUI::ObjButsInit() {
 }
 
 void GamUI::Open() {
-  UIBase::Open();
+  Panel::Open();
   Object().SetActive(true);
   PauseButton->Object().SetActive(true);
   ScoreStart();
@@ -92,7 +92,7 @@ void GamUI::Open() {
 }
 
 void GamUI::Close() {
-  UIBase::Close();
+  Panel::Close();
   Object().SetActive(false);
   CloseScore();
   HidePause();
@@ -194,7 +194,7 @@ void GamUI::OnPlayerCollect() {
     platform::Toggle* toggle = parent ? parent->GetComponent<platform::Toggle>() : nullptr;
     if (!toggle || !toggle->IsOn()) continue;
     CoinCollect* coins =
-        GlobalCanvas::Instance().FindUI<CoinCollect>("CoinCollect", UILayer::Middle);
+        UiManager::Instance().FindPanel<CoinCollect>("CoinCollect", UiLayer::Middle);
     if (coins) coins->Open(picture->Object().Position(), PlayerSlider->Object().Position());
   }
 }

@@ -9,9 +9,9 @@
 
 #include "platform/routine.h"
 #include "platform/ui.h"
-#include "ui/UIBase.h"
+#include "ui/Panel.h"
 
-class GamUI : public UIBase {
+class GamUI : public Panel {
  public:
   void Init() override;
   void Open() override;

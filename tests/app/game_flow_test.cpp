@@ -31,7 +31,7 @@
 #include "screens/CoinCollect.h"
 #include "screens/EndUI.h"
 #include "screens/GamUI.h"
-#include "ui/GlobalCanvas.h"
+#include "ui/UiManager.h"
 
 namespace runway::app {
 namespace {
@@ -74,7 +74,7 @@ class GameFlowTest : public ::testing::Test {
   }
   double Now() const { return runtime_->GetEngine().Time(); }
   GamUI* Panel() const {
-    auto& panels = GlobalCanvas::Instance().UISceneObjects;
+    auto& panels = UiManager::Instance().Panels;
     return panels.count("GamUI") ? dynamic_cast<GamUI*>(panels["GamUI"]) : nullptr;
   }
 
@@ -124,7 +124,7 @@ TEST_F(GameFlowTest, EffectsThatDrawMoreLeaveASeededMatchAsItWas) {
     for (int frame = 0; player_->MatchesDone() < 2 && Now() < 400.0; ++frame) {
       Frame();
       if (!more) continue;
-      auto& panels = GlobalCanvas::Instance().UISceneObjects;
+      auto& panels = UiManager::Instance().Panels;
       if (auto* coins = panels.count("CoinCollect")
                             ? dynamic_cast<CoinCollect*>(panels["CoinCollect"])
                             : nullptr) {
@@ -193,7 +193,7 @@ TEST_F(GameFlowTest, WonMatchesRaiseTheLevelAndClimbFromWhatWasSaved) {
     int climb = 0;
     while (player_->MatchesDone() == played && Now() < 200.0 * (played + 1)) {
       Frame();
-      auto& panels = GlobalCanvas::Instance().UISceneObjects;
+      auto& panels = UiManager::Instance().Panels;
       auto* end = panels.count("EndUI") ? dynamic_cast<EndUI*>(panels["EndUI"]) : nullptr;
       if (end && end->IsRank && !credited) {
         credited = end->PlayerScore;
@@ -505,7 +505,7 @@ class AdOwnsTheScreenTest : public SavedRunTest, public ::testing::WithParamInte
     bool result_open = false;
     while (player_->MatchesDone() < 2 && Now() < 400.0) {
       Frame();
-      auto& panels = GlobalCanvas::Instance().UISceneObjects;
+      auto& panels = UiManager::Instance().Panels;
       auto* end = panels.count("EndUI") ? dynamic_cast<EndUI*>(panels["EndUI"]) : nullptr;
       const bool open = end && end->Object().ActiveSelf();
       if (open && !result_open) ++saved.result_screens;
@@ -579,7 +579,7 @@ class PauseTest : public SavedRunTest {
     bool result_seen = false, walked = false;
     while (player_->MatchesDone() < 1 && engine.Time() < 200.0) {
       Frame();
-      auto& panels = GlobalCanvas::Instance().UISceneObjects;
+      auto& panels = UiManager::Instance().Panels;
       if (panels.count("EndUI") && panels["EndUI"]->Object().ActiveSelf()) {
         result_seen = true;
         EXPECT_FALSE(Panel()->PauseButton->Object().ActiveInHierarchy())
@@ -666,7 +666,7 @@ TEST_F(AdPayoutTest, AKickAdThatFillsJustAfterTheTapStillFallsBackToKickFour) {
 TEST_F(AdPayoutTest, ABonusRewardAfterTheBackTapPaysNothing) {
   Start(5, "pick=right,kick=4,result=bonus",
         R"({"mediation": {"rewarded": {"show": "close-then-reward"}}})");
-  auto& panels = GlobalCanvas::Instance().UISceneObjects;
+  auto& panels = UiManager::Instance().Panels;
   bool was_showing = false, tapped_back = false;
   int final_score = 0;
   while (player_->MatchesDone() == 0 && Now() < 300.0) {

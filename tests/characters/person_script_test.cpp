@@ -22,7 +22,7 @@
 #include "platform/math.h"
 #include "platform/runtime.h"
 #include "services/SoundRegistry.h"
-#include "ui/UIBase.h"
+#include "ui/Panel.h"
 
 namespace {
 
@@ -75,10 +75,10 @@ json FixtureController() {
 }
 
 // Stands in for the result screen: counts how often it is opened.
-class ResultPanel : public UIBase {
+class ResultPanel : public Panel {
  public:
   void Open() override {
-    UIBase::Open();
+    Panel::Open();
     ++opens;
   }
   int opens = 0;

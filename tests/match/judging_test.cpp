@@ -24,7 +24,7 @@
 #include "platform/runtime.h"
 #include "screens/CoinCollect.h"
 #include "screens/GamUI.h"
-#include "ui/GlobalCanvas.h"
+#include "ui/UiManager.h"
 
 // Reaches the match controller's private steps without widening its interface: an explicit
 // instantiation may name private members, and the friend function hands the pointer out.
@@ -63,9 +63,9 @@ class JudgingTest : public ::testing::Test {
     runway::LinkGame(*runtime_);
     runway::RegisterGameComponents(runtime_->GetResources().Components());
     GameManager::Instance();
-    GlobalCanvas::Instance().Init();
-    GlobalCanvas::Instance().OpenUI("GamUI", UILayer::Middle);
-    panel_ = GlobalCanvas::Instance().FindUI<GamUI>("GamUI", UILayer::Middle);
+    UiManager::Instance().Init();
+    UiManager::Instance().OpenPanel("GamUI", UiLayer::Middle);
+    panel_ = UiManager::Instance().FindPanel<GamUI>("GamUI", UiLayer::Middle);
     ASSERT_NE(panel_, nullptr);
     BuildStage();
   }
@@ -210,7 +210,7 @@ TEST_F(JudgingTest, PlatesRiseAFifthOfARealSecondApartThenTheTotalIsAdded) {
   Keep(*z_->Player, 2, 2);  // 9 + 6 + 2
   panel_->PlayerScore = 20;
   ZelSceneManagerProbe::SetMarkMaterials(*z_, true);
-  CoinCollect* coins = GlobalCanvas::Instance().FindUI<CoinCollect>("CoinCollect", UILayer::Middle);
+  CoinCollect* coins = UiManager::Instance().FindPanel<CoinCollect>("CoinCollect", UiLayer::Middle);
   ASSERT_NE(coins, nullptr);
   std::vector<glm::vec3> rest;
   std::vector<glm::quat> turn;
@@ -251,7 +251,7 @@ TEST_F(JudgingTest, TheAIsTotalGoesToItsScoreWithoutACoinBurst) {
   Keep(*z_->AI, 4, 0);
   panel_->AIScore = 12;
   panel_->PlayerScore = 5;
-  CoinCollect* coins = GlobalCanvas::Instance().FindUI<CoinCollect>("CoinCollect", UILayer::Middle);
+  CoinCollect* coins = UiManager::Instance().FindPanel<CoinCollect>("CoinCollect", UiLayer::Middle);
   ZelSceneManagerProbe::SetMarkMaterials(*z_, false);
   runtime_->GetEngine().GetRoutines().Start(z_, ZelSceneManagerProbe::PlayMark(*z_, false));
   EXPECT_GE(When([&] { return panel_->AIScore != 12; }, 1.0), 0.0);

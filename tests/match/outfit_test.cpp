@@ -21,7 +21,7 @@
 #include "platform/audio.h"
 #include "platform/runtime.h"
 #include "screens/GamUI.h"
-#include "ui/GlobalCanvas.h"
+#include "ui/UiManager.h"
 
 namespace fs = std::filesystem;
 using ::testing::AnyOf;
@@ -84,7 +84,7 @@ class MatchRig {
   }
 
   ZelSceneManager& Scene() { return ZelSceneManager::Instance(); }
-  GamUI& Panel() { return *GlobalCanvas::Instance().FindUI<GamUI>("GamUI", UILayer::Middle); }
+  GamUI& Panel() { return *UiManager::Instance().FindPanel<GamUI>("GamUI", UiLayer::Middle); }
   ModelController& PlayerModel() { return Scene().Player->GetModelController(); }
   ModelController& AIModel() { return Scene().AI->GetModelController(); }
   std::vector<std::string>& Played() { return audio_->played; }
@@ -92,7 +92,7 @@ class MatchRig {
   // Start screen, then the play button: the in-match panel opens and the walk begins.
   void StartWalk() {
     Scene().OnStart();
-    GlobalCanvas::Instance().OpenUI("GamUI", UILayer::Middle);
+    UiManager::Instance().OpenPanel("GamUI", UiLayer::Middle);
     for (int frame = 0; frame < 1000 && !Scene().Playing(); ++frame) runtime_->Step();
     ASSERT_TRUE(Scene().Playing());
   }

@@ -21,7 +21,7 @@
 #include "screens/EndUI.h"
 #include "screens/GamUI.h"
 #include "services/SoundRegistry.h"
-#include "ui/GlobalCanvas.h"
+#include "ui/UiManager.h"
 
 namespace {
 
@@ -42,9 +42,9 @@ class EndUITest : public ::testing::Test {
     runway::LinkGame(*runtime_);
     runway::RegisterGameComponents(runtime_->GetResources().Components());
     GameManager::Instance();
-    GlobalCanvas::Instance().Init();
-    match_ = GlobalCanvas::Instance().FindUI<GamUI>("GamUI", UILayer::Middle);
-    ui_ = GlobalCanvas::Instance().FindUI<EndUI>("EndUI", UILayer::Middle);
+    UiManager::Instance().Init();
+    match_ = UiManager::Instance().FindPanel<GamUI>("GamUI", UiLayer::Middle);
+    ui_ = UiManager::Instance().FindPanel<EndUI>("EndUI", UiLayer::Middle);
     ASSERT_NE(match_, nullptr);
     ASSERT_NE(ui_, nullptr);
   }
@@ -54,7 +54,7 @@ class EndUITest : public ::testing::Test {
   }
   // The in-match panel open with the match score, then the result screen.
   void OpenWith(int match_score) {
-    GlobalCanvas::Instance().OpenUI("GamUI", UILayer::Middle);
+    UiManager::Instance().OpenPanel("GamUI", UiLayer::Middle);
     match_->PlayerScore = match_score;
     ui_->Open();
   }
@@ -190,7 +190,7 @@ TEST_F(EndUITest, ClimbEndsWithTheRowsBackInOrderAndSavesTheNewRankAndTotal) {
   const glm::vec2 start = Content().AnchoredPosition();
   const auto end_values = ui_->End_rankValues;
 
-  CoinCollect* coins = GlobalCanvas::Instance().FindUI<CoinCollect>("CoinCollect", UILayer::Middle);
+  CoinCollect* coins = UiManager::Instance().FindPanel<CoinCollect>("CoinCollect", UiLayer::Middle);
   ASSERT_NE(coins, nullptr);
   size_t bursts = coins->RunningBursts();
   ui_->OnBackBut();
@@ -355,7 +355,7 @@ TEST_F(EndUITest, TheOutcomeLineSaysWhoWonAndWhatTheMatchCredits) {
       {0, 10, false, "Your rival won.  +1 point"},
   };
   for (const Case& c : cases) {
-    GlobalCanvas::Instance().OpenUI("GamUI", UILayer::Middle);  // both scores start at 0
+    UiManager::Instance().OpenPanel("GamUI", UiLayer::Middle);  // both scores start at 0
     match_->PlayerScore = c.player;
     match_->AIScore = c.ai;
     ui_->Open();
@@ -379,7 +379,7 @@ TEST_F(EndUITest, BonusRewardClosesInputAndStartsTheClimbASecondLater) {
   SavedProgress::SetTotalScore(10);
   OpenWith(35);
   auto shown = ui_->RankUI[0]->RankValue;
-  CoinCollect* coins = GlobalCanvas::Instance().FindUI<CoinCollect>("CoinCollect", UILayer::Middle);
+  CoinCollect* coins = UiManager::Instance().FindPanel<CoinCollect>("CoinCollect", UiLayer::Middle);
   ASSERT_NE(coins, nullptr);
   size_t bursts = coins->RunningBursts();
   ui_->RecurBick();
@@ -416,8 +416,8 @@ TEST_F(EndUITest, ClosingReturnsToTheStartScreenAndAsksForAnInterstitialUnlessAB
     EXPECT_TRUE(ui_->Object().ActiveSelf()) << "closes 1.8 s after the climb";
     StepFor(0.2);
     EXPECT_FALSE(ui_->Object().ActiveSelf());
-    auto it = GlobalCanvas::Instance().UISceneObjects.find("StartUI");
-    ASSERT_NE(it, GlobalCanvas::Instance().UISceneObjects.end());
+    auto it = UiManager::Instance().Panels.find("StartUI");
+    ASSERT_NE(it, UiManager::Instance().Panels.end());
     EXPECT_TRUE(it->second->Object().ActiveSelf());
     EXPECT_FALSE(match_->Object().GetComponent<platform::CanvasGroup>()->Input())
         << "the in-match panel is closed";

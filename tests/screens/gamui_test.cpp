@@ -24,7 +24,7 @@
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "screens/CoinCollect.h"
-#include "ui/GlobalCanvas.h"
+#include "ui/UiManager.h"
 
 namespace {
 
@@ -151,9 +151,9 @@ class GamUITest : public ::testing::Test {
       return std::make_unique<CoinCollect>();
     });
 
-    GlobalCanvas::Instance().Init();
-    coins_ = GlobalCanvas::Instance().FindUI<CoinCollect>("CoinCollect", UILayer::Top);
-    panel_ = GlobalCanvas::Instance().FindUI<GamUI>("GamUI", UILayer::Middle);
+    UiManager::Instance().Init();
+    coins_ = UiManager::Instance().FindPanel<CoinCollect>("CoinCollect", UiLayer::Top);
+    panel_ = UiManager::Instance().FindPanel<GamUI>("GamUI", UiLayer::Middle);
     ASSERT_NE(coins_, nullptr);
     ASSERT_NE(panel_, nullptr);
 

@@ -17,7 +17,7 @@
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "screens/EndUI.h"
-#include "ui/GlobalCanvas.h"
+#include "ui/UiManager.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ class RankValueTest : public ::testing::Test {
     runway::LinkGame(*runtime_);
     runway::RegisterGameComponents(runtime_->GetResources().Components());
     GameManager::Instance();
-    GlobalCanvas::Instance().Init();
-    ui_ = GlobalCanvas::Instance().FindUI<EndUI>("EndUI", UILayer::Middle);
+    UiManager::Instance().Init();
+    ui_ = UiManager::Instance().FindPanel<EndUI>("EndUI", UiLayer::Middle);
     ASSERT_NE(ui_, nullptr);
   }
   // Saved rank P and score S, credited score E with the climb it proposes.

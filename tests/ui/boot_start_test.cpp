@@ -18,9 +18,9 @@
 #include "platform/mediation.h"
 #include "platform/runtime.h"
 #include "services/SoundRegistry.h"
-#include "ui/BootScreenUI.h"
-#include "ui/GlobalCanvas.h"
-#include "ui/StartUI.h"
+#include "ui/BootScreen.h"
+#include "ui/StartScreen.h"
+#include "ui/UiManager.h"
 
 namespace {
 
@@ -128,18 +128,17 @@ class BootStartTest : public ::testing::Test {
   }
 
   template <class T>
-  T& Panel(const std::string& name) {
-    T* panel = GlobalCanvas::Instance().FindUI<T>(name, UILayer::Middle);
+  T& PanelNamed(const std::string& name) {
+    T* panel = UiManager::Instance().FindPanel<T>(name, UiLayer::Middle);
     if (!panel) throw std::runtime_error("no panel " + name);
     return *panel;
   }
-  StartUI& Start() { return Panel<StartUI>("StartUI"); }
+  StartScreen& Start() { return PanelNamed<StartScreen>("StartUI"); }
   bool StartShown() {
-    auto it = GlobalCanvas::Instance().UISceneObjects.find("StartUI");
-    return it != GlobalCanvas::Instance().UISceneObjects.end() &&
-           it->second->Object().ActiveInHierarchy();
+    auto it = UiManager::Instance().Panels.find("StartUI");
+    return it != UiManager::Instance().Panels.end() && it->second->Object().ActiveInHierarchy();
   }
-  static bool InputOn(UIBase& panel) {
+  static bool InputOn(Panel& panel) {
     return panel.Object().GetComponent<platform::CanvasGroup>()->Input();
   }
   // Launches and runs the boot until the start screen has opened and the mask has cleared.
@@ -149,8 +148,8 @@ class BootStartTest : public ::testing::Test {
     StepFor(0.4);
   }
   void Reopen() {
-    GlobalCanvas::Instance().CloceUI("StartUI");
-    GlobalCanvas::Instance().OpenUI("StartUI", UILayer::Middle);
+    UiManager::Instance().ClosePanel("StartUI");
+    UiManager::Instance().OpenPanel("StartUI", UiLayer::Middle);
   }
 
   fs::path data_;
@@ -161,11 +160,11 @@ class BootStartTest : public ::testing::Test {
 
 TEST_F(BootStartTest, BootFillsTheBarForThreeSecondsThenFadesOverToTheStartScreen) {
   Launch();
-  BootScreenUI& boot = Panel<BootScreenUI>("BootScreenUI");
-  platform::CanvasGroup& mask = *GlobalCanvas::Instance().MaskCanvasGroup;
-  ASSERT_NE(boot._slider, nullptr);
+  BootScreen& boot = PanelNamed<BootScreen>("BootScreenUI");
+  platform::CanvasGroup& mask = *UiManager::Instance().Mask;
+  ASSERT_NE(boot.ProgressBar, nullptr);
   EXPECT_TRUE(boot.Object().ActiveSelf());
-  float start_value = boot._slider->Value();
+  float start_value = boot.ProgressBar->Value();
   EXPECT_LT(start_value, 1.0f);
 
   double bar_full = -1, mask_dark = -1, start_open = -1, mask_clear = -1;
@@ -173,9 +172,9 @@ TEST_F(BootStartTest, BootFillsTheBarForThreeSecondsThenFadesOverToTheStartScree
   while (Now() < 4.5) {
     runtime_->Step();
     ASSERT_FALSE(InputOn(boot)) << "the boot screen takes no taps, t=" << Now();
-    ASSERT_GE(boot._slider->Value(), last_value) << "the bar only fills";
-    last_value = boot._slider->Value();
-    if (bar_full < 0 && boot._slider->Value() >= 1.0f) bar_full = Now();
+    ASSERT_GE(boot.ProgressBar->Value(), last_value) << "the bar only fills";
+    last_value = boot.ProgressBar->Value();
+    if (bar_full < 0 && boot.ProgressBar->Value() >= 1.0f) bar_full = Now();
     if (mask_dark < 0 && mask.Alpha() >= 1.0f) mask_dark = Now();
     if (start_open < 0 && StartShown()) {
       start_open = Now();
@@ -205,9 +204,9 @@ TEST_F(BootStartTest, ABootScreenFreedBeforeItsFadeEndsNeverCallsBack) {
   for (double freed_at : {1.0, 3.1}) {
     SCOPED_TRACE(freed_at);
     Launch();
-    BootScreenUI& boot = Panel<BootScreenUI>("BootScreenUI");
+    BootScreen& boot = PanelNamed<BootScreen>("BootScreenUI");
     StepFor(freed_at);
-    GlobalCanvas::Instance().UISceneObjects.erase("BootScreenUI");
+    UiManager::Instance().Panels.erase("BootScreenUI");
     runtime_->GetScene().Destroy(boot.Object());
     StepFor(2.0);
     EXPECT_FALSE(StartShown()) << "the fade's completion ran for a freed panel";
@@ -235,12 +234,12 @@ TEST_F(BootStartTest, OnlyLaunchesAfterTheFirstRequestTheOpeningInterstitial) {
 TEST_F(BootStartTest, PlayOpenAdsTurnsTheFirstLaunchFlagOffOnce) {
   Launch();
   platform::log::Capture capture;
-  BootScreenUI& boot = Panel<BootScreenUI>("BootScreenUI");
-  boot.PlayOpenAds();
+  BootScreen& boot = PanelNamed<BootScreen>("BootScreenUI");
+  boot.PlayLaunchAd();
   EXPECT_EQ(runtime_->GetSettings().GetInt(SavedProgress::kFirstLaunch, -1), 0);
   EXPECT_EQ(capture.Count("PlayAds:interstitial"), 0u);
-  boot.PlayOpenAds();
-  boot.PlayOpenAds();
+  boot.PlayLaunchAd();
+  boot.PlayLaunchAd();
   EXPECT_EQ(capture.Count("PlayAds:interstitial"), 2u);
   EXPECT_EQ(runtime_->GetSettings().GetInt(SavedProgress::kFirstLaunch, -1), 0);
 }
@@ -255,8 +254,8 @@ TEST_F(BootStartTest, MediationGetsTheKeyAndItsInitialisationRequestsTheAds) {
     EXPECT_EQ(mediation_.inits, 1);
     ASSERT_EQ(mediation_.handlers.size(), 1u);
     EXPECT_EQ(
-        GlobalCanvas::Instance().FindUI<UIBase>("CoinCollect", UILayer::Top)->Object().Parent(),
-        GlobalCanvas::Instance().GetUILayer(UILayer::Top))
+        UiManager::Instance().FindPanel<Panel>("CoinCollect", UiLayer::Top)->Object().Parent(),
+        UiManager::Instance().Layer(UiLayer::Top))
         << "the coin burst panel is made on the top layer at boot";
 
     StepFor(1.0);
@@ -293,8 +292,8 @@ TEST_F(BootStartTest, StartScreenShowsLevelTitleAndCappedCoins) {
     runtime_->GetSettings().SetInt(SavedProgress::kCoin, c.coin);
     Reopen();
     EXPECT_EQ(Start().LevelText->Value(), c.level_text);
-    EXPECT_EQ(Start().GradingText->Value(), c.title);
-    EXPECT_EQ(Start().Coin->Value(), c.coin_text);
+    EXPECT_EQ(Start().TitleText->Value(), c.title);
+    EXPECT_EQ(Start().CoinText->Value(), c.coin_text);
     EXPECT_EQ(runtime_->GetSettings().GetInt(SavedProgress::kCoin, 0), c.coin) << "never clipped";
   }
 }
@@ -305,24 +304,25 @@ TEST_F(BootStartTest, GradeTitleFallsBackToTheHighestAuthoredLevelBelow) {
   const std::map<int, std::string> expected = {
       {-4, ""},    {0, ""},     {1, ""},     {2, "Two"},   {3, "Two"},      {4, "Two"},
       {5, "Five"}, {8, "Five"}, {9, "Nine"}, {10, "Nine"}, {100000, "Nine"}};
-  for (const auto& [level, title] : expected) EXPECT_EQ(StartUI::GradeTitle(level), title) << level;
+  for (const auto& [level, title] : expected)
+    EXPECT_EQ(StartScreen::GradeTitle(level), title) << level;
   GameManager::Instance().GradeTitleByLevel.clear();
-  EXPECT_EQ(StartUI::GradeTitle(3), "");
+  EXPECT_EQ(StartScreen::GradeTitle(3), "");
 }
 
 TEST_F(BootStartTest, ShippedTitlesCoverPlayersPastTheLastAuthoredLevel) {
   Boot();
   const std::map<int, std::string>& titles = GameManager::Instance().GradeTitleByLevel;
   ASSERT_FALSE(titles.empty());
-  EXPECT_EQ(Start().GradingText->Value(), titles.begin()->second) << "a fresh install's title";
+  EXPECT_EQ(Start().TitleText->Value(), titles.begin()->second) << "a fresh install's title";
   runtime_->GetSettings().SetInt(SavedProgress::kLevel, titles.rbegin()->first + 1000);
   Reopen();
-  EXPECT_EQ(Start().GradingText->Value(), titles.rbegin()->second);
+  EXPECT_EQ(Start().TitleText->Value(), titles.rbegin()->second);
 }
 
 TEST_F(BootStartTest, PlayButtonTapsOnceClosesTheStartScreenAndOpensTheMatchPanel) {
   Boot();
-  StartUI& start = Start();
+  StartScreen& start = Start();
   glm::vec2 point = platform::UiInput::ScreenCentre(start.PlayButton->Object());
   ASSERT_EQ(runtime_->Input().HitTest(point), start.PlayButton) << "the button takes taps";
   int taps_before = sounds_.Count("TouchBut");
@@ -333,14 +333,14 @@ TEST_F(BootStartTest, PlayButtonTapsOnceClosesTheStartScreenAndOpensTheMatchPane
   EXPECT_EQ(sounds_.Count("TouchBut"), taps_before + 1);
   EXPECT_FALSE(start.Object().ActiveSelf());
   EXPECT_FALSE(InputOn(start));
-  UIBase& match = Panel<UIBase>("GamUI");
+  Panel& match = PanelNamed<Panel>("GamUI");
   EXPECT_TRUE(match.Object().ActiveInHierarchy());
-  EXPECT_EQ(match.Object().Parent(), GlobalCanvas::Instance().GetUILayer(UILayer::Middle));
+  EXPECT_EQ(match.Object().Parent(), UiManager::Instance().Layer(UiLayer::Middle));
   EXPECT_NE(runtime_->Input().HitTest(point), start.PlayButton)
       << "the closed start screen takes no further taps";
 
   // Opened again (after a match), it takes taps again.
-  GlobalCanvas::Instance().OpenUI("StartUI", UILayer::Middle);
+  UiManager::Instance().OpenPanel("StartUI", UiLayer::Middle);
   EXPECT_TRUE(InputOn(start));
   EXPECT_TRUE(start.Object().ActiveSelf());
 }

@@ -29,7 +29,7 @@
 #include "platform/ui.h"
 #include "platform/window/text.h"
 #include "screens/GamUI.h"
-#include "ui/GlobalCanvas.h"
+#include "ui/UiManager.h"
 
 namespace runway::app {
 namespace {
@@ -359,7 +359,7 @@ TEST(ScreenLayout, EveryLabelOfAMatchIsReadableAtEverySize) {
         next += 0.1;
       }
       // The pause screen over the first offer, looked at twice: a label is judged once it rests.
-      auto& panels = GlobalCanvas::Instance().UISceneObjects;
+      auto& panels = UiManager::Instance().Panels;
       GamUI* panel = panels.count("GamUI") ? dynamic_cast<GamUI*>(panels["GamUI"]) : nullptr;
       if (!paused && panel && panel->IsButsOpen) {
         paused = true;

@@ -1,4 +1,4 @@
-#include "ui/UIBase.h"
+#include "ui/Panel.h"
 
 #include <cxxabi.h>
 
@@ -7,24 +7,24 @@
 
 #include "platform/resources.h"
 
-void UIBase::Init() {
+void Panel::Init() {
   canvasGroup = &Need<platform::CanvasGroup>(Object());
   canvasGroup->SetInput(false);
 }
 
-void UIBase::Open() {
+void Panel::Open() {
   if (canvasGroup) canvasGroup->SetInput(true);
 }
 
-void UIBase::Close() {
+void Panel::Close() {
   if (canvasGroup) canvasGroup->SetInput(false);
 }
 
-void UIBase::SetTriggerVisible(bool SetVisible) {
-  if (canvasGroup) canvasGroup->SetInput(SetVisible);
+void Panel::SetInput(bool on) {
+  if (canvasGroup) canvasGroup->SetInput(on);
 }
 
-platform::SceneObject& UIBase::Child(std::string_view path) const {
+platform::SceneObject& Panel::Child(std::string_view path) const {
   platform::SceneObject* node = Object().Find(path);
   if (!node)
     throw platform::ContentError("panel \"" + Object().Name() + "\"",
@@ -32,7 +32,7 @@ platform::SceneObject& UIBase::Child(std::string_view path) const {
   return *node;
 }
 
-void UIBase::MissingComponent(std::string_view path, const char* type) const {
+void Panel::MissingComponent(std::string_view path, const char* type) const {
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type, nullptr, nullptr, &status),
                                               std::free);

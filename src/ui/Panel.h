@@ -6,15 +6,15 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 
-class UIBase : public platform::Component {
+class Panel : public platform::Component {
  public:
   // Takes the canvas group of the panel's own object; input goes off.
   virtual void Init();
-  // A hook run before every open through GlobalCanvas::OpenUI.
-  virtual void ChangeUIData() {}
+  // A hook run before every open through UiManager::OpenPanel.
+  virtual void BeforeOpen() {}
   virtual void Open();
   virtual void Close();
-  void SetTriggerVisible(bool SetVisible);
+  void SetInput(bool on);
 
  protected:
   platform::CanvasGroup* canvasGroup = nullptr;

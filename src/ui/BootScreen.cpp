@@ -1,10 +1,10 @@
-#include "ui/BootScreenUI.h"
+#include "ui/BootScreen.h"
 
 #include "ads/AdController.h"
 #include "core/GameContext.h"
 #include "core/SavedProgress.h"
 #include "platform/mediation.h"
-#include "ui/GlobalCanvas.h"
+#include "ui/UiManager.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ void OnSdkInitialized() {
 
 }  // namespace
 
-void BootScreenUI::Init() {
-  UIBase::Init();
+void BootScreen::Init() {
+  Panel::Init();
   platform::MediationService& mediation = platform::Mediation();
   mediation.AddSdkInitializedHandler(&OnSdkInitialized);
   // A build secret: handed on, never written anywhere.
@@ -32,27 +32,27 @@ void BootScreenUI::Init() {
   if (!first)
     throw platform::ContentError("panel \"" + Object().Name() + "\"",
                                  "node \"Slider\" needs a child carrying the progress slider");
-  _slider = &Need<platform::Slider>(*first);
+  ProgressBar = &Need<platform::Slider>(*first);
   // Made now, while the screen is hidden, so the first coin burst does not hitch.
-  GlobalCanvas::Instance().FindUI<UIBase>("CoinCollect", UILayer::Top);
+  UiManager::Instance().FindPanel<Panel>("CoinCollect", UiLayer::Top);
 }
 
-void BootScreenUI::Open() {
+void BootScreen::Open() {
   // Input stays off: the boot screen takes no taps.
   Object().SetActive(true);
-  GetEngine().GetTweens().Value(*_slider, 1.0f, 3.0f).SetOwner(*this).OnComplete([this] {
+  GetEngine().GetTweens().Value(*ProgressBar, 1.0f, 3.0f).SetOwner(*this).OnComplete([this] {
     Close();
   });
 }
 
-void BootScreenUI::Close() {
-  SetTriggerVisible(false);
-  platform::CanvasGroup* mask = GlobalCanvas::Instance().MaskCanvasGroup;
+void BootScreen::Close() {
+  SetInput(false);
+  platform::CanvasGroup* mask = UiManager::Instance().Mask;
   auto reveal = [this, mask] {
     Object().SetActive(false);
-    GlobalCanvas::Instance().OpenUI("StartUI", UILayer::Middle);
+    UiManager::Instance().OpenPanel("StartUI", UiLayer::Middle);
     if (mask) GetEngine().GetTweens().Fade(*mask, 0.0f, 0.3f);
-    PlayOpenAds();
+    PlayLaunchAd();
   };
   if (!mask) {
     reveal();
@@ -62,7 +62,7 @@ void BootScreenUI::Close() {
   GetEngine().GetTweens().Fade(*mask, 1.0f, 0.3f).SetOwner(*this).OnComplete(reveal);
 }
 
-void BootScreenUI::PlayOpenAds() {
+void BootScreen::PlayLaunchAd() {
   platform::Settings& settings = GameContext::Current().GetSettings();
   if (settings.GetInt(SavedProgress::kFirstLaunch, 1) == 1) {
     // The very first boot of an install shows no interstitial.

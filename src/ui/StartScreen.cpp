@@ -1,4 +1,4 @@
-#include "ui/StartUI.h"
+#include "ui/StartScreen.h"
 
 #include <iterator>
 
@@ -7,10 +7,10 @@
 #include "core/SavedProgress.h"
 #include "platform/random.h"
 #include "services/SoundRegistry.h"
-#include "ui/GlobalCanvas.h"
+#include "ui/UiManager.h"
 
-void StartUI::Init() {
-  UIBase::Init();
+void StartScreen::Init() {
+  Panel::Init();
   PlayButton = &ChildComponent<platform::Button>("PlayButton");
   PlayButton->AddClick([this] { OnPlayButton(); });
   LevelText = &ChildComponent<platform::Text>("LevelText");
@@ -21,8 +21,8 @@ void StartUI::Init() {
                                    "node \"" + std::string(name) + "\" needs a child text label");
     return *child;
   };
-  GradingText = &Need<platform::Text>(first_child("Grading"));
-  Coin = &Need<platform::Text>(first_child("Coin"));
+  TitleText = &Need<platform::Text>(first_child("Grading"));
+  CoinText = &Need<platform::Text>(first_child("Coin"));
   if (platform::SceneObject* sound = Object().Find("SoundButton")) {
     SoundButton = &Need<platform::Button>(*sound);
     SoundButton->AddClick([this] { OnSoundButton(); });
@@ -34,7 +34,7 @@ void StartUI::Init() {
   ShowSound();
 }
 
-void StartUI::OnSoundButton() {
+void StartScreen::OnSoundButton() {
   const bool on = !SavedProgress::SoundOn();
   SavedProgress::SetSoundOn(on);
   SoundRegistry::Instance().SetMuted(!on);
@@ -42,30 +42,30 @@ void StartUI::OnSoundButton() {
   SoundRegistry::Instance().PlayTap();
 }
 
-void StartUI::ShowSound() {
+void StartScreen::ShowSound() {
   if (SoundText) SoundText->SetText(SavedProgress::SoundOn() ? "Sound ON" : "Sound OFF");
 }
 
-void StartUI::Open() {
+void StartScreen::Open() {
   Object().SetActive(true);
   if (PrepareMatch) PrepareMatch();
   int level = SavedProgress::Level();
   LevelText->SetText("Level " + std::to_string(level));
-  GradingText->SetText(GradeTitle(level));
-  Coin->SetText(std::to_string(SavedProgress::ShownCoins()));
+  TitleText->SetText(GradeTitle(level));
+  CoinText->SetText(std::to_string(SavedProgress::ShownCoins()));
   ShowSound();
   SoundRegistry::Instance().PlayMusic(platform::CosmeticRandom().Range(1, 5));
-  UIBase::Open();
+  Panel::Open();
   Events().Raise(
-      match_event::StartScreenShown{level, GradingText->Value(), SavedProgress::ShownCoins()});
+      match_event::StartScreenShown{level, TitleText->Value(), SavedProgress::ShownCoins()});
 }
 
-void StartUI::Close() {
-  UIBase::Close();
+void StartScreen::Close() {
+  Panel::Close();
   Object().SetActive(false);
 }
 
-std::string StartUI::GradeTitle(int level) {
+std::string StartScreen::GradeTitle(int level) {
   // Titles are authored for some levels only; a player past the last one keeps the last title.
   const std::map<int, std::string>& titles = GameManager::Instance().GradeTitleByLevel;
   auto it = titles.upper_bound(level);
@@ -73,8 +73,8 @@ std::string StartUI::GradeTitle(int level) {
   return std::prev(it)->second;
 }
 
-void StartUI::OnPlayButton() {
+void StartScreen::OnPlayButton() {
   Close();
   SoundRegistry::Instance().PlayTap();
-  GlobalCanvas::Instance().OpenUI("GamUI", UILayer::Middle);
+  UiManager::Instance().OpenPanel("GamUI", UiLayer::Middle);
 }

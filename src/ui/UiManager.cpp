@@ -1,4 +1,4 @@
-#include "ui/GlobalCanvas.h"
+#include "ui/UiManager.h"
 
 #include "core/GameContext.h"
 #include "platform/log.h"
@@ -11,7 +11,7 @@ platform::SceneObject& Require(platform::SceneObject* node, const std::string& w
 }
 }  // namespace
 
-void GlobalCanvas::Init() {
+void UiManager::Init() {
   GameContext& game = GameContext::Current();
   const platform::Template* prefab =
       game.GetResources().LoadTemplate("Prefabs/UI/GlobalCanvasGroup");
@@ -25,56 +25,55 @@ void GlobalCanvas::Init() {
       throw platform::ContentError("Prefabs/UI/GlobalCanvasGroup",
                                    "the main canvas needs its four layer nodes first");
   auto* mask = MainCanvas->Find("UIMask");
-  MaskCanvasGroup = Require(mask, "GlobalCanvas/UIMask").GetComponent<platform::CanvasGroup>();
+  Mask = Require(mask, "GlobalCanvas/UIMask").GetComponent<platform::CanvasGroup>();
   canvasGroup = MainCanvas->GetComponent<platform::CanvasGroup>();
   auto* camera = root.Find("UICamera");
-  UICamera = Require(camera, "UICamera").GetComponent<platform::Camera>();
-  if (!MaskCanvasGroup || !canvasGroup || !UICamera)
+  UiCamera = Require(camera, "UICamera").GetComponent<platform::Camera>();
+  if (!Mask || !canvasGroup || !UiCamera)
     throw platform::ContentError("Prefabs/UI/GlobalCanvasGroup",
                                  "needs canvas groups on GlobalCanvas and UIMask and a camera on "
                                  "UICamera");
   if (auto* canvas = MainCanvas->GetComponent<platform::Canvas>()) canvas->Fit(game.Screen());
 }
 
-platform::SceneObject* GlobalCanvas::GetUILayer(UILayer uILayer) const {
-  return MainCanvas ? MainCanvas->Child(static_cast<size_t>(uILayer)) : nullptr;
+platform::SceneObject* UiManager::Layer(UiLayer layer) const {
+  return MainCanvas ? MainCanvas->Child(static_cast<size_t>(layer)) : nullptr;
 }
 
-UIBase* GlobalCanvas::Find(const std::string& uiName, UILayer uILayer) {
-  auto it = UISceneObjects.find(uiName);
-  if (it == UISceneObjects.end()) {
+Panel* UiManager::FindOrMake(const std::string& name, UiLayer layer) {
+  auto it = Panels.find(name);
+  if (it == Panels.end()) {
     GameContext& game = GameContext::Current();
-    const platform::Template* prefab = game.GetResources().LoadTemplate("Prefabs/UI/" + uiName);
+    const platform::Template* prefab = game.GetResources().LoadTemplate("Prefabs/UI/" + name);
     if (!prefab) {
-      platform::log::Error("未找到该UI界面：" + uiName);
+      platform::log::Error("未找到该UI界面：" + name);
       return nullptr;
     }
     platform::SceneObject& object =
-        game.GetResources().Instantiate(*prefab, game.GetScene(), GetUILayer(uILayer));
+        game.GetResources().Instantiate(*prefab, game.GetScene(), Layer(layer));
     object.SetActive(false);
-    object.SetName(uiName);
-    UIBase* panel = object.GetComponent<UIBase>();
+    object.SetName(name);
+    Panel* panel = object.GetComponent<Panel>();
     if (!panel)
-      throw platform::ContentError("Prefabs/UI/" + uiName,
-                                   "the panel's root has no panel component");
+      throw platform::ContentError("Prefabs/UI/" + name, "the panel's root has no panel component");
     panel->Init();
-    it = UISceneObjects.emplace(uiName, panel).first;
+    it = Panels.emplace(name, panel).first;
   }
   return it->second;
 }
 
-void GlobalCanvas::OpenUI(const std::string& uiName, UILayer uILayer) {
+void UiManager::OpenPanel(const std::string& name, UiLayer layer) {
   if (canvasGroup) canvasGroup->SetInput(false);
-  if (UIBase* panel = Find(uiName, uILayer)) {
-    panel->ChangeUIData();
+  if (Panel* panel = FindOrMake(name, layer)) {
+    panel->BeforeOpen();
     panel->Object().SetAsLastSibling();
     panel->Open();
   }
   if (canvasGroup) canvasGroup->SetInput(true);
 }
 
-void GlobalCanvas::CloceUI(const std::string& uiName) {
+void UiManager::ClosePanel(const std::string& name) {
   if (canvasGroup) canvasGroup->SetInput(false);
-  if (UIBase* panel = Find(uiName, UILayer::Middle)) panel->Close();
+  if (Panel* panel = FindOrMake(name, UiLayer::Middle)) panel->Close();
   if (canvasGroup) canvasGroup->SetInput(true);
 }

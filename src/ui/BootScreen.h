@@ -3,14 +3,14 @@
 // to the start screen.
 
 #include "platform/ui.h"
-#include "ui/UIBase.h"
+#include "ui/Panel.h"
 
-class BootScreenUI : public UIBase {
+class BootScreen : public Panel {
  public:
   void Init() override;
   void Open() override;
   void Close() override;
-  void PlayOpenAds();
+  void PlayLaunchAd();
 
-  platform::Slider* _slider = nullptr;
+  platform::Slider* ProgressBar = nullptr;
 };

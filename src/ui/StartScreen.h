@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/ui.h"
-#include "ui/UIBase.h"
+#include "ui/Panel.h"
 
-class StartUI : public UIBase {
+class StartScreen : public Panel {
  public:
   void Init() override;
   void Open() override;
@@ -16,8 +16,8 @@ class StartUI : public UIBase {
 
   platform::Button* PlayButton = nullptr;
   platform::Text* LevelText = nullptr;
-  platform::Text* GradingText = nullptr;
-  platform::Text* Coin = nullptr;
+  platform::Text* TitleText = nullptr;
+  platform::Text* CoinText = nullptr;
   // The sound switch and its caption; templates without "SoundButton" have none.
   platform::Button* SoundButton = nullptr;
   platform::Text* SoundText = nullptr;
