@@ -3,8 +3,8 @@
 #include "ads/AdController.h"
 #include "ads/AdPlacements.h"
 #include "ads/RewardedAdOffer.h"
-#include "characters/ModelController.h"
-#include "characters/PersonScript.h"
+#include "characters/OutfitModel.h"
+#include "characters/RunwayCharacter.h"
 #include "core/GameContext.h"
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
@@ -59,11 +59,11 @@ void RegisterGameComponents(platform::ComponentRegistry& registry) {
   registry.Register("CoinCollect", Plain<CoinCollect>);
   registry.Register("EndUI", Plain<EndUI>);
   registry.Register("ModelController", [](const nlohmann::json& f, platform::TemplateLoader& l) {
-    auto model = std::make_unique<ModelController>();
+    auto model = std::make_unique<OutfitModel>();
     model->StartCoat = l.NodeRef(f, "StartCoat");
-    model->Starttrousers = l.NodeRef(f, "Starttrousers");
-    model->DieFXObject = l.NodeRef(f, "DieFX");
-    if (!model->StartCoat || !model->Starttrousers || !model->DieFXObject)
+    model->StartTrousers = l.NodeRef(f, "Starttrousers");
+    model->KnockOutEffectNode = l.NodeRef(f, "DieFX");
+    if (!model->StartCoat || !model->StartTrousers || !model->KnockOutEffectNode)
       l.Fail("", "ModelController needs StartCoat, Starttrousers and DieFX");
     return model;
   });
@@ -92,9 +92,9 @@ void LinkLayers() {
   GameManager::SetStartupSteps(std::move(steps));
 
   StartScreen::PrepareMatch = [] { ZelSceneManager::Instance().OnStart(); };
-  PersonScript::MatchSides = [] {
+  RunwayCharacter::MatchSides = [] {
     const ZelSceneManager& match = ZelSceneManager::Instance();
-    return PersonScript::Sides{match.Player, match.AI};
+    return RunwayCharacter::Sides{match.Player, match.AI};
   };
 
   MatchLink& link = MatchLink::Current();
@@ -106,7 +106,7 @@ void LinkLayers() {
       platform::log::Error("GamUI: the camera rig is not set up; the match cannot start");
       return;
     }
-    scene._Camera->GotoPin(scene.CamStartPin, [] { ZelSceneManager::Instance().OnPlay(); });
+    scene._Camera->GotoPin(scene.CamStartPin, [] { ZelSceneManager::Instance().StartWalk(); });
   };
   link.theme = []() -> const std::string& { return ZelSceneManager::Instance().RandomGroup.Title; };
   link.item_pictures = []() -> const MatchLink::Pictures& {

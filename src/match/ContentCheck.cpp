@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "characters/ModelController.h"
-#include "characters/PersonScript.h"
+#include "characters/OutfitModel.h"
+#include "characters/RunwayCharacter.h"
 #include "core/GameManager.h"
 #include "match/ZelSceneManager.h"
 #include "platform/animation.h"
@@ -47,8 +47,8 @@ void CheckKicks(const platform::AnimatorController* controller) {
 void CheckContent() {
   ZelSceneManager& scene = ZelSceneManager::Instance();
   if (!scene.Player) throw std::logic_error("content check: the characters are not built yet");
-  const ModelController& model = scene.Player->GetModelController();
-  CheckKicks(model._Animator ? model._Animator->Controller() : nullptr);
+  const OutfitModel& model = scene.Player->Model();
+  CheckKicks(model.ModelAnimator ? model.ModelAnimator->Controller() : nullptr);
   const auto& rows = GameManager::Instance().Catalogue().Slots;
   for (size_t i = 0; i < rows.size(); ++i) {
     const std::string key = "Data/ExcelLoadData keyValueObjs[" + std::to_string(i) + "].vsObjs";

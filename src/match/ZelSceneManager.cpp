@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "characters/PersonScript.h"
+#include "characters/RunwayCharacter.h"
 #include "core/MatchEvents.h"
 #include "core/SavedProgress.h"
 #include "match/CamScript.h"
@@ -29,12 +29,12 @@ void ZelSceneManager::OnStart() {
   if (Markbase) Markbase->SetActive(false);
 }
 
-void ZelSceneManager::OnPlay() {
+void ZelSceneManager::StartWalk() {
   CamStart();
   IsPlay = true;
   IsMove = true;
-  AI->OnPlay();
-  Player->OnPlay();
+  AI->StartWalk();
+  Player->StartWalk();
   if (GamUI* panel = InMatchPanel()) panel->OpenTitle();
   Events().Raise(match_event::MatchStarted{RandomGroup.Title});
 }

@@ -13,7 +13,7 @@
 #include "platform/resources.h"
 #include "platform/routine.h"
 
-class PersonScript;
+class RunwayCharacter;
 class CamScript;
 class GamUI;
 
@@ -29,7 +29,7 @@ class ZelSceneManager : public SceneManagerComponent<ZelSceneManager> {
   // Prepares the next match behind the start screen.
   void OnStart();
   // Starts the walk (the camera's flight to the walk start has ended).
-  void OnPlay();
+  void StartWalk();
 
   // The slot (0..6) of an item name, or -1.
   int GetobjEnum(const std::string& objname) const;
@@ -40,8 +40,8 @@ class ZelSceneManager : public SceneManagerComponent<ZelSceneManager> {
   bool IsCamCloseUp = false;
   std::map<std::string, const platform::Sprite*> ObjSpriteKeyValue;
   Theme RandomGroup;
-  PersonScript* Player = nullptr;
-  PersonScript* AI = nullptr;
+  RunwayCharacter* Player = nullptr;
+  RunwayCharacter* AI = nullptr;
   std::vector<platform::SceneObject*> Corridors;
   CamScript* _Camera = nullptr;
   platform::SceneObject* CamInitPin = nullptr;
@@ -83,14 +83,14 @@ class ZelSceneManager : public SceneManagerComponent<ZelSceneManager> {
   // Outfit draw and choices.
   void SkinInit();
   void RamObj();
-  void SetAIAndStart(const std::string& HairName);
+  void SetAIAndStart(const std::string& start_hair);
   void SetUIValue();
   void SaveAIAndPlayerObj();
   void CloseButsUI();
   // Pose, judging and kick: the whole end of a match, from the end of the walk to the kick phase.
   platform::Routine Judging();
   // One character's turn: to the posing spot, judged, to its kick spot.
-  platform::Routine Pose(PersonScript* tran);
+  platform::Routine Pose(RunwayCharacter* character);
   void SetMarkMaterials(bool _player);
   platform::Routine PlayMark(bool player);
   void OnMark(int i);

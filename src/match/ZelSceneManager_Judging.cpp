@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "characters/ModelController.h"
-#include "characters/PersonScript.h"
+#include "characters/OutfitModel.h"
+#include "characters/RunwayCharacter.h"
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
 #include "match/ZelSceneManager.h"
@@ -39,12 +39,12 @@ platform::Routine ZelSceneManager::Judging() {
   routines.StartSequence(this, FaceOff());
 }
 
-platform::Routine ZelSceneManager::Pose(PersonScript* tran) {
-  const bool is_player = tran == Player;
-  platform::SceneObject& node = tran->Object();
+platform::Routine ZelSceneManager::Pose(RunwayCharacter* character) {
+  const bool is_player = character == Player;
+  platform::SceneObject& node = character->Object();
   platform::SceneObject* kick_spot = is_player ? PlayerKickPin : AIKickPin;
   auto& tweens = GetEngine().GetTweens();
-  tran->GetModelController().PlayPoseAnim();
+  character->Model().PlayPoseAnim();
   node.SetForward(PosePin - node.Position());
   if (!co_await tweens.Move(node, PosePin, kWalkToPose)) co_return;
   SetMarkMaterials(is_player);
@@ -56,10 +56,9 @@ platform::Routine ZelSceneManager::Pose(PersonScript* tran) {
 }
 
 void ZelSceneManager::SetMarkMaterials(bool _player) {
-  PersonScript* character = _player ? Player : AI;
+  RunwayCharacter* character = _player ? Player : AI;
   int total = 9;
-  for (const std::string& name : character->GetModelController().TheOpenObjs)
-    total += GetIsSelected(name) ? 3 : 1;
+  for (const std::string& name : character->Model().KeptItems) total += GetIsSelected(name) ? 3 : 1;
   if (_player)
     markPlayer = total;
   else
@@ -143,6 +142,6 @@ platform::Routine ZelSceneManager::FaceOff() {
   if (IsWin) {
     if (GamUI* kick_panel = InMatchPanel()) kick_panel->OpenKick();
   } else {
-    AI->AIKick();
+    AI->KickAtRandom();
   }
 }

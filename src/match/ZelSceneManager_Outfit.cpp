@@ -5,8 +5,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "characters/ModelController.h"
-#include "characters/PersonScript.h"
+#include "characters/OutfitModel.h"
+#include "characters/RunwayCharacter.h"
 #include "core/GameContext.h"
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
@@ -110,11 +110,11 @@ void ZelSceneManager::RamObj() {
   for (int p = 0; p < 4; ++p) std::swap(ObjRams[p], ObjRams[random.Range(0, 4)]);
 }
 
-void ZelSceneManager::SetAIAndStart(const std::string& HairName) {
-  Player->GetModelController().SetStartHair(HairName);
-  Player->OnStart(PlayerStartPin);
-  AI->GetModelController().SetStartHair(HairName);
-  AI->OnStart(AIStartPin);
+void ZelSceneManager::SetAIAndStart(const std::string& start_hair) {
+  Player->Model().SetStartHair(start_hair);
+  Player->PlaceAt(PlayerStartPin);
+  AI->Model().SetStartHair(start_hair);
+  AI->PlaceAt(AIStartPin);
 }
 
 void ZelSceneManager::SetUIValue() {
@@ -133,9 +133,9 @@ void ZelSceneManager::SetUIValue() {
   }
   Events().Raise(offer);
   // The AI's pick is told here, where its rules are known: a new item now selected.
-  const std::string before = AI->GetModelController().SelectedObj;
-  AI->AIRamObj(list);
-  const std::string& picked = AI->GetModelController().SelectedObj;
+  const std::string before = AI->Model().SelectedItem;
+  AI->PickAtRandom(list);
+  const std::string& picked = AI->Model().SelectedItem;
   if (!picked.empty() && picked != before)
     Events().Raise(match_event::ItemPicked{Side::AI, picked, 0, GetIsSelected(picked)});
   ObjRams.erase(ObjRams.begin());
@@ -153,14 +153,14 @@ void ZelSceneManager::SaveAIAndPlayerObj() {
   if (panel) panel->OnPlayerCollect();
   const int points = PointsOf(RandomGroup.PointsTier);
 
-  const int ai = GetIsSelected(AI->GetModelController().SelectedObj) ? points : random.Range(3, 7);
+  const int ai = GetIsSelected(AI->Model().SelectedItem) ? points : random.Range(3, 7);
   if (panel) {
     panel->AIScore += ai;
     panel->StartScoreSlider(false);
     Events().Raise(match_event::PointsScored{Side::AI, ai, panel->AIScore, false});
   }
 
-  const bool right = GetIsSelected(Player->GetModelController().SelectedObj);
+  const bool right = GetIsSelected(Player->Model().SelectedItem);
   // Which of the two cheers plays is only heard, so it does not draw from the game's stream.
   if (right)
     SoundRegistry::Instance().Play("Tobj" + std::to_string(platform::CosmeticRandom().Range(1, 3)));
@@ -171,8 +171,8 @@ void ZelSceneManager::SaveAIAndPlayerObj() {
     Events().Raise(match_event::PointsScored{Side::Player, player, panel->PlayerScore, false});
   }
 
-  Player->GetModelController().SaveObj();
-  AI->GetModelController().SaveObj();
+  Player->Model().KeepSelectedItem();
+  AI->Model().KeepSelectedItem();
 }
 
 void ZelSceneManager::CloseButsUI() {
@@ -180,8 +180,8 @@ void ZelSceneManager::CloseButsUI() {
 }
 
 void ZelSceneManager::CamCloseUp(const std::string& name) {
-  ModelController& model = Player->GetModelController();
-  model.PlayCloudFX(GetobjEnum(name));
+  OutfitModel& model = Player->Model();
+  model.PlayCloud(GetobjEnum(name));
   if (IsCamCloseUp) return;
   int s = GetobjEnum(name);
   if (s < 0 || s > 6) return;

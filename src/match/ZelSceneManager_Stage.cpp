@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "characters/PersonScript.h"
+#include "characters/RunwayCharacter.h"
 #include "core/ContentData.h"
 #include "core/GameContext.h"
 #include "core/GameManager.h"
@@ -130,7 +130,7 @@ void ZelSceneManager::LoadAIAndPlayer() {
   auto& scene = game.GetScene();
 
   ModelBase = &scene.Create("ModelBase");
-  for (PersonScript** person : {&Player, &AI}) {
+  for (RunwayCharacter** person : {&Player, &AI}) {
     const platform::Template* prefab = resources.LoadTemplate(kCharacterPath);
     if (!prefab) throw platform::ContentError(kCharacterPath, "the character template is missing");
     platform::SceneObject& model = resources.Instantiate(*prefab, scene, ModelBase);
@@ -146,7 +146,7 @@ void ZelSceneManager::LoadAIAndPlayer() {
         rival->SetActive(true);
       }
     }
-    *person = &model.AddComponent<PersonScript>();
+    *person = &model.AddComponent<RunwayCharacter>();
     (*person)->Init();
   }
 }

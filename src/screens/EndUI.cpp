@@ -5,7 +5,7 @@
 
 #include "ads/AdController.h"
 #include "ads/RewardedAdOffer.h"
-#include "characters/PersonScript.h"
+#include "characters/RunwayCharacter.h"
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
 #include "core/SavedProgress.h"
@@ -454,8 +454,8 @@ void EndUI::Close() {
   Panel::Close();
   RewardedAdOffer::Instance().CancelReward();
   const MatchLink& match = MatchLink::Current();
-  if (PersonScript* player = match.player ? match.player() : nullptr) player->Restore();
-  if (PersonScript* ai = match.ai ? match.ai() : nullptr) ai->Restore();
+  if (RunwayCharacter* player = match.player ? match.player() : nullptr) player->TakeOffOutfit();
+  if (RunwayCharacter* ai = match.ai ? match.ai() : nullptr) ai->TakeOffOutfit();
   UiManager::Instance().ClosePanel("GamUI");
   Events().Raise(match_event::MatchEnded{});
   UiManager::Instance().OpenPanel("StartUI", UiLayer::Middle);

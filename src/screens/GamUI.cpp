@@ -4,8 +4,8 @@
 #include <string>
 
 #include "ads/RewardedAdOffer.h"
-#include "characters/ModelController.h"
-#include "characters/PersonScript.h"
+#include "characters/OutfitModel.h"
+#include "characters/RunwayCharacter.h"
 #include "core/GameContext.h"
 #include "core/MatchEvents.h"
 #include "platform/log.h"
@@ -174,15 +174,15 @@ void GamUI::OnBut(int n, platform::Toggle* toggle, bool ison) {
   if (place >= Values.size()) return;
   const std::string& name = Values[place];  // a copy would allocate for long names
   const MatchLink& match = MatchLink::Current();
-  PersonScript* player = match.player ? match.player() : nullptr;
+  RunwayCharacter* player = match.player ? match.player() : nullptr;
   if (!player) {
     platform::log::Error("GamUI: no player character to dress with \"" + name + "\"");
     return;
   }
-  ModelController& model = player->GetModelController();
-  const bool new_pick = ison && model.SelectedObj != name;
-  model.SetObj(name, ison);
-  if (new_pick && model.SelectedObj == name)
+  OutfitModel& model = player->Model();
+  const bool new_pick = ison && model.SelectedItem != name;
+  model.SetWorn(name, ison);
+  if (new_pick && model.SelectedItem == name)
     Events().Raise(match_event::ItemPicked{Side::Player, name, n,
                                            match.is_theme_item && match.is_theme_item(name)});
   if (ison && match.close_up) match.close_up(name);
@@ -311,8 +311,8 @@ void GamUI::Kick4() {
 void GamUI::CloseKick() {
   KickBase->SetActive(false);
   const MatchLink& match = MatchLink::Current();
-  if (PersonScript* player = match.player ? match.player() : nullptr)
-    player->OnKick(ButIndex);
+  if (RunwayCharacter* player = match.player ? match.player() : nullptr)
+    player->Kick(ButIndex);
   else
     platform::log::Error("GamUI: no player character to kick");
 }

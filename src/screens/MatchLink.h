@@ -10,13 +10,13 @@
 namespace platform {
 struct Sprite;
 }
-class PersonScript;
+class RunwayCharacter;
 
 struct MatchLink {
   using Pictures = std::map<std::string, const platform::Sprite*>;
 
-  std::function<PersonScript*()> player;
-  std::function<PersonScript*()> ai;
+  std::function<RunwayCharacter*()> player;
+  std::function<RunwayCharacter*()> ai;
   // The camera's flight to the walk start, at whose end the walk begins.
   std::function<void()> fly_to_start;
   // The theme's title and the picture of each item name.

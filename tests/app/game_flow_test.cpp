@@ -20,7 +20,7 @@
 #include "app/StartGame.h"
 #include "app/event_log.h"
 #include "app/test_dir.h"
-#include "characters/PersonScript.h"
+#include "characters/RunwayCharacter.h"
 #include "core/SavedProgress.h"
 #include "match/ZelSceneManager.h"
 #include "platform/animation.h"
@@ -225,7 +225,7 @@ TEST_F(GameFlowTest, AfterAMatchBothModelsStandAtTheirStartSpots) {
   ZelSceneManager& match = ZelSceneManager::Instance();
   ASSERT_TRUE(match.Won()) << "the rival was to be knocked off";
   struct Side {
-    PersonScript* person;
+    RunwayCharacter* person;
     glm::vec3 start;
     bool marker;
   };

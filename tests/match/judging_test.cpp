@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/GameComponents.h"
-#include "characters/ModelController.h"
-#include "characters/PersonScript.h"
+#include "characters/OutfitModel.h"
+#include "characters/RunwayCharacter.h"
 #include "core/GameManager.h"
 #include "core/SavedProgress.h"
 #include "match/ZelSceneManager.h"
@@ -40,8 +40,8 @@ struct ZelSceneManagerProbe {
   }
   static void MovaController(ZelSceneManager& z) { z.MovaController(); }
 };
-struct PersonScriptProbe {
-  static ModelController*& Model(PersonScript& person) { return person.modelController; }
+struct RunwayCharacterProbe {
+  static OutfitModel*& Model(RunwayCharacter& person) { return person.model_; }
 };
 
 namespace {
@@ -112,21 +112,21 @@ class JudgingTest : public ::testing::Test {
     ASSERT_EQ(right_.size(), 4u);
     ASSERT_EQ(other_.size(), 4u);
   }
-  PersonScript& Character(const std::string& name, glm::vec3 at) {
+  RunwayCharacter& Character(const std::string& name, glm::vec3 at) {
     platform::SceneObject& node = runtime_->GetScene().Create(name);
     node.SetPosition(at);
-    PersonScript& person = node.AddComponent<PersonScript>();
+    RunwayCharacter& person = node.AddComponent<RunwayCharacter>();
     platform::SceneObject& model = runtime_->GetScene().Create(name + "Model");
     model.SetParent(&node, false);
-    ModelController& outfit = model.AddComponent<ModelController>();
+    OutfitModel& outfit = model.AddComponent<OutfitModel>();
     // The real controller, so the walk, pose and kick parameters exist as in the game.
-    outfit._Animator = &model.AddComponent<platform::Animator>(
+    outfit.ModelAnimator = &model.AddComponent<platform::Animator>(
         runtime_->GetResources().LoadController("Animation/Model"));
-    PersonScriptProbe::Model(person) = &outfit;
+    RunwayCharacterProbe::Model(person) = &outfit;
     return person;
   }
-  void Keep(PersonScript& who, int right, int other) {
-    auto& kept = who.GetModelController().TheOpenObjs;
+  void Keep(RunwayCharacter& who, int right, int other) {
+    auto& kept = who.Model().KeptItems;
     kept.clear();
     for (int i = 0; i < right; ++i) kept.push_back(right_[i]);
     for (int i = 0; i < other; ++i) kept.push_back(other_[i]);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/GameComponents.h"
-#include "characters/ModelController.h"
-#include "characters/PersonScript.h"
+#include "characters/OutfitModel.h"
+#include "characters/RunwayCharacter.h"
 #include "core/GameManager.h"
 #include "match/ZelSceneManager.h"
 #include "platform/audio.h"
@@ -85,8 +85,8 @@ class MatchRig {
 
   ZelSceneManager& Scene() { return ZelSceneManager::Instance(); }
   GamUI& Panel() { return *UiManager::Instance().FindPanel<GamUI>("GamUI", UiLayer::Middle); }
-  ModelController& PlayerModel() { return Scene().Player->GetModelController(); }
-  ModelController& AIModel() { return Scene().AI->GetModelController(); }
+  OutfitModel& PlayerModel() { return Scene().Player->Model(); }
+  OutfitModel& AIModel() { return Scene().AI->Model(); }
   std::vector<std::string>& Played() { return audio_->played; }
 
   // Start screen, then the play button: the in-match panel opens and the walk begins.
@@ -102,7 +102,7 @@ class MatchRig {
   }
   // A pick by the player, as the panel's button does it.
   void Pick(const std::string& name) {
-    PlayerModel().SetObj(name, true);
+    PlayerModel().SetWorn(name, true);
     Scene().CamCloseUp(name);
   }
 
@@ -171,10 +171,10 @@ TEST_P(DrawOutcome, ListsFollowTheGroupAndTheStartHairIsShared) {
     EXPECT_EQ(slots, c.slots);
     first_slots.insert(scene.GetobjEnum(lists[0][0]));
 
-    ASSERT_NE(rig.PlayerModel().Starthair, nullptr);
-    ASSERT_NE(rig.AIModel().Starthair, nullptr);
-    const std::string hair = rig.PlayerModel().Starthair->Name();
-    EXPECT_EQ(rig.AIModel().Starthair->Name(), hair);
+    ASSERT_NE(rig.PlayerModel().StartHair, nullptr);
+    ASSERT_NE(rig.AIModel().StartHair, nullptr);
+    const std::string hair = rig.PlayerModel().StartHair->Name();
+    EXPECT_EQ(rig.AIModel().StartHair->Name(), hair);
     EXPECT_EQ(scene.GetobjEnum(hair), 6);
     if (c.random_hairs) {
       EXPECT_THAT(hair_list, ::testing::Not(::testing::Contains(hair)));
@@ -264,7 +264,7 @@ TEST(OutfitScoring, EachOfferScoresTheLastItemPutOn) {
     EXPECT_FALSE(scene.IsCamCloseUp) << "a new offer allows a new close-up";
     EXPECT_EQ(scene.Offers().size(), static_cast<size_t>(3 - k));
     // The AI picks from the offered list, or nothing.
-    const std::string ai_pick = rig.AIModel().SelectedObj;
+    const std::string ai_pick = rig.AIModel().SelectedItem;
     if (!ai_pick.empty()) {
       EXPECT_THAT(lists[k], ::testing::Contains(ai_pick));
     }
@@ -279,16 +279,16 @@ TEST(OutfitScoring, EachOfferScoresTheLastItemPutOn) {
         EXPECT_TRUE(scene.IsCamCloseUp);
         EXPECT_EQ(rig.PlayerModel().Cloud()->plays, ++clouds) << "every pick plays the cloud";
       } else {
-        rig.PlayerModel().SetObj(name, false);
+        rig.PlayerModel().SetWorn(name, false);
       }
     }
-    EXPECT_EQ(rig.PlayerModel().SelectedObj, last);
+    EXPECT_EQ(rig.PlayerModel().SelectedItem, last);
 
     const int player_before = rig.Panel().PlayerScore;
     const int ai_before = rig.Panel().AIScore;
     const size_t sounds_before = rig.Played().size();
-    const size_t kept_before = rig.PlayerModel().TheOpenObjs.size();
-    const size_t ai_kept_before = rig.AIModel().TheOpenObjs.size();
+    const size_t kept_before = rig.PlayerModel().KeptItems.size();
+    const size_t ai_kept_before = rig.AIModel().KeptItems.size();
     const bool ai_right = scene.GetIsSelected(ai_pick);
     rig.StepToCheckpoint(k + 2);
 
@@ -313,18 +313,18 @@ TEST(OutfitScoring, EachOfferScoresTheLastItemPutOn) {
 
     // Both picks are kept and the player's selection cleared for the next offer (the AI has
     // already picked again from it).
-    EXPECT_EQ(rig.PlayerModel().SelectedObj, "");
+    EXPECT_EQ(rig.PlayerModel().SelectedItem, "");
     if (ai_pick.empty()) {
-      EXPECT_EQ(rig.AIModel().TheOpenObjs.size(), ai_kept_before);
+      EXPECT_EQ(rig.AIModel().KeptItems.size(), ai_kept_before);
     } else {
-      ASSERT_EQ(rig.AIModel().TheOpenObjs.size(), ai_kept_before + 1);
-      EXPECT_EQ(rig.AIModel().TheOpenObjs.back(), ai_pick);
+      ASSERT_EQ(rig.AIModel().KeptItems.size(), ai_kept_before + 1);
+      EXPECT_EQ(rig.AIModel().KeptItems.back(), ai_pick);
     }
     if (!last.empty()) {
-      ASSERT_EQ(rig.PlayerModel().TheOpenObjs.size(), kept_before + 1);
-      EXPECT_EQ(rig.PlayerModel().TheOpenObjs.back(), last);
+      ASSERT_EQ(rig.PlayerModel().KeptItems.size(), kept_before + 1);
+      EXPECT_EQ(rig.PlayerModel().KeptItems.back(), last);
     } else {
-      EXPECT_EQ(rig.PlayerModel().TheOpenObjs.size(), kept_before);
+      EXPECT_EQ(rig.PlayerModel().KeptItems.size(), kept_before);
     }
   }
   EXPECT_TRUE(scene.Offers().empty());

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "app/GameComponents.h"
-#include "characters/ModelController.h"
-#include "characters/PersonScript.h"
+#include "characters/OutfitModel.h"
+#include "characters/RunwayCharacter.h"
 #include "core/GameManager.h"
 #include "match/CamScript.h"
 #include "match/ZelSceneManager.h"
@@ -314,14 +314,14 @@ TEST_F(StageTest, MakesPlayerAndAIFromTheCharacterTemplateUnderModelBase) {
   EXPECT_EQ(base->Child(1), &manager.AI->Object());
   EXPECT_EQ(manager.Player->Object().Name(), "Player");
   EXPECT_EQ(manager.AI->Object().Name(), "AI");
-  for (PersonScript* person : {manager.Player, manager.AI}) {
+  for (RunwayCharacter* person : {manager.Player, manager.AI}) {
     SceneObject& model = person->Object();
-    EXPECT_EQ(model.GetComponent<PersonScript>(), person);
-    EXPECT_NE(model.GetComponent<ModelController>(), nullptr) << model.Name();
+    EXPECT_EQ(model.GetComponent<RunwayCharacter>(), person);
+    EXPECT_NE(model.GetComponent<OutfitModel>(), nullptr) << model.Name();
     EXPECT_NE(model.Find("Body/Rig/Obj"), nullptr) << model.Name();
   }
-  EXPECT_NE(manager.Player->Object().GetComponent<ModelController>(),
-            manager.AI->Object().GetComponent<ModelController>());
+  EXPECT_NE(manager.Player->Object().GetComponent<OutfitModel>(),
+            manager.AI->Object().GetComponent<OutfitModel>());
 }
 
 // What each match's preparation does to the stage: one runway variant, the camera on its

@@ -16,8 +16,8 @@
 
 #include "app/GameComponents.h"
 #include "app/event_log.h"
-#include "characters/ModelController.h"
-#include "characters/PersonScript.h"
+#include "characters/OutfitModel.h"
+#include "characters/RunwayCharacter.h"
 #include "match/CamScript.h"
 #include "match/ZelSceneManager.h"
 #include "platform/animation.h"
@@ -179,7 +179,7 @@ class GamUITest : public ::testing::Test {
   }
 
   // A model laid out as the outfit model expects, with every fixture item off.
-  PersonScript& MakePlayer() {
+  RunwayCharacter& MakePlayer() {
     auto& scene = runtime_->GetScene();
     auto& root = scene.Create("Player");
     auto& obj = scene.Create("Obj", &scene.Create("Rig", &scene.Create("Body", &root)));
@@ -198,12 +198,12 @@ class GamUITest : public ::testing::Test {
     controller_.clips = {{"Idle", 1.0f, true, {}}};
     controller_.states = {{"Idle", 0}};
     animator_ = &root.AddComponent<platform::Animator>(&controller_);
-    auto& model = root.AddComponent<ModelController>();
+    auto& model = root.AddComponent<OutfitModel>();
     model.StartCoat = &scene.Create("StartCoat", &root);
-    model.Starttrousers = &scene.Create("Starttrousers", &root);
-    model.DieFXObject = &scene.Create("DieFX", &root);
-    model.DieFX = &model.DieFXObject->AddComponent<platform::ParticleSystem>();
-    auto& person = root.AddComponent<PersonScript>();
+    model.StartTrousers = &scene.Create("Starttrousers", &root);
+    model.KnockOutEffectNode = &scene.Create("DieFX", &root);
+    model.KnockOutEffect = &model.KnockOutEffectNode->AddComponent<platform::ParticleSystem>();
+    auto& person = root.AddComponent<RunwayCharacter>();
     person.Init();
     model_ = &model;
     return person;
@@ -235,7 +235,7 @@ class GamUITest : public ::testing::Test {
   platform::Animator* animator_ = nullptr;
   GamUI* panel_ = nullptr;
   CoinCollect* coins_ = nullptr;
-  ModelController* model_ = nullptr;
+  OutfitModel* model_ = nullptr;
 };
 
 TEST_F(GamUITest, OfferPutsEachNameOnExactlyOneButtonInVaryingOrder) {
@@ -274,7 +274,7 @@ TEST_F(GamUITest, BrokenOffersLogAndLeaveButtonsEmptyWithoutCrashing) {
   runway::app::testing::EventLog events(*runtime_);
   panel_->but4->Press();
   EXPECT_TRUE(panel_->but4->IsOn());
-  EXPECT_EQ(model_->SelectedObj, "");
+  EXPECT_EQ(model_->SelectedItem, "");
   EXPECT_TRUE(events.Entries().empty()) << "an empty button picks nothing";
 }
 
@@ -333,7 +333,7 @@ TEST_F(GamUITest, PickingAButtonWearsItsItemLocksItAndAsksForACloseUp) {
   EXPECT_TRUE(panel_->but3->IsOn());
   EXPECT_FALSE(panel_->but3->Interactable());
   EXPECT_TRUE(Worn(item));
-  EXPECT_EQ(model_->SelectedObj, item);
+  EXPECT_EQ(model_->SelectedItem, item);
   EXPECT_TRUE(ZelSceneManager::Instance().IsCamCloseUp);
   EXPECT_EQ(model_->Cloud()->plays, 1);
   for (int n : {1, 2, 4}) EXPECT_TRUE(Button(n)->Interactable()) << n;
@@ -360,7 +360,7 @@ TEST_F(GamUITest, TappingAnotherButtonOfAnOfferReplacesThePreviousPick) {
       EXPECT_EQ(Button(m)->Interactable(), m != n) << "after tapping " << n << ", button " << m;
       EXPECT_EQ(Worn(offered[place]), m == n) << "after tapping " << n << ": " << offered[place];
     }
-    EXPECT_EQ(model_->SelectedObj, offered[static_cast<size_t>(n - 1)]);
+    EXPECT_EQ(model_->SelectedItem, offered[static_cast<size_t>(n - 1)]);
   }
   // Each tap is one pick, told with its button; taking an item off is none.
   const auto picks = log.All<match_event::ItemPicked>();
@@ -373,8 +373,8 @@ TEST_F(GamUITest, TappingAnotherButtonOfAnOfferReplacesThePreviousPick) {
   }
 
   // The checkpoint keeps the last pick; the restore after the match leaves nothing worn.
-  model_->SaveObj();
-  ZelSceneManager::Instance().Player->Restore();
+  model_->KeepSelectedItem();
+  ZelSceneManager::Instance().Player->TakeOffOutfit();
   for (const auto& name : offered) EXPECT_FALSE(Worn(name)) << name;
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/GameComponents.h"
-#include "characters/ModelController.h"
+#include "characters/OutfitModel.h"
 #include "characters/character_fixture.h"
 #include "core/GameManager.h"
 #include "platform/audio.h"
@@ -111,16 +111,16 @@ class ModelControllerTest : public ::testing::Test {
   }
 
   // Instantiates a model template (the fixture unless another is given) without indexing it.
-  ModelController& Make(const json& model = FixtureModel()) {
+  OutfitModel& Make(const json& model = FixtureModel()) {
     static int made = 0;
     std::string path = "Prefabs/Model/Variant" + std::to_string(++made);
     Write(root_ / "content" / (path + ".prefab.json"), model);
     auto& res = runtime_->GetResources();
     platform::SceneObject& root = res.Instantiate(*res.LoadTemplate(path), runtime_->GetScene());
-    return *root.GetComponent<ModelController>();
+    return *root.GetComponent<OutfitModel>();
   }
-  ModelController& MakeIndexed() {
-    ModelController& model = Make();
+  OutfitModel& MakeIndexed() {
+    OutfitModel& model = Make();
     model.Init();
     return model;
   }
@@ -129,7 +129,7 @@ class ModelControllerTest : public ::testing::Test {
     const platform::AudioSource* source = SoundRegistry::Instance().FindSound(sound)->source;
     return std::count(plays_.played.begin(), plays_.played.end(), source);
   }
-  static bool On(const ModelController& model, const std::string& item) {
+  static bool On(const OutfitModel& model, const std::string& item) {
     return model.ItemObject(item)->ActiveSelf();
   }
 
@@ -139,7 +139,7 @@ class ModelControllerTest : public ::testing::Test {
 };
 
 TEST_F(ModelControllerTest, InitIndexesItemGroupsPinsAndEffects) {
-  ModelController& model = MakeIndexed();
+  OutfitModel& model = MakeIndexed();
   std::vector<std::string> names;
   for (const auto& [name, object] : model.Items()) names.push_back(name);
   EXPECT_THAT(names, ::testing::UnorderedElementsAre(
@@ -151,12 +151,12 @@ TEST_F(ModelControllerTest, InitIndexesItemGroupsPinsAndEffects) {
   EXPECT_EQ(model.CloseUpShoes, glm::vec3(0.0f, 0.1f, 0.3f));
   EXPECT_EQ(model.CloseUpTrousers, glm::vec3(0.0f, 0.8f, 0.3f));
   EXPECT_EQ(model.CloseUpHair, glm::vec3(0.0f, 1.7f, 0.3f));
-  EXPECT_EQ(model._Animator, model.Object().GetComponent<platform::Animator>());
+  EXPECT_EQ(model.ModelAnimator, model.Object().GetComponent<platform::Animator>());
   ASSERT_NE(model.Cloud(), nullptr);
   EXPECT_EQ(model.Cloud()->Object().Name(), "Cloud");
-  ASSERT_NE(model.DieFX, nullptr);
-  EXPECT_EQ(&model.DieFX->Object(), model.DieFXObject);
-  EXPECT_EQ(model.SelectedObj, "");
+  ASSERT_NE(model.KnockOutEffect, nullptr);
+  EXPECT_EQ(&model.KnockOutEffect->Object(), model.KnockOutEffectNode);
+  EXPECT_EQ(model.SelectedItem, "");
 }
 
 // Each broken model is a content error that names the template and what is wrong.
@@ -184,7 +184,7 @@ TEST_F(ModelControllerTest, BrokenModelIsAContentError) {
     SCOPED_TRACE(c.what);
     json model = FixtureModel();
     c.breakIt(model);
-    ModelController& broken = Make(model);
+    OutfitModel& broken = Make(model);
     try {
       broken.Init();
       ADD_FAILURE() << "no error";
@@ -208,53 +208,53 @@ TEST_F(ModelControllerTest, ItemsHideTheStartingGarmentsOfTheirSlot) {
       {"Sneaker", true, true, true},       {"Handbag", true, true, true},
       {"Bob Cut", true, true, false},
   };
-  ModelController& model = MakeIndexed();
+  OutfitModel& model = MakeIndexed();
   model.SetStartHair("Ponytail");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
-    model.SetObj(c.item, true);
+    model.SetWorn(c.item, true);
     EXPECT_TRUE(On(model, c.item));
-    EXPECT_EQ(model.SelectedObj, c.item);
+    EXPECT_EQ(model.SelectedItem, c.item);
     EXPECT_EQ(model.StartCoat->ActiveSelf(), c.coat_while_on);
-    EXPECT_EQ(model.Starttrousers->ActiveSelf(), c.trousers_while_on);
+    EXPECT_EQ(model.StartTrousers->ActiveSelf(), c.trousers_while_on);
     EXPECT_EQ(On(model, "Ponytail"), c.start_hair_while_on);
-    model.SetObj(c.item, false);
+    model.SetWorn(c.item, false);
     EXPECT_FALSE(On(model, c.item));
-    EXPECT_EQ(model.SelectedObj, c.item) << "switching off keeps the selection";
+    EXPECT_EQ(model.SelectedItem, c.item) << "switching off keeps the selection";
     EXPECT_TRUE(model.StartCoat->ActiveSelf());
-    EXPECT_TRUE(model.Starttrousers->ActiveSelf());
+    EXPECT_TRUE(model.StartTrousers->ActiveSelf());
     EXPECT_TRUE(On(model, "Ponytail"));
   }
 }
 
 TEST_F(ModelControllerTest, SameItemTwicePlaysTheSoundOnceAndOnlyShowsItAgain) {
-  ModelController& model = MakeIndexed();
-  model.SetObj("婚纱道具", true);
+  OutfitModel& model = MakeIndexed();
+  model.SetWorn("婚纱道具", true);
   EXPECT_EQ(Plays("GetObj"), 1u);
-  EXPECT_FLOAT_EQ(model._Animator->GetFloat("Walks"), 0.5f);
+  EXPECT_FLOAT_EQ(model.ModelAnimator->GetFloat("Walks"), 0.5f);
   model.ItemObject("婚纱道具")->SetActive(false);
-  model._Animator->SetFloat("Walks", 0.25f);
-  model._Animator->SetBool("Walk", false);
+  model.ModelAnimator->SetFloat("Walks", 0.25f);
+  model.ModelAnimator->SetBool("Walk", false);
 
-  model.SetObj("婚纱道具", true);
+  model.SetWorn("婚纱道具", true);
   EXPECT_TRUE(On(model, "婚纱道具"));
   EXPECT_EQ(Plays("GetObj"), 1u);
-  EXPECT_FLOAT_EQ(model._Animator->GetFloat("Walks"), 0.25f);
-  EXPECT_FALSE(model._Animator->GetBool("Walk"));
+  EXPECT_FLOAT_EQ(model.ModelAnimator->GetFloat("Walks"), 0.25f);
+  EXPECT_FALSE(model.ModelAnimator->GetBool("Walk"));
 
-  model.SetObj("Sneaker", true);
+  model.SetWorn("Sneaker", true);
   EXPECT_EQ(Plays("GetObj"), 2u);
 }
 
 TEST_F(ModelControllerTest, EmptyOrUnknownItemNameChangesNothing) {
-  ModelController& model = MakeIndexed();
-  model.SetObj("Sneaker", true);
+  OutfitModel& model = MakeIndexed();
+  model.SetWorn("Sneaker", true);
   platform::log::Capture log;
 
-  model.SetObj("", true);
+  model.SetWorn("", true);
   EXPECT_TRUE(log.Contains("打开的皮肤是Null"));
 
-  model.SetObj("Glass Slipper", true);
+  model.SetWorn("Glass Slipper", true);
   bool named = false;
   for (const auto& line : log.Lines())
     named |= line.level == platform::log::Level::Error &&
@@ -262,13 +262,13 @@ TEST_F(ModelControllerTest, EmptyOrUnknownItemNameChangesNothing) {
   EXPECT_TRUE(named) << "the error names the missing item";
 
   model.SetStartHair("Mohawk");
-  EXPECT_EQ(model.Starthair, nullptr);
+  EXPECT_EQ(model.StartHair, nullptr);
   EXPECT_EQ(log.Lines().size(), 3u);
 
-  EXPECT_EQ(model.SelectedObj, "Sneaker");
+  EXPECT_EQ(model.SelectedItem, "Sneaker");
   EXPECT_EQ(Plays("GetObj"), 1u);
   EXPECT_TRUE(model.StartCoat->ActiveSelf());
-  EXPECT_TRUE(model.Starttrousers->ActiveSelf());
+  EXPECT_TRUE(model.StartTrousers->ActiveSelf());
 }
 
 TEST_F(ModelControllerTest, WalkStyleFollowsTheItem) {
@@ -282,34 +282,34 @@ TEST_F(ModelControllerTest, WalkStyleFollowsTheItem) {
       {"婚纱道具", false, 0.25f}, {"Walk", true, 0.25f},       {"Walk", false, 0.25f},
       {"Handbag", true, 0.6f},    {"Red Gown", false, 0.6f},
   };
-  ModelController& model = MakeIndexed();
+  OutfitModel& model = MakeIndexed();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.open ? " on" : " off"));
-    model._Animator->SetFloat("Walks", 0.6f);
-    model._Animator->SetBool("Walk", false);
+    model.ModelAnimator->SetFloat("Walks", 0.6f);
+    model.ModelAnimator->SetBool("Walk", false);
     model.PlayWalkAnim(c.name, c.open);
-    EXPECT_FLOAT_EQ(model._Animator->GetFloat("Walks"), c.walks);
-    EXPECT_TRUE(model._Animator->GetBool("Walk"));
+    EXPECT_FLOAT_EQ(model.ModelAnimator->GetFloat("Walks"), c.walks);
+    EXPECT_TRUE(model.ModelAnimator->GetBool("Walk"));
   }
 }
 
 TEST_F(ModelControllerTest, KickPoseAndDanceParameters) {
-  ModelController& model = MakeIndexed();
+  OutfitModel& model = MakeIndexed();
   model.PlayKickAnim(3);
-  EXPECT_TRUE(model._Animator->TriggerSet("Kick"));
-  EXPECT_FLOAT_EQ(model._Animator->GetFloat("Kicks"), 0.75f);
+  EXPECT_TRUE(model.ModelAnimator->TriggerSet("Kick"));
+  EXPECT_FLOAT_EQ(model.ModelAnimator->GetFloat("Kicks"), 0.75f);
 
   model.PlayWalkAnim("Walk", true);
   model.PlayPoseAnim();
-  EXPECT_FALSE(model._Animator->GetBool("Walk"));
-  EXPECT_TRUE(model._Animator->TriggerSet("pose"));
+  EXPECT_FALSE(model.ModelAnimator->GetBool("Walk"));
+  EXPECT_TRUE(model.ModelAnimator->TriggerSet("pose"));
 
   model.PlayDanceAnim();
-  EXPECT_TRUE(model._Animator->GetBool("dance"));
+  EXPECT_TRUE(model.ModelAnimator->GetBool("dance"));
 }
 
 TEST_F(ModelControllerTest, CloudPlaysAtTheSlotsPinOrWhereItLastWas) {
-  ModelController& model = MakeIndexed();
+  OutfitModel& model = MakeIndexed();
   const glm::vec3 pins[] = {model.CloseUpJacket, model.CloseUpJacket, model.CloseUpTrousers,
                             model.CloseUpShoes,  model.CloseUpShoes,  model.CloseUpJacket,
                             model.CloseUpHair};
@@ -317,61 +317,61 @@ TEST_F(ModelControllerTest, CloudPlaysAtTheSlotsPinOrWhereItLastWas) {
   for (int slot = 0; slot < 7; ++slot) {
     SCOPED_TRACE(slot);
     EXPECT_EQ(model.CloseUpPin(slot), pins[slot]);
-    model.PlayCloudFX(slot);
+    model.PlayCloud(slot);
     EXPECT_EQ(cloud.LocalPosition(), pins[slot]);
   }
-  model.PlayCloudFX(4);
+  model.PlayCloud(4);
   for (int other : {-1, 7}) {
-    model.PlayCloudFX(other);
+    model.PlayCloud(other);
     EXPECT_EQ(cloud.LocalPosition(), model.CloseUpShoes) << other;
   }
   EXPECT_EQ(model.Cloud()->plays, 10);
   EXPECT_TRUE(model.Cloud()->IsPlaying());
 
-  model.PlayDieFX();
-  EXPECT_EQ(model.DieFX->plays, 1);
+  model.PlayKnockOut();
+  EXPECT_EQ(model.KnockOutEffect->plays, 1);
 }
 
 TEST_F(ModelControllerTest, SaveObjKeepsOnlyASelection) {
-  ModelController& model = MakeIndexed();
-  model.SaveObj();
-  EXPECT_TRUE(model.TheOpenObjs.empty());
-  EXPECT_EQ(model.SelectedObj, "");
+  OutfitModel& model = MakeIndexed();
+  model.KeepSelectedItem();
+  EXPECT_TRUE(model.KeptItems.empty());
+  EXPECT_EQ(model.SelectedItem, "");
 
-  model.SetObj("Sneaker", true);
-  model.SaveObj();
-  model.SaveObj();
-  EXPECT_EQ(model.TheOpenObjs, std::vector<std::string>{"Sneaker"});
-  EXPECT_EQ(model.SelectedObj, "");
+  model.SetWorn("Sneaker", true);
+  model.KeepSelectedItem();
+  model.KeepSelectedItem();
+  EXPECT_EQ(model.KeptItems, std::vector<std::string>{"Sneaker"});
+  EXPECT_EQ(model.SelectedItem, "");
 }
 
 TEST_F(ModelControllerTest, RestoreAfterAMatchTakesOffEveryWornItem) {
-  ModelController& model = MakeIndexed();
+  OutfitModel& model = MakeIndexed();
   model.SetStartHair("Ponytail");
-  EXPECT_EQ(model.Starthair, model.ItemObject("Ponytail"));
+  EXPECT_EQ(model.StartHair, model.ItemObject("Ponytail"));
   for (const char* kept : {"Red Gown", "Stiletto", "篮球服道具"}) {
-    model.SetObj(kept, true);
-    model.SaveObj();
+    model.SetWorn(kept, true);
+    model.KeepSelectedItem();
   }
   // Worn without being kept (a pick the checkpoint never saved): it comes off as well.
-  model.SetObj("Denim Jacket", true);
+  model.SetWorn("Denim Jacket", true);
   model.PlayDanceAnim();
   ASSERT_FALSE(model.StartCoat->ActiveSelf());
-  ASSERT_FALSE(model.Starttrousers->ActiveSelf());
+  ASSERT_FALSE(model.StartTrousers->ActiveSelf());
 
-  model.ObjsRestore();
+  model.TakeOffAll();
   for (const auto& [name, object] : model.Items()) EXPECT_FALSE(object->ActiveSelf()) << name;
   EXPECT_TRUE(model.StartCoat->ActiveSelf());
-  EXPECT_TRUE(model.Starttrousers->ActiveSelf());
-  EXPECT_TRUE(model.TheOpenObjs.empty());
-  EXPECT_EQ(model.Starthair, nullptr);
-  EXPECT_EQ(model.SelectedObj, "");
-  EXPECT_FALSE(model._Animator->GetBool("dance"));
-  EXPECT_FALSE(model._Animator->GetBool("Walk"));
-  EXPECT_FLOAT_EQ(model._Animator->GetFloat("Walks"), 0.25f) << "the prop's style is gone";
+  EXPECT_TRUE(model.StartTrousers->ActiveSelf());
+  EXPECT_TRUE(model.KeptItems.empty());
+  EXPECT_EQ(model.StartHair, nullptr);
+  EXPECT_EQ(model.SelectedItem, "");
+  EXPECT_FALSE(model.ModelAnimator->GetBool("dance"));
+  EXPECT_FALSE(model.ModelAnimator->GetBool("Walk"));
+  EXPECT_FLOAT_EQ(model.ModelAnimator->GetFloat("Walks"), 0.25f) << "the prop's style is gone";
 
   // With no start hair set, a second restore has nothing to switch off.
-  model.ObjsRestore();
+  model.TakeOffAll();
   EXPECT_TRUE(model.StartCoat->ActiveSelf());
 }
 
@@ -393,14 +393,14 @@ TEST(ModelTemplate, AuthoredModelHoldsEveryContentItem) {
     auto& res = runtime.GetResources();
     platform::SceneObject& root =
         res.Instantiate(*res.LoadTemplate("Prefabs/Model/Player"), runtime.GetScene());
-    ModelController* model = root.GetComponent<ModelController>();
+    OutfitModel* model = root.GetComponent<OutfitModel>();
     ASSERT_NE(model, nullptr);
     model->Init();
     for (const SlotItems& row : GameManager::Instance().Catalogue().Slots)
       for (const std::string& name : row.Items)
         EXPECT_NE(model->ItemObject(name), nullptr) << row.Name << " item " << name;
     for (const char* param : {"Walk", "Walks", "Kick", "Kicks", "dance", "pose", "Hit"})
-      EXPECT_GE(model->_Animator->Controller()->ParamIndex(param), 0) << param;
+      EXPECT_GE(model->ModelAnimator->Controller()->ParamIndex(param), 0) << param;
   }
   platform::log::SetTerminal(true);
   fs::remove_all(pattern);

@@ -9,36 +9,36 @@
 
 #include "platform/scene.h"
 
-class ModelController;
+class OutfitModel;
 
-class PersonScript : public platform::Component {
+class RunwayCharacter : public platform::Component {
  public:
-  ModelController& GetModelController() const { return *modelController; }
+  OutfitModel& Model() const { return *model_; }
 
   void Init();
-  void OnStart(glm::vec3 vector3);
-  void OnPlay();
+  void PlaceAt(glm::vec3 position);
+  void StartWalk();
   void EndWalk();
-  void OnPose();
-  void AIRamObj(const std::vector<std::string>& vs);
-  void OnKick(int a);
-  void AIKick();
-  void KickEvents();
-  void OnDie();
-  void OnDance();
-  void Restore();
+  void Pose();
+  void PickAtRandom(const std::vector<std::string>& items);
+  void Kick(int a);
+  void KickAtRandom();
+  void OnKickLanded();
+  void KnockOff();
+  void Dance();
+  void TakeOffOutfit();
   void OnAnimationEvent(std::string_view function) override;
 
   // The two sides of the match in progress, asked when a kick lands. The match sits above the
   // characters, so the composition root hands this in; empty: neither side is known.
   struct Sides {
-    PersonScript* player = nullptr;
-    PersonScript* ai = nullptr;
+    RunwayCharacter* player = nullptr;
+    RunwayCharacter* ai = nullptr;
   };
   static inline std::function<Sides()> MatchSides;
 
  private:
-  friend struct PersonScriptProbe;  // tests that build a character by hand
-  void OpenEndUI();
-  ModelController* modelController = nullptr;
+  friend struct RunwayCharacterProbe;  // tests that build a character by hand
+  void OpenResultScreen();
+  OutfitModel* model_ = nullptr;
 };

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/GameComponents.h"
-#include "characters/ModelController.h"
-#include "characters/PersonScript.h"
+#include "characters/OutfitModel.h"
+#include "characters/RunwayCharacter.h"
 #include "characters/character_fixture.h"
 #include "match/ZelSceneManager.h"
 #include "platform/audio.h"
@@ -59,7 +59,7 @@ json FixtureModel() {
 
 constexpr float kContact = 0.5f;  // seconds into the kick clip
 
-// Idle until "Kick" fires; the kick clip raises KickEvents at the contact and returns to Idle.
+// Idle until "Kick" fires; the kick clip raises OnKickLanded at the contact and returns to Idle.
 json FixtureController() {
   return {{"parameters", character_fixture::ModelParameters()},
           {"clips",
@@ -85,7 +85,7 @@ class ResultPanel : public Panel {
 };
 
 // Both characters made from the fixture model the way the stage makes them: under "ModelBase",
-// named "Player" and "AI", each with a PersonScript, and known to the match controller.
+// named "Player" and "AI", each with a RunwayCharacter, and known to the match controller.
 class PersonScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -123,12 +123,12 @@ class PersonScriptTest : public ::testing::Test {
   }
 
   fs::path content() const { return root_ / "content"; }
-  PersonScript& Make(platform::SceneObject& parent, const char* name) {
+  RunwayCharacter& Make(platform::SceneObject& parent, const char* name) {
     auto& res = runtime_->GetResources();
     platform::SceneObject& root =
         res.Instantiate(*res.LoadTemplate("Prefabs/Model/Player"), runtime_->GetScene(), &parent);
     root.SetName(name);
-    PersonScript& person = root.AddComponent<PersonScript>();
+    RunwayCharacter& person = root.AddComponent<RunwayCharacter>();
     person.Init();
     return person;
   }
@@ -152,68 +152,68 @@ class PersonScriptTest : public ::testing::Test {
     const platform::AudioSource* source = SoundRegistry::Instance().FindSound(sound)->source;
     return std::count(plays_.played.begin(), plays_.played.end(), source);
   }
-  static platform::Animator& Anim(const PersonScript& person) {
-    return *person.GetModelController()._Animator;
+  static platform::Animator& Anim(const RunwayCharacter& person) {
+    return *person.Model().ModelAnimator;
   }
 
   fs::path root_;
   std::unique_ptr<platform::Runtime> runtime_;
   CountPlays plays_;
-  PersonScript* player_ = nullptr;
-  PersonScript* ai_ = nullptr;
+  RunwayCharacter* player_ = nullptr;
+  RunwayCharacter* ai_ = nullptr;
 };
 
 TEST_F(PersonScriptTest, InitIndexesTheModelOnItsOwnObject) {
-  ModelController& model = player_->GetModelController();
+  OutfitModel& model = player_->Model();
   EXPECT_EQ(&model.Object(), &player_->Object());
   EXPECT_NE(model.ItemObject("Sneaker"), nullptr);
-  EXPECT_NE(&ai_->GetModelController(), &model);
+  EXPECT_NE(&ai_->Model(), &model);
 
   platform::SceneObject& bare = runtime_->GetScene().Create("Bare");
-  PersonScript& person = bare.AddComponent<PersonScript>();
+  RunwayCharacter& person = bare.AddComponent<RunwayCharacter>();
   EXPECT_THROW(person.Init(), platform::ContentError);
 }
 
 TEST_F(PersonScriptTest, StartPlacesInTheWorldUnturned) {
   player_->Object().Parent()->SetPosition({1.0f, 0.0f, 5.0f});
   player_->Object().SetRotation(platform::math::Euler({0.0f, 70.0f, 0.0f}));
-  player_->OnStart({2.0f, 0.0f, 3.0f});
+  player_->PlaceAt({2.0f, 0.0f, 3.0f});
   EXPECT_EQ(player_->Object().Position(), glm::vec3(2.0f, 0.0f, 3.0f));
   EXPECT_LT(platform::math::Angle(player_->Object().Rotation(), glm::quat(1, 0, 0, 0)), 1e-3f);
 }
 
 TEST_F(PersonScriptTest, WalkStartStopAndPose) {
   Anim(*player_).SetFloat("Walks", 0.75f);
-  player_->OnPlay();
+  player_->StartWalk();
   EXPECT_FLOAT_EQ(Anim(*player_).GetFloat("Walks"), 0.25f);
   EXPECT_TRUE(Anim(*player_).GetBool("Walk"));
   player_->EndWalk();
   EXPECT_FALSE(Anim(*player_).GetBool("Walk"));
-  player_->OnPlay();
-  player_->OnPose();
+  player_->StartWalk();
+  player_->Pose();
   EXPECT_FALSE(Anim(*player_).GetBool("Walk"));
   EXPECT_TRUE(Anim(*player_).TriggerSet("pose"));
 }
 
 TEST_F(PersonScriptTest, AIPicksNothingFromAnEmptyOfferAndHalfTheTimeFromOne) {
-  ModelController& model = ai_->GetModelController();
-  ai_->AIRamObj({});
-  EXPECT_EQ(model.SelectedObj, "");
+  OutfitModel& model = ai_->Model();
+  ai_->PickAtRandom({});
+  EXPECT_EQ(model.SelectedItem, "");
   EXPECT_EQ(Plays("GetObj"), 0u);
 
   constexpr int kDraws = 2000;
   int picked = 0;
   for (int i = 0; i < kDraws; ++i) {
-    model.SelectedObj = "";
-    ai_->AIRamObj({"Sneaker"});
-    picked += model.SelectedObj == "Sneaker";
+    model.SelectedItem = "";
+    ai_->PickAtRandom({"Sneaker"});
+    picked += model.SelectedItem == "Sneaker";
   }
   EXPECT_NEAR(static_cast<double>(picked) / kDraws, 0.5, 0.05);
   EXPECT_EQ(Plays("GetObj"), static_cast<size_t>(picked));
 }
 
 TEST_F(PersonScriptTest, PlayerKickStartsOneSecondAfterThePress) {
-  player_->OnKick(4);
+  player_->Kick(4);
   EXPECT_FALSE(Anim(*player_).TriggerSet("Kick"));
   EXPECT_FLOAT_EQ(Anim(*player_).GetFloat("Kicks"), 0.0f);
   Seconds(0.9);
@@ -228,7 +228,7 @@ TEST_F(PersonScriptTest, PlayerKickStartsOneSecondAfterThePress) {
 TEST_F(PersonScriptTest, AIKicksAtOnceWithEachOfTheFourKicks) {
   std::set<float> kicks;
   for (int i = 0; i < 200; ++i) {
-    ai_->AIKick();
+    ai_->KickAtRandom();
     EXPECT_TRUE(Anim(*ai_).TriggerSet("Kick"));
     kicks.insert(Anim(*ai_).GetFloat("Kicks"));
   }
@@ -242,12 +242,12 @@ class KickFinishTest : public PersonScriptTest, public ::testing::WithParamInter
 TEST_P(KickFinishTest, KickContactFinishesTheMatch) {
   const bool player_wins = GetParam();
   AddResultScreen();
-  PersonScript& winner = player_wins ? *player_ : *ai_;
-  PersonScript& loser = player_wins ? *ai_ : *player_;
+  RunwayCharacter& winner = player_wins ? *player_ : *ai_;
+  RunwayCharacter& loser = player_wins ? *ai_ : *player_;
   if (player_wins)
-    winner.OnKick(2);
+    winner.Kick(2);
   else
-    winner.AIKick();
+    winner.KickAtRandom();
   for (int frame = 0; frame < 180 && Plays("KickFX") == 0; ++frame) runtime_->Step();
   ASSERT_EQ(Plays("KickFX"), 1u) << "the kick clip raised no KickEvents";
   // The player's kick winds up for a second; the AI's starts at once.
@@ -256,9 +256,9 @@ TEST_P(KickFinishTest, KickContactFinishesTheMatch) {
   EXPECT_EQ(Plays("Win"), player_wins ? 1u : 0u);
   EXPECT_EQ(Plays("Die"), player_wins ? 0u : 1u);
   EXPECT_TRUE(Anim(loser).TriggerSet("Hit"));
-  EXPECT_EQ(loser.GetModelController().DieFX->plays, 1);
+  EXPECT_EQ(loser.Model().KnockOutEffect->plays, 1);
   EXPECT_FALSE(Anim(winner).TriggerSet("Hit"));
-  EXPECT_EQ(winner.GetModelController().DieFX->plays, 0);
+  EXPECT_EQ(winner.Model().KnockOutEffect->plays, 0);
   EXPECT_TRUE(Anim(winner).GetBool("dance"));
   EXPECT_FALSE(Anim(loser).GetBool("dance"));
   EXPECT_TRUE(runtime_->GetEngine().IsInvoking(&winner, "OpenEndUI"));
@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(Winner, KickFinishTest, ::testing::Bool(),
 TEST_F(PersonScriptTest, ResultScreenNotBuiltYetIsOnlyLogged) {
   fs::remove(content() / "Prefabs/UI/EndUI.prefab.json");
   platform::log::Capture log;
-  ai_->OnDance();
+  ai_->Dance();
   Seconds(3.1);
   EXPECT_TRUE(log.Contains("未找到该UI界面：EndUI"));
   EXPECT_EQ(Result(), nullptr);
@@ -299,7 +299,7 @@ TEST_F(PersonScriptTest, WinnerTurnsToFaceAlongPositiveZSide) {
     SCOPED_TRACE(c.yaw);
     player_->Object().SetRotation(platform::math::Euler({0.0f, c.yaw, 0.0f}));
     ASSERT_NEAR(glm::distance(player_->Object().Right(), c.right), 0.0f, 1e-5f);
-    player_->KickEvents();
+    player_->OnKickLanded();
     EXPECT_NEAR(glm::distance(player_->Object().Forward(), c.facing), 0.0f, 1e-5f);
     EXPECT_NEAR(glm::distance(player_->Object().Up(), glm::vec3(0, 1, 0)), 0.0f, 1e-5f);
   }
@@ -316,9 +316,9 @@ TEST_F(PersonScriptTest, KnockedOffFlyBackAndUpAlongTheirOwnAxes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.yaw);
-    ai_->OnStart(c.start);
+    ai_->PlaceAt(c.start);
     ai_->Object().SetRotation(platform::math::Euler({0.0f, c.yaw, 0.0f}));
-    ai_->OnDie();
+    ai_->KnockOff();
     EXPECT_EQ(ai_->Object().Position(), c.start);
     Seconds(0.5);
     EXPECT_GT(glm::distance(ai_->Object().Position(), c.start), 1.0f);
@@ -326,7 +326,7 @@ TEST_F(PersonScriptTest, KnockedOffFlyBackAndUpAlongTheirOwnAxes) {
     Seconds(0.6);
     EXPECT_NEAR(glm::distance(ai_->Object().Position(), c.target), 0.0f, 1e-3f);
   }
-  EXPECT_EQ(ai_->GetModelController().DieFX->plays, 2);
+  EXPECT_EQ(ai_->Model().KnockOutEffect->plays, 2);
   EXPECT_TRUE(Anim(*ai_).TriggerSet("Hit"));
 }
 
@@ -352,17 +352,17 @@ TEST(AuthoredKicks, EveryKickClipRaisesTheFinish) {
     SoundRegistry::Instance().LoadSounds();
     auto& res = runtime.GetResources();
     const platform::Template* prefab = res.LoadTemplate("Prefabs/Model/Player");
-    PersonScript* people[2];
-    for (PersonScript*& person : people) {
-      person = &res.Instantiate(*prefab, runtime.GetScene()).AddComponent<PersonScript>();
+    RunwayCharacter* people[2];
+    for (RunwayCharacter*& person : people) {
+      person = &res.Instantiate(*prefab, runtime.GetScene()).AddComponent<RunwayCharacter>();
       person->Init();
     }
     ZelSceneManager::Instance().Player = people[0];
     ZelSceneManager::Instance().AI = people[1];
-    people[0]->GetModelController().PlayKickAnim(kick);
+    people[0]->Model().PlayKickAnim(kick);
     for (int frame = 0; frame < 120; ++frame) runtime.Step();
-    EXPECT_EQ(people[1]->GetModelController().DieFX->plays, 1);
-    EXPECT_TRUE(people[0]->GetModelController()._Animator->GetBool("dance"));
+    EXPECT_EQ(people[1]->Model().KnockOutEffect->plays, 1);
+    EXPECT_TRUE(people[0]->Model().ModelAnimator->GetBool("dance"));
   }
   platform::log::SetTerminal(true);
   fs::remove_all(pattern);
