@@ -57,99 +57,106 @@ RankValue::RankValue(int rank, int score) : RankIndex(rank), ScoreValue(score) {
 }
 
 void EndUI::RankValueInit() {
-  const long long S = SavedProgress::TotalScore();
-  const long long P = SavedProgress::Rank();
-  const long long E = PlayerScore;
-  saved_score_ = static_cast<int>(S);
-  saved_rank_ = static_cast<int>(P);
-  long long A = AllMoveTime;
+  const long long saved_score = SavedProgress::TotalScore();
+  const long long saved_rank = SavedProgress::Rank();
+  const long long earned = PlayerScore;
+  saved_score_ = static_cast<int>(saved_score);
+  saved_rank_ = static_cast<int>(saved_rank);
+  long long places = AllMoveTime;
   rankValues.clear();
   End_rankValues.clear();
   top = false;
-  RankValuePtr old_entry = MakeRankValue(0, static_cast<int>(S));
-  RankValuePtr new_entry = MakeRankValue(0, Saturated(S + E));
+  RankValuePtr old_entry = MakeRankValue(0, static_cast<int>(saved_score));
+  RankValuePtr new_entry = MakeRankValue(0, Saturated(saved_score + earned));
 
-  if (P <= 50) {
+  if (saved_rank <= 50) {
     top = true;
     rankValues.push_back(old_entry);
     rankValues.push_back(new_entry);
     for (int i = 0; i < 2; ++i)
-      rankValues.push_back(MakeRankValue(0, Saturated(S - Between(20, 49))));
-    int f = Between(0, 199);
+      rankValues.push_back(MakeRankValue(0, Saturated(saved_score - Between(20, 49))));
+    int spread = Between(0, 199);
     for (int i = 0; i < 40; ++i)
-      rankValues.push_back(MakeRankValue(static_cast<int>(P), Saturated(S + Between(-150, f - 1))));
+      rankValues.push_back(MakeRankValue(static_cast<int>(saved_rank),
+                                         Saturated(saved_score + Between(-150, spread - 1))));
     // Neighbours swap only when the later one is strictly lower: equal scores keep their order.
     std::stable_sort(
         rankValues.begin(), rankValues.end(),
         [](const RankValuePtr& a, const RankValuePtr& b) { return a->ScoreValue < b->ScoreValue; });
-    const int n = static_cast<int>(rankValues.size());
-    for (int j = 0; j < n; ++j) rankValues[j]->RankIndex = n - j;
-    int v = static_cast<int>(std::find(rankValues.begin(), rankValues.end(), old_entry) -
-                             rankValues.begin());
-    int w = static_cast<int>(std::find(rankValues.begin(), rankValues.end(), new_entry) -
-                             rankValues.begin());
-    ValuesIndex = v;
-    int k = std::clamp(n - 1 - w, 0, 2);
+    const int count = static_cast<int>(rankValues.size());
+    for (int j = 0; j < count; ++j) rankValues[j]->RankIndex = count - j;
+    int old_index = static_cast<int>(std::find(rankValues.begin(), rankValues.end(), old_entry) -
+                                     rankValues.begin());
+    int new_index = static_cast<int>(std::find(rankValues.begin(), rankValues.end(), new_entry) -
+                                     rankValues.begin());
+    ValuesIndex = old_index;
+    int rows_above = std::clamp(count - 1 - new_index, 0, 2);
     auto add = [&](int index) {
-      if (index >= 0 && index < n) End_rankValues.push_back(rankValues[index]);
+      if (index >= 0 && index < count) End_rankValues.push_back(rankValues[index]);
     };
-    for (int index = w + k; index >= w + 1; --index) add(index);
-    add(w - 1);
-    add(w - 2);
-    if (w == n - 1) {
-      add(w - 3);
-      add(w - 4);
-    } else if (w == n - 2) {
-      add(w - 3);
+    for (int index = new_index + rows_above; index >= new_index + 1; --index) add(index);
+    add(new_index - 1);
+    add(new_index - 2);
+    if (new_index == count - 1) {
+      add(new_index - 3);
+      add(new_index - 4);
+    } else if (new_index == count - 2) {
+      add(new_index - 3);
     }
-    AllMoveTime = w - v;
-    rankValues[v] = nullptr;
-    rankValues[w] = nullptr;
+    AllMoveTime = new_index - old_index;
+    rankValues[old_index] = nullptr;
+    rankValues[new_index] = nullptr;
     return;
   }
 
-  if (P - A <= 50) {
-    A = P - 45;
-  } else if (A == 0 && E != 0) {
-    int c = Between(0, 99);
-    A = c <= 45 ? 0 : c <= 75 ? 1 : c <= 90 ? 2 : 3;
+  if (saved_rank - places <= 50) {
+    places = saved_rank - 45;
+  } else if (places == 0 && earned != 0) {
+    int roll = Between(0, 99);
+    places = roll <= 45 ? 0 : roll <= 75 ? 1 : roll <= 90 ? 2 : 3;
   }
-  AllMoveTime = static_cast<int>(A);
-  const long long top_score = std::max(S, 0LL);
+  AllMoveTime = static_cast<int>(places);
+  const long long top_score = std::max(saved_score, 0LL);
   rankValues.push_back(
-      MakeRankValue(Saturated(P + 2), Saturated(std::clamp(S - Between(10, 19), 0LL, top_score))));
-  long long s1 = rankValues.back()->ScoreValue;
+      MakeRankValue(Saturated(saved_rank + 2),
+                    Saturated(std::clamp(saved_score - Between(10, 19), 0LL, top_score))));
+  long long score_below = rankValues.back()->ScoreValue;
   rankValues.push_back(
-      MakeRankValue(Saturated(P + 1), Saturated(std::clamp(s1 + Between(1, 9), 0LL, top_score))));
-  if (A > 0) {
-    const int C = static_cast<int>(std::clamp(A, 1LL, 100LL));
-    int rem = static_cast<int>(E);
-    for (int i = 1; i <= C; ++i) {
-      int share = rem / (C - i + 1);
-      if (i != C) share = static_cast<int>(static_cast<float>(share) * 1.5f);
+      MakeRankValue(Saturated(saved_rank + 1),
+                    Saturated(std::clamp(score_below + Between(1, 9), 0LL, top_score))));
+  if (places > 0) {
+    const int climb_steps = static_cast<int>(std::clamp(places, 1LL, 100LL));
+    int points_left = static_cast<int>(earned);
+    for (int i = 1; i <= climb_steps; ++i) {
+      int share = points_left / (climb_steps - i + 1);
+      if (i != climb_steps) share = static_cast<int>(static_cast<float>(share) * 1.5f);
       // Range(1, share) excludes share; below 1 the bounds are reversed and the draw lies in
       // [share, 1].
-      int m = share == 1 ? 1 : platform::GameRandom().Range(1, share);
-      rem -= m;
+      int step_points = share == 1 ? 1 : platform::GameRandom().Range(1, share);
+      points_left -= step_points;
       long long rank;
-      if (i == C - 1)
-        rank = P + 1 - A;
-      else if (i == C)
-        rank = P - A;
-      else if (i <= 41 || A <= 100)
-        rank = P - i;
+      if (i == climb_steps - 1)
+        rank = saved_rank + 1 - places;
+      else if (i == climb_steps)
+        rank = saved_rank - places;
+      else if (i <= 41 || places <= 100)
+        rank = saved_rank - i;
       else
-        // lerp(1, A, i / 100) truncated, in exact integers: in floats a whole result such as
+        // lerp(1, places, i / 100) truncated, in exact integers: in floats a whole result such as
         // 1 + 150 * 0.42 = 64 comes out just below and truncates one place short.
-        rank = P - (1 + (A - 1) * i / 100);
-      rankValues.push_back(MakeRankValue(Saturated(rank), Saturated(S + E - rem)));
+        rank = saved_rank - (1 + (places - 1) * i / 100);
+      rankValues.push_back(
+          MakeRankValue(Saturated(rank), Saturated(saved_score + earned - points_left)));
     }
   }
-  rankValues.push_back(MakeRankValue(Saturated(P - A - 1), Saturated(S + E + Between(30, 39))));
-  long long s = rankValues.back()->ScoreValue;
-  rankValues.push_back(MakeRankValue(Saturated(P - A - 2), Saturated(s + Between(1, 9))));
-  const size_t n = rankValues.size();
-  End_rankValues = {rankValues[n - 1], rankValues[n - 2], rankValues[n - 3], rankValues[n - 4]};
+  rankValues.push_back(MakeRankValue(Saturated(saved_rank - places - 1),
+                                     Saturated(saved_score + earned + Between(30, 39))));
+  long long score_above = rankValues.back()->ScoreValue;
+  rankValues.push_back(
+      MakeRankValue(Saturated(saved_rank - places - 2), Saturated(score_above + Between(1, 9))));
+  const size_t count = rankValues.size();
+  End_rankValues = {rankValues[count - 1], rankValues[count - 2], rankValues[count - 3],
+                    rankValues[count - 4]};
   End_rankValues[2]->RankIndex = Saturated(End_rankValues[2]->RankIndex + 1LL);
   End_rankValues[3]->RankIndex = Saturated(End_rankValues[3]->RankIndex + 1LL);
 }
@@ -300,8 +307,8 @@ void EndUI::Open() {
 
 void EndUI::RankOpen() {
   GamUI* panel = MatchPanel();
-  int f = panel ? panel->GetPlayerScore() : 0;
-  PlayerScore = f < 1 ? 1 : f;
+  int final_score = panel ? panel->GetPlayerScore() : 0;
+  PlayerScore = final_score < 1 ? 1 : final_score;
   AllMoveTime = static_cast<int>(static_cast<double>(PlayerScore) / 10.0);
   credit_bonus_ = false;
   ShowOutcome(false);
@@ -309,7 +316,7 @@ void EndUI::RankOpen() {
   SetValues();
   Layout()->SetEnabled(true);
   const int score = panel ? panel->PlayerScore : 0;
-  Events().Raise(match_event::ResultShown{score, ScoreMultiplier(score), f, saved_rank_});
+  Events().Raise(match_event::ResultShown{score, ScoreMultiplier(score), final_score, saved_rank_});
 }
 
 // The match's scores decide as the judging did: a tie goes to the player.
@@ -324,8 +331,8 @@ void EndUI::ShowOutcome(bool bonus) {
 
 void EndUI::AdsRankOpen() {
   GamUI* panel = MatchPanel();
-  int f = 3 * (panel ? panel->GetPlayerScore() : 0);
-  PlayerScore = f < 1 ? 1 : f;
+  int bonus_score = 3 * (panel ? panel->GetPlayerScore() : 0);
+  PlayerScore = bonus_score < 1 ? 1 : bonus_score;
   AllMoveTime = static_cast<int>(static_cast<double>(PlayerScore) / 10.0);
   credit_bonus_ = true;
   ShowOutcome(true);
@@ -397,17 +404,18 @@ void EndUI::FixedUpdate() {
 
 void EndUI::AnimRank() {
   const float dt = GetEngine().FixedDeltaTime();
-  const int A = AllMoveTime;
-  float lo = A > 50 ? 30.0f : A < 10 ? 2.0f : 10.0f;
+  const int places = AllMoveTime;
+  float lo = places > 50 ? 30.0f : places < 10 ? 2.0f : 10.0f;
   Movebase = std::clamp(Movebase + dt, lo, 100.0f);
   MoveTime += dt * Movebase;
-  RankPlayerUI->UpdatePoint(A == 0 ? 1.0f : MoveTime / static_cast<float>(A), A, PlayerScore);
-  if (A >= 1) {
+  RankPlayerUI->UpdatePoint(places == 0 ? 1.0f : MoveTime / static_cast<float>(places), places,
+                            PlayerScore);
+  if (places >= 1) {
     for (RankItem* row : RankUI) row->UpdatePoint();
     Content->SetAnchoredPosition(Content->AnchoredPosition() +
                                  glm::vec2(0.0f, -static_cast<float>(MoveMin) * dt * Movebase));
   }
-  if (MoveTime >= static_cast<float>(A)) {
+  if (MoveTime >= static_cast<float>(places)) {
     IsRank = false;
     Recycle();
   }
@@ -430,19 +438,19 @@ void EndUI::SetEndValue() {
   for (int j = 3; j >= 0; --j)
     if (n - 4 + j >= 0 && j < static_cast<int>(End_rankValues.size()))
       RankUI[n - 4 + j]->SetValue(End_rankValues[j]);
-  const long long S = SavedProgress::TotalScore();
-  const long long P = SavedProgress::Rank();
+  const long long saved_score = SavedProgress::TotalScore();
+  const long long saved_rank = SavedProgress::Rank();
   long long rank;
   if (top) {
-    long long shown = RankPlayerUI->RankValue ? RankPlayerUI->RankValue->RankIndex : P;
+    long long shown = RankPlayerUI->RankValue ? RankPlayerUI->RankValue->RankIndex : saved_rank;
     rank = std::clamp(shown - AllMoveTime, 1LL, 500LL);
   } else {
-    rank = P - AllMoveTime;
+    rank = saved_rank - AllMoveTime;
   }
   // The generated board may place a top player lower than the saved rank; a credit never costs
   // the player places, so the better of the two is kept.
-  rank = std::min(rank, P);
-  const int total = Saturated(S + PlayerScore);
+  rank = std::min(rank, saved_rank);
+  const int total = Saturated(saved_score + PlayerScore);
   Events().Raise(match_event::Credited{PlayerScore, credit_bonus_});
   SavedProgress::SetRank(static_cast<int>(rank));
   SavedProgress::SetTotalScore(total);
