@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "platform/simulated_mediation.h"
-#include "screens/EndUI.h"
-#include "screens/GamUI.h"
+#include "screens/MatchPanel.h"
+#include "screens/ResultScreen.h"
 #include "ui/StartScreen.h"
 #include "ui/UiManager.h"
 
@@ -138,7 +138,7 @@ void Autoplayer::AfterFrame() {
   if (!in_match_) return;
 
   auto* panel =
-      canvas.Panels.count("GamUI") ? dynamic_cast<GamUI*>(canvas.Panels["GamUI"]) : nullptr;
+      canvas.Panels.count("GamUI") ? dynamic_cast<MatchPanel*>(canvas.Panels["GamUI"]) : nullptr;
   // An offer: a pick after a person's moment of thought.
   if (panel && offer_ > 0) {
     if (offer_ != offers_seen_) {
@@ -153,34 +153,35 @@ void Autoplayer::AfterFrame() {
   }
 
   // The kick buttons, when the player has won.
-  if (panel && panel->KickBase && kick_turn_) {
+  if (panel && panel->KickButtons && kick_turn_) {
     if (kick_tapped_ < 0.0) {
-      if (Tap(panel->KickBase->Child(policy_.kick - 1))) kick_tapped_ = now;
+      if (Tap(panel->KickButtons->Child(policy_.kick - 1))) kick_tapped_ = now;
     } else if (!kick_fallback_ && policy_.kick != 4 && now - kick_tapped_ >= 0.5) {
       // No rewarded ad came, or it paid nothing: a person takes the free kick. The game clock
       // stands still while an ad is up, so the wait counts only time the panel was in view.
-      kick_fallback_ = Tap(panel->KickBase->Child(3));
+      kick_fallback_ = Tap(panel->KickButtons->Child(3));
     }
   }
 
   // The result screen.
   auto* end = result_screen_ && canvas.Panels.count("EndUI")
-                  ? dynamic_cast<EndUI*>(canvas.Panels["EndUI"])
+                  ? dynamic_cast<ResultScreen*>(canvas.Panels["EndUI"])
                   : nullptr;
-  if (end && end->BackBut && Reachable(&end->BackBut->Object())) {
+  if (end && end->BackButton && Reachable(&end->BackButton->Object())) {
     if (result_tapped_ < 0.0) {
       bool bonus = policy_.result == AutoplayPolicy::Result::Bonus;
-      if (Tap(bonus ? &end->AdsBut->Object() : &end->BackBut->Object())) result_tapped_ = now;
+      if (Tap(bonus ? &end->BonusButton->Object() : &end->BackButton->Object()))
+        result_tapped_ = now;
     } else if (!result_fallback_ && policy_.result == AutoplayPolicy::Result::Bonus &&
                now - result_tapped_ >= 0.5) {
-      result_fallback_ = Tap(&end->BackBut->Object());
+      result_fallback_ = Tap(&end->BackButton->Object());
     }
   }
 }
 
 void Autoplayer::ChooseItem() {
-  auto* panel = dynamic_cast<GamUI*>(UiManager::Instance().Panels["GamUI"]);
-  platform::Toggle* buttons[4] = {panel->but1, panel->but2, panel->but3, panel->but4};
+  auto* panel = dynamic_cast<MatchPanel*>(UiManager::Instance().Panels["GamUI"]);
+  const std::array<platform::Toggle*, 4>& buttons = panel->ItemButtons;
   int choice = -1;
   switch (policy_.pick) {
     case AutoplayPolicy::Pick::None:

@@ -11,10 +11,10 @@
 #include "match/CamScript.h"
 #include "match/ZelSceneManager.h"
 #include "platform/log.h"
-#include "screens/CoinCollect.h"
-#include "screens/EndUI.h"
-#include "screens/GamUI.h"
+#include "screens/CoinBurst.h"
 #include "screens/MatchLink.h"
+#include "screens/MatchPanel.h"
+#include "screens/ResultScreen.h"
 #include "services/AdProbabilityTable.h"
 #include "services/AnalyticsStartup.h"
 #include "services/RemoteConfigManager.h"
@@ -55,9 +55,9 @@ void MakeManagers() {
 void RegisterGameComponents(platform::ComponentRegistry& registry) {
   registry.Register("BootScreenUI", Plain<BootScreen>);
   registry.Register("StartUI", Plain<StartScreen>);
-  registry.Register("GamUI", Plain<GamUI>);
-  registry.Register("CoinCollect", Plain<CoinCollect>);
-  registry.Register("EndUI", Plain<EndUI>);
+  registry.Register("GamUI", Plain<MatchPanel>);
+  registry.Register("CoinCollect", Plain<CoinBurst>);
+  registry.Register("EndUI", Plain<ResultScreen>);
   registry.Register("ModelController", [](const nlohmann::json& f, platform::TemplateLoader& l) {
     auto model = std::make_unique<OutfitModel>();
     model->StartCoat = l.NodeRef(f, "StartCoat");

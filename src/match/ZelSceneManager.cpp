@@ -7,7 +7,7 @@
 #include "core/SavedProgress.h"
 #include "match/CamScript.h"
 #include "match/ContentCheck.h"
-#include "screens/GamUI.h"
+#include "screens/MatchPanel.h"
 #include "ui/UiManager.h"
 
 void ZelSceneManager::Awake() {
@@ -35,12 +35,12 @@ void ZelSceneManager::StartWalk() {
   IsMove = true;
   AI->StartWalk();
   Player->StartWalk();
-  if (GamUI* panel = InMatchPanel()) panel->OpenTitle();
+  if (MatchPanel* panel = InMatchPanel()) panel->ShowTitle();
   Events().Raise(match_event::MatchStarted{RandomGroup.Title});
 }
 
-GamUI* ZelSceneManager::InMatchPanel() const {
-  return UiManager::Instance().FindPanel<GamUI>("GamUI", UiLayer::Middle);
+MatchPanel* ZelSceneManager::InMatchPanel() const {
+  return UiManager::Instance().FindPanel<MatchPanel>("GamUI", UiLayer::Middle);
 }
 
 void ZelSceneManager::Update() {

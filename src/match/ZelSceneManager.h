@@ -15,7 +15,7 @@
 
 class RunwayCharacter;
 class CamScript;
-class GamUI;
+class MatchPanel;
 
 class ZelSceneManager : public SceneManagerComponent<ZelSceneManager> {
  public:
@@ -100,7 +100,7 @@ class ZelSceneManager : public SceneManagerComponent<ZelSceneManager> {
   // Walk.
   void MovaController();
   void LevelUpdate(bool iswin);
-  GamUI* InMatchPanel() const;
+  MatchPanel* InMatchPanel() const;
 
   bool IsPlay = false;
   bool IsMove = false;

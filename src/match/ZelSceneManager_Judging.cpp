@@ -11,8 +11,8 @@
 #include "platform/math.h"
 #include "platform/random.h"
 #include "platform/render.h"
-#include "screens/CoinCollect.h"
-#include "screens/GamUI.h"
+#include "screens/CoinBurst.h"
+#include "screens/MatchPanel.h"
 #include "services/SoundRegistry.h"
 #include "ui/UiManager.h"
 
@@ -95,19 +95,20 @@ platform::Routine ZelSceneManager::PlayMark(bool player) {
     OnMark(i);
     co_await platform::WaitRealSeconds{0.2f};
   }
-  GamUI* panel = InMatchPanel();
+  MatchPanel* panel = InMatchPanel();
   if (!panel) co_return;
   if (player) {
     panel->PlayerScore += markPlayer;
-    panel->StartScoreSlider(true);
+    panel->StartScoreBarUpdate(true);
     Events().Raise(match_event::PointsScored{Side::Player, markPlayer, panel->PlayerScore, true});
-    auto* coins = UiManager::Instance().FindPanel<CoinCollect>("CoinCollect", UiLayer::Middle);
-    if (coins && panel->_slider && panel->PlayerSlider)
-      coins->Open(panel->_slider->Object().Position(), panel->PlayerSlider->Object().Position());
+    auto* coins = UiManager::Instance().FindPanel<CoinBurst>("CoinCollect", UiLayer::Middle);
+    if (coins && panel->ChoiceTimer && panel->PlayerScoreBar)
+      coins->Open(panel->ChoiceTimer->Object().Position(),
+                  panel->PlayerScoreBar->Object().Position());
   } else {
-    panel->AIScore += markAi;
-    panel->StartScoreSlider(false);
-    Events().Raise(match_event::PointsScored{Side::AI, markAi, panel->AIScore, true});
+    panel->RivalScore += markAi;
+    panel->StartScoreBarUpdate(false);
+    Events().Raise(match_event::PointsScored{Side::AI, markAi, panel->RivalScore, true});
   }
 }
 
@@ -129,18 +130,18 @@ platform::Routine ZelSceneManager::RaisePlate(platform::SceneObject* plate) {
 }
 
 platform::Routine ZelSceneManager::FaceOff() {
-  GamUI* panel = InMatchPanel();
-  IsWin = panel && panel->PlayerScore >= panel->AIScore;
+  MatchPanel* panel = InMatchPanel();
+  IsWin = panel && panel->PlayerScore >= panel->RivalScore;
   auto& tweens = GetEngine().GetTweens();
   tweens.LookAt(AI->Object(), PlayerKickPin->Position(), kTurnToFace);
   if (!co_await tweens.LookAt(Player->Object(), AIKickPin->Position(), kTurnToFace)) co_return;
-  const GamUI* scores = InMatchPanel();
+  const MatchPanel* scores = InMatchPanel();
   Events().Raise(match_event::Winner{IsWin ? Side::Player : Side::AI,
                                      scores ? scores->PlayerScore : 0,
-                                     scores ? scores->AIScore : 0});
+                                     scores ? scores->RivalScore : 0});
   LevelUpdate(IsWin);
   if (IsWin) {
-    if (GamUI* kick_panel = InMatchPanel()) kick_panel->OpenKick();
+    if (MatchPanel* kick_panel = InMatchPanel()) kick_panel->ShowKickButtons();
   } else {
     AI->KickAtRandom();
   }

@@ -13,7 +13,7 @@
 #include "match/CamScript.h"
 #include "match/ZelSceneManager.h"
 #include "platform/random.h"
-#include "screens/GamUI.h"
+#include "screens/MatchPanel.h"
 #include "services/SoundRegistry.h"
 
 namespace {
@@ -120,10 +120,10 @@ void ZelSceneManager::SetAIAndStart(const std::string& start_hair) {
 void ZelSceneManager::SetUIValue() {
   if (ObjRams.empty()) return;
   const std::vector<std::string>& list = ObjRams.front();
-  GamUI* panel = InMatchPanel();
-  if (panel) panel->SetButValue(list);
+  MatchPanel* panel = InMatchPanel();
+  if (panel) panel->ShowOffer(list);
   // The buttons show the items in an order of their own; listeners are told that order.
-  const std::vector<std::string>& shown = panel ? panel->Values : list;
+  const std::vector<std::string>& shown = panel ? panel->OfferedItems : list;
   match_event::OfferMade offer{.offer = 5 - static_cast<int>(ObjRams.size()),
                                .slot = list.empty() ? -1 : GetobjEnum(list.front())};
   for (const std::string& name : shown) {
@@ -149,15 +149,15 @@ bool ZelSceneManager::GetIsSelected(const std::string& name) const {
 
 void ZelSceneManager::SaveAIAndPlayerObj() {
   auto& random = platform::GameRandom();
-  GamUI* panel = InMatchPanel();  // a missing panel has been logged by the lookup
-  if (panel) panel->OnPlayerCollect();
+  MatchPanel* panel = InMatchPanel();  // a missing panel has been logged by the lookup
+  if (panel) panel->BurstPickedCoins();
   const int points = PointsOf(RandomGroup.PointsTier);
 
   const int ai = GetIsSelected(AI->Model().SelectedItem) ? points : random.Range(3, 7);
   if (panel) {
-    panel->AIScore += ai;
-    panel->StartScoreSlider(false);
-    Events().Raise(match_event::PointsScored{Side::AI, ai, panel->AIScore, false});
+    panel->RivalScore += ai;
+    panel->StartScoreBarUpdate(false);
+    Events().Raise(match_event::PointsScored{Side::AI, ai, panel->RivalScore, false});
   }
 
   const bool right = GetIsSelected(Player->Model().SelectedItem);
@@ -167,7 +167,7 @@ void ZelSceneManager::SaveAIAndPlayerObj() {
   const int player = right ? points : random.Range(3, 7);
   if (panel) {
     panel->PlayerScore += player;
-    panel->StartScoreSlider(true);
+    panel->StartScoreBarUpdate(true);
     Events().Raise(match_event::PointsScored{Side::Player, player, panel->PlayerScore, false});
   }
 
@@ -176,7 +176,7 @@ void ZelSceneManager::SaveAIAndPlayerObj() {
 }
 
 void ZelSceneManager::CloseButsUI() {
-  if (GamUI* panel = InMatchPanel()) panel->CloseObjButs();
+  if (MatchPanel* panel = InMatchPanel()) panel->CloseItemButtons();
 }
 
 void ZelSceneManager::CamCloseUp(const std::string& name) {

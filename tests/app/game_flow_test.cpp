@@ -28,9 +28,9 @@
 #include "platform/outside_services.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
-#include "screens/CoinCollect.h"
-#include "screens/EndUI.h"
-#include "screens/GamUI.h"
+#include "screens/CoinBurst.h"
+#include "screens/MatchPanel.h"
+#include "screens/ResultScreen.h"
 #include "ui/UiManager.h"
 
 namespace runway::app {
@@ -73,9 +73,9 @@ class GameFlowTest : public ::testing::Test {
     player_->AfterFrame();
   }
   double Now() const { return runtime_->GetEngine().Time(); }
-  GamUI* Panel() const {
+  MatchPanel* Panel() const {
     auto& panels = UiManager::Instance().Panels;
-    return panels.count("GamUI") ? dynamic_cast<GamUI*>(panels["GamUI"]) : nullptr;
+    return panels.count("GamUI") ? dynamic_cast<MatchPanel*>(panels["GamUI"]) : nullptr;
   }
 
   platform::log::Capture log_;
@@ -126,10 +126,10 @@ TEST_F(GameFlowTest, EffectsThatDrawMoreLeaveASeededMatchAsItWas) {
       if (!more) continue;
       auto& panels = UiManager::Instance().Panels;
       if (auto* coins = panels.count("CoinCollect")
-                            ? dynamic_cast<CoinCollect*>(panels["CoinCollect"])
+                            ? dynamic_cast<CoinBurst*>(panels["CoinCollect"])
                             : nullptr) {
-        coins->minIcon = 30;
-        coins->maxIcon = 20;
+        coins->CoinCountFrom = 30;
+        coins->CoinCountTo = 20;
       }
       for (int k = 0; k < frame % 3; ++k) platform::CosmeticRandom().NextU32();
     }
@@ -194,10 +194,10 @@ TEST_F(GameFlowTest, WonMatchesRaiseTheLevelAndClimbFromWhatWasSaved) {
     while (player_->MatchesDone() == played && Now() < 200.0 * (played + 1)) {
       Frame();
       auto& panels = UiManager::Instance().Panels;
-      auto* end = panels.count("EndUI") ? dynamic_cast<EndUI*>(panels["EndUI"]) : nullptr;
-      if (end && end->IsRank && !credited) {
-        credited = end->PlayerScore;
-        climb = end->AllMoveTime;
+      auto* end = panels.count("EndUI") ? dynamic_cast<ResultScreen*>(panels["EndUI"]) : nullptr;
+      if (end && end->Climbing && !credited) {
+        credited = end->CreditPoints;
+        climb = end->PlacesToClimb;
         won = ZelSceneManager::Instance().Won();
       }
     }
@@ -506,21 +506,21 @@ class AdOwnsTheScreenTest : public SavedRunTest, public ::testing::WithParamInte
     while (player_->MatchesDone() < 2 && Now() < 400.0) {
       Frame();
       auto& panels = UiManager::Instance().Panels;
-      auto* end = panels.count("EndUI") ? dynamic_cast<EndUI*>(panels["EndUI"]) : nullptr;
+      auto* end = panels.count("EndUI") ? dynamic_cast<ResultScreen*>(panels["EndUI"]) : nullptr;
       const bool open = end && end->Object().ActiveSelf();
       if (open && !result_open) ++saved.result_screens;
       result_open = open;
       if (!tap_under_ads || !services_->GetMediation().Showing()) continue;
       auto& input = runtime_->Input();
-      if (GamUI* panel = Panel()) {
-        for (size_t i = 0; i < panel->KickBase->ChildCount(); ++i)
-          input.QueueTap(platform::UiInput::ScreenCentre(*panel->KickBase->Child(i)));
+      if (MatchPanel* panel = Panel()) {
+        for (size_t i = 0; i < panel->KickButtons->ChildCount(); ++i)
+          input.QueueTap(platform::UiInput::ScreenCentre(*panel->KickButtons->Child(i)));
         // A pause under the ad would hold the game for good: nobody here taps Resume.
         input.QueueTap(platform::UiInput::ScreenCentre(panel->PauseButton->Object()));
       }
       if (end) {
-        input.QueueTap(platform::UiInput::ScreenCentre(end->BackBut->Object()));
-        input.QueueTap(platform::UiInput::ScreenCentre(end->AdsBut->Object()));
+        input.QueueTap(platform::UiInput::ScreenCentre(end->BackButton->Object()));
+        input.QueueTap(platform::UiInput::ScreenCentre(end->BonusButton->Object()));
       }
     }
     return Finish(saved);
@@ -556,13 +556,14 @@ class PauseTest : public SavedRunTest {
   };
   Look Now() const {
     auto& match = ZelSceneManager::Instance();
-    GamUI& panel = *Panel();
+    MatchPanel& panel = *Panel();
     return {match.Player->Object().Position(),
             match.AI->Object().Position(),
             match.Offers().size(),
-            panel._slider->Value(),
+            panel.ChoiceTimer->Value(),
             runtime_->GetEngine().Time(),
-            {panel.but1->IsOn(), panel.but2->IsOn(), panel.but3->IsOn(), panel.but4->IsOn()}};
+            {panel.ItemButtons[0]->IsOn(), panel.ItemButtons[1]->IsOn(),
+             panel.ItemButtons[2]->IsOn(), panel.ItemButtons[3]->IsOn()}};
   }
   void TapAt(const platform::SceneObject& object) {
     runtime_->Input().QueueTap(platform::UiInput::ScreenCentre(object));
@@ -591,7 +592,7 @@ class PauseTest : public SavedRunTest {
       const bool at_judging = pauses == 1 && walk_end > 0.0 && engine.Time() >= walk_end + 1.0;
       if (!pause || !(at_offer || at_judging)) continue;
       ++pauses;
-      GamUI& panel = *Panel();
+      MatchPanel& panel = *Panel();
       EXPECT_TRUE(panel.PauseButton->Object().ActiveInHierarchy());
       TapAt(panel.PauseButton->Object());
       Frame();
@@ -599,7 +600,8 @@ class PauseTest : public SavedRunTest {
       EXPECT_TRUE(panel.PauseScreen->ActiveInHierarchy());
       const Look before = Now();
       for (int frame = 0; frame < 600; ++frame) {
-        for (platform::Toggle* item : {panel.but1, panel.but2, panel.but3, panel.but4})
+        for (platform::Toggle* item : {panel.ItemButtons[0], panel.ItemButtons[1],
+                                       panel.ItemButtons[2], panel.ItemButtons[3]})
           TapAt(item->Object());
         if (frame == 100) engine.Hold(platform::Engine::kHoldFocus);
         if (frame == 200) engine.Release(platform::Engine::kHoldFocus);
@@ -640,8 +642,8 @@ TEST_F(AdPayoutTest, AKickAdThatFillsJustAfterTheTapStillFallsBackToKickFour) {
   while (tapped < 0.0 && Now() < 120.0) {
     Frame();
     if (asked < 0.0 && log_.Contains("加载激励reward")) asked = Now();
-    GamUI* panel = Panel();
-    if (panel && panel->ButIndex == 2) tapped = Now();
+    MatchPanel* panel = Panel();
+    if (panel && panel->ChosenKick == 2) tapped = Now();
   }
   ASSERT_GE(asked, 0.0);
   ASSERT_GE(tapped, 0.0);
@@ -672,11 +674,11 @@ TEST_F(AdPayoutTest, ABonusRewardAfterTheBackTapPaysNothing) {
   while (player_->MatchesDone() == 0 && Now() < 300.0) {
     Frame();
     const bool showing = services_->GetMediation().Showing();
-    auto* end = panels.count("EndUI") ? dynamic_cast<EndUI*>(panels["EndUI"]) : nullptr;
+    auto* end = panels.count("EndUI") ? dynamic_cast<ResultScreen*>(panels["EndUI"]) : nullptr;
     if (was_showing && !showing && end && !tapped_back) {
-      runtime_->Input().QueueTap(platform::UiInput::ScreenCentre(end->BackBut->Object()));
+      runtime_->Input().QueueTap(platform::UiInput::ScreenCentre(end->BackButton->Object()));
       tapped_back = true;
-      final_score = Panel()->GetPlayerScore();
+      final_score = Panel()->FinalScore();
     }
     was_showing = showing;
   }
@@ -684,9 +686,9 @@ TEST_F(AdPayoutTest, ABonusRewardAfterTheBackTapPaysNothing) {
   ASSERT_EQ(player_->MatchesDone(), 1);
   EXPECT_TRUE(log_.Contains("领取广告奖励：reward")) << "the late reward did come";
   EXPECT_EQ(SavedProgress::TotalScore(), final_score);
-  auto* end = dynamic_cast<EndUI*>(panels["EndUI"]);
-  EXPECT_FALSE(end->IsAds);
-  EXPECT_FALSE(end->IsRank);
+  auto* end = dynamic_cast<ResultScreen*>(panels["EndUI"]);
+  EXPECT_FALSE(end->BonusTaken);
+  EXPECT_FALSE(end->Climbing);
   EXPECT_EQ(log_.Count("PlayAds:interstitial"), 1u);
 }
 
@@ -701,7 +703,7 @@ TEST_F(AdPayoutTest, AKickRewardAfterTheFreeKickKicksNoMore) {
     Frame();
     const bool showing = services_->GetMediation().Showing();
     if (was_showing && !showing && !tapped) {
-      runtime_->Input().QueueTap(platform::UiInput::ScreenCentre(*Panel()->KickBase->Child(3)));
+      runtime_->Input().QueueTap(platform::UiInput::ScreenCentre(*Panel()->KickButtons->Child(3)));
       tapped = true;
     }
     was_showing = showing;

@@ -22,8 +22,8 @@
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
-#include "screens/CoinCollect.h"
-#include "screens/GamUI.h"
+#include "screens/CoinBurst.h"
+#include "screens/MatchPanel.h"
 #include "ui/UiManager.h"
 
 // Reaches the match controller's private steps without widening its interface: an explicit
@@ -65,7 +65,7 @@ class JudgingTest : public ::testing::Test {
     GameManager::Instance();
     UiManager::Instance().Init();
     UiManager::Instance().OpenPanel("GamUI", UiLayer::Middle);
-    panel_ = UiManager::Instance().FindPanel<GamUI>("GamUI", UiLayer::Middle);
+    panel_ = UiManager::Instance().FindPanel<MatchPanel>("GamUI", UiLayer::Middle);
     ASSERT_NE(panel_, nullptr);
     BuildStage();
   }
@@ -160,7 +160,7 @@ class JudgingTest : public ::testing::Test {
 
   fs::path data_;
   std::unique_ptr<platform::Runtime> runtime_;
-  GamUI* panel_ = nullptr;
+  MatchPanel* panel_ = nullptr;
   ZelSceneManager* z_ = nullptr;
   std::vector<std::string> right_, other_;
 };
@@ -210,7 +210,7 @@ TEST_F(JudgingTest, PlatesRiseAFifthOfARealSecondApartThenTheTotalIsAdded) {
   Keep(*z_->Player, 2, 2);  // 9 + 6 + 2
   panel_->PlayerScore = 20;
   ZelSceneManagerProbe::SetMarkMaterials(*z_, true);
-  CoinCollect* coins = UiManager::Instance().FindPanel<CoinCollect>("CoinCollect", UiLayer::Middle);
+  CoinBurst* coins = UiManager::Instance().FindPanel<CoinBurst>("CoinCollect", UiLayer::Middle);
   ASSERT_NE(coins, nullptr);
   std::vector<glm::vec3> rest;
   std::vector<glm::quat> turn;
@@ -249,13 +249,13 @@ TEST_F(JudgingTest, PlatesRiseAFifthOfARealSecondApartThenTheTotalIsAdded) {
 
 TEST_F(JudgingTest, TheAIsTotalGoesToItsScoreWithoutACoinBurst) {
   Keep(*z_->AI, 4, 0);
-  panel_->AIScore = 12;
+  panel_->RivalScore = 12;
   panel_->PlayerScore = 5;
-  CoinCollect* coins = UiManager::Instance().FindPanel<CoinCollect>("CoinCollect", UiLayer::Middle);
+  CoinBurst* coins = UiManager::Instance().FindPanel<CoinBurst>("CoinCollect", UiLayer::Middle);
   ZelSceneManagerProbe::SetMarkMaterials(*z_, false);
   runtime_->GetEngine().GetRoutines().Start(z_, ZelSceneManagerProbe::PlayMark(*z_, false));
-  EXPECT_GE(When([&] { return panel_->AIScore != 12; }, 1.0), 0.0);
-  EXPECT_EQ(panel_->AIScore, 33);
+  EXPECT_GE(When([&] { return panel_->RivalScore != 12; }, 1.0), 0.0);
+  EXPECT_EQ(panel_->RivalScore, 33);
   EXPECT_EQ(panel_->PlayerScore, 5);
   EXPECT_EQ(coins->RunningBursts(), 0u);
 }
@@ -270,7 +270,7 @@ TEST_P(DecisionTest, TheHigherScoreWinsATieGoesToThePlayerAndOnlyAWinRaisesTheLe
   const Decision c = GetParam();
   SavedProgress::SetLevel(4);
   panel_->PlayerScore = c.player;
-  panel_->AIScore = c.ai;
+  panel_->RivalScore = c.ai;
   z_->Player->Object().SetPosition(z_->PlayerKickPin->Position());
   z_->AI->Object().SetPosition(z_->AIKickPin->Position());
   ZelSceneManagerProbe::FaceOff(*z_);
@@ -287,8 +287,8 @@ TEST_P(DecisionTest, TheHigherScoreWinsATieGoesToThePlayerAndOnlyAWinRaisesTheLe
   }
   EXPECT_TRUE(Faces(z_->Player->Object(), z_->AIKickPin->Position()));
   EXPECT_TRUE(Faces(z_->AI->Object(), z_->PlayerKickPin->Position()));
-  ASSERT_NE(panel_->KickBase, nullptr);
-  EXPECT_EQ(panel_->KickBase->ActiveSelf(), c.win) << "kick buttons only for a winner";
+  ASSERT_NE(panel_->KickButtons, nullptr);
+  EXPECT_EQ(panel_->KickButtons->ActiveSelf(), c.win) << "kick buttons only for a winner";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DecisionTest,
@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecisionTest,
 TEST_F(JudgingTest, AWinAtTheLargestLevelStaysThere) {
   SavedProgress::SetLevel(std::numeric_limits<int>::max());
   panel_->PlayerScore = 31;
-  panel_->AIScore = 30;
+  panel_->RivalScore = 30;
   z_->Player->Object().SetPosition(z_->PlayerKickPin->Position());
   z_->AI->Object().SetPosition(z_->AIKickPin->Position());
   ZelSceneManagerProbe::FaceOff(*z_);
@@ -312,15 +312,15 @@ TEST_F(JudgingTest, ALostMatchRunsToTheKickPhaseWithoutInput) {
   Keep(*z_->Player, 0, 1);  // judges 10
   Keep(*z_->AI, 4, 0);      // judges 21
   panel_->PlayerScore = 12;
-  panel_->AIScore = 14;
+  panel_->RivalScore = 14;
   ZelSceneManagerProbe::WaitMovaIndex(*z_) = 5;
   const double e = Now();
   ZelSceneManagerProbe::MovaController(*z_);  // the walk ends now
   EXPECT_FALSE(z_->Moving());
 
-  double ai_scored = When([&] { return panel_->AIScore != 14; }, 5.0) - e;
+  double ai_scored = When([&] { return panel_->RivalScore != 14; }, 5.0) - e;
   EXPECT_NEAR(ai_scored, 2.8, 0.1);
-  EXPECT_EQ(panel_->AIScore, 35);
+  EXPECT_EQ(panel_->RivalScore, 35);
   double player_scored = When([&] { return panel_->PlayerScore != 12; }, 6.0) - e;
   EXPECT_NEAR(player_scored, 7.3, 0.1);
   EXPECT_EQ(panel_->PlayerScore, 22);
@@ -337,8 +337,8 @@ TEST_F(JudgingTest, ALostMatchRunsToTheKickPhaseWithoutInput) {
   EXPECT_TRUE(Faces(z_->Player->Object(), z_->AIKickPin->Position()));
   EXPECT_TRUE(Faces(z_->AI->Object(), z_->PlayerKickPin->Position()));
   EXPECT_EQ(SavedProgress::Level(), 2);
-  ASSERT_NE(panel_->KickBase, nullptr);
-  EXPECT_FALSE(panel_->KickBase->ActiveSelf()) << "no kick buttons for the loser";
+  ASSERT_NE(panel_->KickButtons, nullptr);
+  EXPECT_FALSE(panel_->KickButtons->ActiveSelf()) << "no kick buttons for the loser";
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "match/ZelSceneManager.h"
 #include "platform/audio.h"
 #include "platform/runtime.h"
-#include "screens/GamUI.h"
+#include "screens/MatchPanel.h"
 #include "ui/UiManager.h"
 
 namespace fs = std::filesystem;
@@ -84,7 +84,9 @@ class MatchRig {
   }
 
   ZelSceneManager& Scene() { return ZelSceneManager::Instance(); }
-  GamUI& Panel() { return *UiManager::Instance().FindPanel<GamUI>("GamUI", UiLayer::Middle); }
+  MatchPanel& Panel() {
+    return *UiManager::Instance().FindPanel<MatchPanel>("GamUI", UiLayer::Middle);
+  }
   OutfitModel& PlayerModel() { return Scene().Player->Model(); }
   OutfitModel& AIModel() { return Scene().AI->Model(); }
   std::vector<std::string>& Played() { return audio_->played; }
@@ -241,7 +243,7 @@ TEST(OutfitScoring, EachOfferScoresTheLastItemPutOn) {
   ZelSceneManager& scene = rig.Scene();
   rig.StartWalk();
   EXPECT_EQ(rig.Panel().PlayerScore, 0);
-  EXPECT_EQ(rig.Panel().AIScore, 0);
+  EXPECT_EQ(rig.Panel().RivalScore, 0);
   std::vector<std::vector<std::string>> lists = scene.Offers();
   ASSERT_EQ(lists.size(), 4u);
 
@@ -285,7 +287,7 @@ TEST(OutfitScoring, EachOfferScoresTheLastItemPutOn) {
     EXPECT_EQ(rig.PlayerModel().SelectedItem, last);
 
     const int player_before = rig.Panel().PlayerScore;
-    const int ai_before = rig.Panel().AIScore;
+    const int ai_before = rig.Panel().RivalScore;
     const size_t sounds_before = rig.Played().size();
     const size_t kept_before = rig.PlayerModel().KeptItems.size();
     const size_t ai_kept_before = rig.AIModel().KeptItems.size();
@@ -293,7 +295,7 @@ TEST(OutfitScoring, EachOfferScoresTheLastItemPutOn) {
     rig.StepToCheckpoint(k + 2);
 
     const int gained = rig.Panel().PlayerScore - player_before;
-    const int ai_gained = rig.Panel().AIScore - ai_before;
+    const int ai_gained = rig.Panel().RivalScore - ai_before;
     std::vector<std::string> tobj;
     for (size_t i = sounds_before; i < rig.Played().size(); ++i)
       if (rig.Played()[i].rfind("Tobj", 0) == 0) tobj.push_back(rig.Played()[i]);

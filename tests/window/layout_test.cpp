@@ -28,7 +28,7 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "platform/window/text.h"
-#include "screens/GamUI.h"
+#include "screens/MatchPanel.h"
 #include "ui/UiManager.h"
 
 namespace runway::app {
@@ -360,8 +360,9 @@ TEST(ScreenLayout, EveryLabelOfAMatchIsReadableAtEverySize) {
       }
       // The pause screen over the first offer, looked at twice: a label is judged once it rests.
       auto& panels = UiManager::Instance().Panels;
-      GamUI* panel = panels.count("GamUI") ? dynamic_cast<GamUI*>(panels["GamUI"]) : nullptr;
-      if (!paused && panel && panel->IsButsOpen) {
+      MatchPanel* panel =
+          panels.count("GamUI") ? dynamic_cast<MatchPanel*>(panels["GamUI"]) : nullptr;
+      if (!paused && panel && panel->ItemButtonsOpen) {
         paused = true;
         runtime->Input().QueueTap(platform::UiInput::ScreenCentre(panel->PauseButton->Object()));
         runtime->Step();

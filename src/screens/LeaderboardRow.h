@@ -4,24 +4,24 @@
 #include <glm/vec3.hpp>
 
 #include "platform/ui.h"
-#include "screens/RankValue.h"
+#include "screens/LeaderboardEntry.h"
 
-class RankItem : public platform::Component {
+class LeaderboardRow : public platform::Component {
  public:
-  void InIt(glm::vec3 border, bool player);
-  void SetValue(const RankValuePtr& rankValue);
+  void Init(glm::vec3 border, bool player);
+  void Show(const LeaderboardEntryPtr& entry);
   // The player's row during the climb: rank and score between the shown entry's and its end.
-  void UpdatePoint(float t, int rank, int score);
+  void ShowClimb(float t, int rank, int score);
   // Another row: wraps to the top once it has scrolled out at the bottom.
-  void UpdatePoint();
-  void Recycle(bool top);
+  void WrapWhenScrolledOut();
+  void ReturnToPlace(bool top);
 
   platform::Text* RankText = nullptr;
-  platform::Image* NationImage = nullptr;
+  platform::Image* FlagImage = nullptr;
   platform::Text* NameText = nullptr;
   platform::Text* ScoreText = nullptr;
-  int oldSiblingIndex = 0;
-  glm::vec3 Border{0.0f};
+  int HomeSiblingIndex = 0;
+  glm::vec3 WrapBorder{0.0f};
   bool IsPlayer = false;
-  RankValuePtr RankValue;
+  LeaderboardEntryPtr Entry;
 };

@@ -1,7 +1,5 @@
 // The in-match panel on a small panel template, with a hand-built player model, camera rig and
 // the coin panel under the real UI manager.
-#include "screens/GamUI.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +21,8 @@
 #include "platform/animation.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
-#include "screens/CoinCollect.h"
+#include "screens/CoinBurst.h"
+#include "screens/MatchPanel.h"
 #include "ui/UiManager.h"
 
 namespace {
@@ -145,15 +144,16 @@ class GamUITest : public ::testing::Test {
     runtime_ = std::make_unique<platform::Runtime>(options);
     runway::LinkGame(*runtime_);
     auto& registry = runtime_->GetResources().Components();
-    registry.Register(
-        "GamUI", [](const json&, platform::TemplateLoader&) { return std::make_unique<GamUI>(); });
+    registry.Register("GamUI", [](const json&, platform::TemplateLoader&) {
+      return std::make_unique<MatchPanel>();
+    });
     registry.Register("CoinCollect", [](const json&, platform::TemplateLoader&) {
-      return std::make_unique<CoinCollect>();
+      return std::make_unique<CoinBurst>();
     });
 
     UiManager::Instance().Init();
-    coins_ = UiManager::Instance().FindPanel<CoinCollect>("CoinCollect", UiLayer::Top);
-    panel_ = UiManager::Instance().FindPanel<GamUI>("GamUI", UiLayer::Middle);
+    coins_ = UiManager::Instance().FindPanel<CoinBurst>("CoinCollect", UiLayer::Top);
+    panel_ = UiManager::Instance().FindPanel<MatchPanel>("GamUI", UiLayer::Middle);
     ASSERT_NE(coins_, nullptr);
     ASSERT_NE(panel_, nullptr);
 
@@ -216,11 +216,12 @@ class GamUITest : public ::testing::Test {
 
   bool Worn(const std::string& name) const { return model_->ItemObject(name)->ActiveSelf(); }
   platform::Toggle* Button(int n) const {
-    return std::vector<platform::Toggle*>{panel_->but1, panel_->but2, panel_->but3,
-                                          panel_->but4}[static_cast<size_t>(n - 1)];
+    return std::vector<platform::Toggle*>{panel_->ItemButtons[0], panel_->ItemButtons[1],
+                                          panel_->ItemButtons[2],
+                                          panel_->ItemButtons[3]}[static_cast<size_t>(n - 1)];
   }
   platform::Button& KickButton(size_t i) const {
-    return *panel_->KickBase->Child(i)->GetComponent<platform::Button>();
+    return *panel_->KickButtons->Child(i)->GetComponent<platform::Button>();
   }
   size_t ActiveCoins() const {
     size_t n = 0;
@@ -233,25 +234,25 @@ class GamUITest : public ::testing::Test {
   std::unique_ptr<platform::Runtime> runtime_;
   platform::AnimatorController controller_;
   platform::Animator* animator_ = nullptr;
-  GamUI* panel_ = nullptr;
-  CoinCollect* coins_ = nullptr;
+  MatchPanel* panel_ = nullptr;
+  CoinBurst* coins_ = nullptr;
   OutfitModel* model_ = nullptr;
 };
 
 TEST_F(GamUITest, OfferPutsEachNameOnExactlyOneButtonInVaryingOrder) {
   std::set<std::vector<std::string>> orders;
   for (int offer = 0; offer < 12; ++offer) {
-    panel_->SetButValue(kJackets);
-    std::vector<std::string> sorted = panel_->Values;
+    panel_->ShowOffer(kJackets);
+    std::vector<std::string> sorted = panel_->OfferedItems;
     std::sort(sorted.begin(), sorted.end());
     std::vector<std::string> expected = kJackets;
     std::sort(expected.begin(), expected.end());
     ASSERT_EQ(sorted, expected);
     for (size_t i = 0; i < 4; ++i) {
-      ASSERT_NE(panel_->ButImages[i]->GetSprite(), nullptr);
-      EXPECT_EQ(panel_->ButImages[i]->GetSprite()->name, panel_->Values[i]);
+      ASSERT_NE(panel_->ItemPictures[i]->GetSprite(), nullptr);
+      EXPECT_EQ(panel_->ItemPictures[i]->GetSprite()->name, panel_->OfferedItems[i]);
     }
-    orders.insert(panel_->Values);
+    orders.insert(panel_->OfferedItems);
   }
   EXPECT_GT(orders.size(), 1u);
 }
@@ -259,79 +260,80 @@ TEST_F(GamUITest, OfferPutsEachNameOnExactlyOneButtonInVaryingOrder) {
 TEST_F(GamUITest, BrokenOffersLogAndLeaveButtonsEmptyWithoutCrashing) {
   platform::log::Capture log;
   ZelSceneManager::Instance().ObjSpriteKeyValue.erase("Blazer");
-  panel_->SetButValue(kJackets);
-  auto blazer = std::find(panel_->Values.begin(), panel_->Values.end(), "Blazer");
-  ASSERT_NE(blazer, panel_->Values.end());
-  EXPECT_EQ(panel_->ButImages[static_cast<size_t>(blazer - panel_->Values.begin())]->GetSprite(),
-            nullptr);
+  panel_->ShowOffer(kJackets);
+  auto blazer = std::find(panel_->OfferedItems.begin(), panel_->OfferedItems.end(), "Blazer");
+  ASSERT_NE(blazer, panel_->OfferedItems.end());
+  EXPECT_EQ(
+      panel_->ItemPictures[static_cast<size_t>(blazer - panel_->OfferedItems.begin())]->GetSprite(),
+      nullptr);
   EXPECT_TRUE(log.Contains("GamUI: item \"Blazer\" has no picture under ObjSprite"));
 
   // Three names for four buttons: the last button stays empty and does nothing when picked.
-  panel_->SetButValue({"Bomber Jacket", "Puffer Coat", "Cardigan"});
-  EXPECT_EQ(panel_->Values.size(), 3u);
-  EXPECT_EQ(panel_->ButImages[3]->GetSprite(), nullptr);
+  panel_->ShowOffer({"Bomber Jacket", "Puffer Coat", "Cardigan"});
+  EXPECT_EQ(panel_->OfferedItems.size(), 3u);
+  EXPECT_EQ(panel_->ItemPictures[3]->GetSprite(), nullptr);
   EXPECT_TRUE(log.Contains("GamUI: an offer needs 4 item names, got 3"));
   runway::app::testing::EventLog events(*runtime_);
-  panel_->but4->Press();
-  EXPECT_TRUE(panel_->but4->IsOn());
+  panel_->ItemButtons[3]->Press();
+  EXPECT_TRUE(panel_->ItemButtons[3]->IsOn());
   EXPECT_EQ(model_->SelectedItem, "");
   EXPECT_TRUE(events.Entries().empty()) << "an empty button picks nothing";
 }
 
 TEST_F(GamUITest, TitleSlidesDownOnlyAtTheFirstOffer) {
   panel_->Open();
-  panel_->OpenTitle();
-  EXPECT_TRUE(panel_->Title->ActiveSelf());
-  EXPECT_EQ(panel_->Title->AnchoredPosition(), glm::vec2(0.0f, 1140.0f));
-  EXPECT_EQ(panel_->Title->GetComponentInParent<GamUI>(), panel_);
-  EXPECT_EQ(panel_->Title->Child(0)->GetComponent<platform::Text>()->Value(), "Night Out");
+  panel_->ShowTitle();
+  EXPECT_TRUE(panel_->TitleBar->ActiveSelf());
+  EXPECT_EQ(panel_->TitleBar->AnchoredPosition(), glm::vec2(0.0f, 1140.0f));
+  EXPECT_EQ(panel_->TitleBar->GetComponentInParent<MatchPanel>(), panel_);
+  EXPECT_EQ(panel_->TitleBar->Child(0)->GetComponent<platform::Text>()->Value(), "Night Out");
 
-  panel_->SetButValue(kJackets);
-  EXPECT_TRUE(panel_->ButBase->ActiveSelf());
+  panel_->ShowOffer(kJackets);
+  EXPECT_TRUE(panel_->ItemButtonBar->ActiveSelf());
   Run(0.25f);
-  const float midway = panel_->Title->AnchoredPosition().y;
+  const float midway = panel_->TitleBar->AnchoredPosition().y;
   EXPECT_LT(midway, 1140.0f);
   EXPECT_GT(midway, 455.0f);
   Run(0.3f);
-  EXPECT_EQ(panel_->Title->AnchoredPosition(), glm::vec2(0.0f, 455.0f));
+  EXPECT_EQ(panel_->TitleBar->AnchoredPosition(), glm::vec2(0.0f, 455.0f));
 
-  panel_->Title->SetAnchoredPosition({0.0f, 300.0f});
-  panel_->SetButValue(kMoreJackets);
+  panel_->TitleBar->SetAnchoredPosition({0.0f, 300.0f});
+  panel_->ShowOffer(kMoreJackets);
   Run(0.6f);
-  EXPECT_EQ(panel_->Title->AnchoredPosition(), glm::vec2(0.0f, 300.0f));
+  EXPECT_EQ(panel_->TitleBar->AnchoredPosition(), glm::vec2(0.0f, 300.0f));
 
-  panel_->CloseObjButs();
-  EXPECT_FALSE(panel_->ButBase->ActiveSelf());
-  EXPECT_FALSE(panel_->Title->ActiveSelf());
+  panel_->CloseItemButtons();
+  EXPECT_FALSE(panel_->ItemButtonBar->ActiveSelf());
+  EXPECT_FALSE(panel_->TitleBar->ActiveSelf());
 }
 
 TEST_F(GamUITest, TimerBarFillsInSixSecondsStaysFullAndRestartsAtEachOffer) {
   panel_->Object().SetActive(true);
-  panel_->SetButValue(kJackets);
-  EXPECT_EQ(panel_->_slider->Value(), 0.0f);
+  panel_->ShowOffer(kJackets);
+  EXPECT_EQ(panel_->ChoiceTimer->Value(), 0.0f);
   Run(3.0f);
-  EXPECT_NEAR(panel_->_slider->Value(), 0.5f, 0.01f);
+  EXPECT_NEAR(panel_->ChoiceTimer->Value(), 0.5f, 0.01f);
   Run(3.05f);
-  EXPECT_EQ(panel_->_slider->Value(), 1.0f);
+  EXPECT_EQ(panel_->ChoiceTimer->Value(), 1.0f);
   Run(4.0f);
-  EXPECT_EQ(panel_->_slider->Value(), 1.0f);
+  EXPECT_EQ(panel_->ChoiceTimer->Value(), 1.0f);
 
-  panel_->SetButValue(kMoreJackets);
-  EXPECT_EQ(panel_->_slider->Value(), 0.0f);
+  panel_->ShowOffer(kMoreJackets);
+  EXPECT_EQ(panel_->ChoiceTimer->Value(), 0.0f);
   Run(1.5f);
-  panel_->CloseObjButs();
-  const float stopped = panel_->_slider->Value();
+  panel_->CloseItemButtons();
+  const float stopped = panel_->ChoiceTimer->Value();
   EXPECT_NEAR(stopped, 0.25f, 0.01f);
   Run(2.0f);
-  EXPECT_EQ(panel_->_slider->Value(), stopped);
+  EXPECT_EQ(panel_->ChoiceTimer->Value(), stopped);
 }
 
 TEST_F(GamUITest, PickingAButtonWearsItsItemLocksItAndAsksForACloseUp) {
-  panel_->SetButValue(kJackets);
-  const std::string item = panel_->Values[2];
-  panel_->but3->Press();
-  EXPECT_TRUE(panel_->but3->IsOn());
-  EXPECT_FALSE(panel_->but3->Interactable());
+  panel_->ShowOffer(kJackets);
+  const std::string item = panel_->OfferedItems[2];
+  panel_->ItemButtons[2]->Press();
+  EXPECT_TRUE(panel_->ItemButtons[2]->IsOn());
+  EXPECT_FALSE(panel_->ItemButtons[2]->Interactable());
   EXPECT_TRUE(Worn(item));
   EXPECT_EQ(model_->SelectedItem, item);
   EXPECT_TRUE(ZelSceneManager::Instance().IsCamCloseUp);
@@ -342,7 +344,7 @@ TEST_F(GamUITest, PickingAButtonWearsItsItemLocksItAndAsksForACloseUp) {
 // Taps go through the hit test, as a finger's would.
 TEST_F(GamUITest, TappingAnotherButtonOfAnOfferReplacesThePreviousPick) {
   panel_->Open();
-  panel_->SetButValue(kJackets);
+  panel_->ShowOffer(kJackets);
   Run(0.6f);  // the title has slid down
   auto tap = [&](int n) {
     const glm::vec2 point = platform::UiInput::ScreenCentre(Button(n)->Object());
@@ -350,7 +352,7 @@ TEST_F(GamUITest, TappingAnotherButtonOfAnOfferReplacesThePreviousPick) {
     runtime_->Input().QueueTap(point);
     runtime_->Step();
   };
-  const std::vector<std::string> offered = panel_->Values;
+  const std::vector<std::string> offered = panel_->OfferedItems;
   runway::app::testing::EventLog log(*runtime_);
   for (int n : {1, 3, 2}) {
     tap(n);
@@ -379,38 +381,39 @@ TEST_F(GamUITest, TappingAnotherButtonOfAnOfferReplacesThePreviousPick) {
 }
 
 TEST_F(GamUITest, ResetAtTheNextOfferSwitchesOffTheNewItemAtThatPlace) {
-  panel_->SetButValue(kJackets);
-  const std::string picked = panel_->Values[2];
-  panel_->but3->Press();
+  panel_->ShowOffer(kJackets);
+  const std::string picked = panel_->OfferedItems[2];
+  panel_->ItemButtons[2]->Press();
   // Every item of the next offer starts worn, so only the one the reset acts on goes off.
   for (const auto& name : kMoreJackets) model_->ItemObject(name)->SetActive(true);
 
-  panel_->SetButValue(kMoreJackets);
-  EXPECT_FALSE(panel_->but3->IsOn());
-  EXPECT_TRUE(panel_->but3->Interactable());
+  panel_->ShowOffer(kMoreJackets);
+  EXPECT_FALSE(panel_->ItemButtons[2]->IsOn());
+  EXPECT_TRUE(panel_->ItemButtons[2]->Interactable());
   EXPECT_TRUE(Worn(picked));
-  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(Worn(panel_->Values[i]), i != 2) << panel_->Values[i];
+  for (size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(Worn(panel_->OfferedItems[i]), i != 2) << panel_->OfferedItems[i];
 }
 
 TEST_F(GamUITest, PlayerCollectBurstsCoinsOnlyFromButtonsThatAreOn) {
   panel_->Open();
-  panel_->SetButValue(kJackets);
-  panel_->OnPlayerCollect();
+  panel_->ShowOffer(kJackets);
+  panel_->BurstPickedCoins();
   EXPECT_FALSE(coins_->Object().ActiveSelf());
   EXPECT_EQ(coins_->RunningBursts(), 0u);
 
-  panel_->but2->Press();
-  panel_->OnPlayerCollect();
+  panel_->ItemButtons[1]->Press();
+  panel_->BurstPickedCoins();
   EXPECT_TRUE(coins_->Object().ActiveSelf());
   EXPECT_EQ(coins_->RunningBursts(), 1u);
-  const glm::vec3 start = panel_->ButImages[1]->Object().Position();
+  const glm::vec3 start = panel_->ItemPictures[1]->Object().Position();
   const size_t count = ActiveCoins();
   EXPECT_GE(count, 8u);
   EXPECT_LE(count, 12u);
   for (size_t i = 0; i < coins_->Object().ChildCount(); ++i)
     EXPECT_LE(glm::distance(coins_->Object().Child(i)->Position(), start), 10.001f);
 
-  const glm::vec3 end = panel_->PlayerSlider->Object().Position();
+  const glm::vec3 end = panel_->PlayerScoreBar->Object().Position();
   float before = 0.0f;
   for (size_t i = 0; i < coins_->Object().ChildCount(); ++i)
     before += glm::distance(coins_->Object().Child(i)->Position(), end);
@@ -425,20 +428,22 @@ TEST_F(GamUITest, PlayerCollectBurstsCoinsOnlyFromButtonsThatAreOn) {
 
 TEST_F(GamUITest, OpenResetsTheScoreBars) {
   panel_->PlayerScore = 33;
-  panel_->AIScore = 12;
+  panel_->RivalScore = 12;
   panel_->Open();
   EXPECT_TRUE(panel_->Object().ActiveSelf());
-  EXPECT_TRUE(panel_->ScoreBase->ActiveSelf());
+  EXPECT_TRUE(panel_->ScoreBars->ActiveSelf());
   EXPECT_EQ(panel_->PlayerScore, 0);
-  EXPECT_EQ(panel_->AIScore, 0);
-  for (auto* text : {panel_->ScorePlayertext, panel_->ScoreAItext}) EXPECT_EQ(text->Value(), "0");
-  for (auto* text : {panel_->PlayerTimesText, panel_->AITimesText}) EXPECT_EQ(text->Value(), "X1");
-  EXPECT_EQ(panel_->PlayerSlider->Value(), 0.0f);
-  EXPECT_EQ(panel_->AISlider->Value(), 0.0f);
+  EXPECT_EQ(panel_->RivalScore, 0);
+  for (auto* text : {panel_->PlayerScoreText, panel_->RivalScoreText})
+    EXPECT_EQ(text->Value(), "0");
+  for (auto* text : {panel_->PlayerMultiplierText, panel_->RivalMultiplierText})
+    EXPECT_EQ(text->Value(), "X1");
+  EXPECT_EQ(panel_->PlayerScoreBar->Value(), 0.0f);
+  EXPECT_EQ(panel_->RivalScoreBar->Value(), 0.0f);
 
   panel_->Close();
   EXPECT_FALSE(panel_->Object().ActiveSelf());
-  EXPECT_FALSE(panel_->ScoreBase->ActiveSelf());
+  EXPECT_FALSE(panel_->ScoreBars->ActiveSelf());
 }
 
 TEST_F(GamUITest, OpenFliesTheCameraToTheWalkStartAndThenStartsTheWalk) {
@@ -453,45 +458,45 @@ TEST_F(GamUITest, OpenFliesTheCameraToTheWalkStartAndThenStartsTheWalk) {
   EXPECT_TRUE(ZelSceneManager::Instance().Playing());
   EXPECT_GE(frames, 120);
   EXPECT_LE(frames, 122);
-  EXPECT_TRUE(panel_->Title->ActiveSelf());
+  EXPECT_TRUE(panel_->TitleBar->ActiveSelf());
 }
 
 TEST_F(GamUITest, ScoreBarsShowTheTotalOneSecondAfterAnAddition) {
   // Not Open: the camera's arrival would start a walk that needs the whole stage.
-  panel_->ScoreStart();
-  panel_->SetPlayerSlider(16);
+  panel_->ResetScores();
+  panel_->AddPlayerPoints(16);
   Run(0.95f);
-  EXPECT_EQ(panel_->ScorePlayertext->Value(), "0");
-  EXPECT_EQ(panel_->PlayerSlider->Value(), 0.0f);
+  EXPECT_EQ(panel_->PlayerScoreText->Value(), "0");
+  EXPECT_EQ(panel_->PlayerScoreBar->Value(), 0.0f);
   Run(0.1f);
-  EXPECT_EQ(panel_->ScorePlayertext->Value(), "16");
-  EXPECT_FLOAT_EQ(panel_->PlayerSlider->Value(), 16.0f / 70.0f);
-  EXPECT_EQ(panel_->PlayerTimesText->Value(), "X2");
-  EXPECT_EQ(panel_->ScoreAItext->Value(), "0");
+  EXPECT_EQ(panel_->PlayerScoreText->Value(), "16");
+  EXPECT_FLOAT_EQ(panel_->PlayerScoreBar->Value(), 16.0f / 70.0f);
+  EXPECT_EQ(panel_->PlayerMultiplierText->Value(), "X2");
+  EXPECT_EQ(panel_->RivalScoreText->Value(), "0");
 
   // A score past 70 fills the bar.
-  panel_->SetAISlider(75);
+  panel_->AddRivalPoints(75);
   Run(1.05f);
-  EXPECT_EQ(panel_->ScoreAItext->Value(), "75");
-  EXPECT_EQ(panel_->AISlider->Value(), 1.0f);
-  EXPECT_EQ(panel_->AITimesText->Value(), "X8");
+  EXPECT_EQ(panel_->RivalScoreText->Value(), "75");
+  EXPECT_EQ(panel_->RivalScoreBar->Value(), 1.0f);
+  EXPECT_EQ(panel_->RivalMultiplierText->Value(), "X8");
 }
 
 TEST_F(GamUITest, OverlappingAdditionsBothEndShowingTheLatestTotal) {
   // Not Open: the camera's arrival would start a walk that needs the whole stage.
-  panel_->ScoreStart();
+  panel_->ResetScores();
   panel_->PlayerScore += 10;
-  panel_->StartScoreSlider(true);
+  panel_->StartScoreBarUpdate(true);
   Run(0.5f);
   panel_->PlayerScore += 12;
-  panel_->StartScoreSlider(true);
+  panel_->StartScoreBarUpdate(true);
   Run(0.55f);  // the first routine has ended
-  EXPECT_EQ(panel_->ScorePlayertext->Value(), "22");
-  EXPECT_EQ(panel_->PlayerTimesText->Value(), "X3");
-  panel_->ScorePlayertext->SetText("seen");
+  EXPECT_EQ(panel_->PlayerScoreText->Value(), "22");
+  EXPECT_EQ(panel_->PlayerMultiplierText->Value(), "X3");
+  panel_->PlayerScoreText->SetText("seen");
   Run(0.5f);  // the second has ended too, with the same total
-  EXPECT_EQ(panel_->ScorePlayertext->Value(), "22");
-  EXPECT_EQ(panel_->PlayerTimesText->Value(), "X3");
+  EXPECT_EQ(panel_->PlayerScoreText->Value(), "22");
+  EXPECT_EQ(panel_->PlayerMultiplierText->Value(), "X3");
 }
 
 TEST_F(GamUITest, FinalScoreIsTheScoreTimesItsMultiplier) {
@@ -501,16 +506,16 @@ TEST_F(GamUITest, FinalScoreIsTheScoreTimesItsMultiplier) {
   } cases[] = {{0, 0}, {9, 9}, {10, 20}, {19, 38}, {20, 60}, {35, 140}, {40, 200}};
   for (const auto& c : cases) {
     panel_->PlayerScore = c.score;
-    EXPECT_EQ(panel_->GetPlayerScore(), c.expected) << c.score;
+    EXPECT_EQ(panel_->FinalScore(), c.expected) << c.score;
   }
 }
 
 TEST_F(GamUITest, KickFourHidesTheButtonsAtOnceAndKicksASecondLater) {
-  panel_->OpenKick();
-  EXPECT_TRUE(panel_->KickBase->ActiveSelf());
+  panel_->ShowKickButtons();
+  EXPECT_TRUE(panel_->KickButtons->ActiveSelf());
   KickButton(3).Press();
-  EXPECT_EQ(panel_->ButIndex, 4);
-  EXPECT_FALSE(panel_->KickBase->ActiveSelf());
+  EXPECT_EQ(panel_->ChosenKick, 4);
+  EXPECT_FALSE(panel_->KickButtons->ActiveSelf());
   Run(0.9f);
   EXPECT_EQ(animator_->GetFloat("Kicks"), 0.0f);
   Run(0.2f);
@@ -518,11 +523,11 @@ TEST_F(GamUITest, KickFourHidesTheButtonsAtOnceAndKicksASecondLater) {
 }
 
 TEST_F(GamUITest, AdKicksWithoutAnAdOnlyRecordTheButton) {
-  panel_->OpenKick();
+  panel_->ShowKickButtons();
   for (int n = 1; n <= 3; ++n) {
     KickButton(static_cast<size_t>(n - 1)).Press();
-    EXPECT_EQ(panel_->ButIndex, n);
-    EXPECT_TRUE(panel_->KickBase->ActiveSelf()) << n;
+    EXPECT_EQ(panel_->ChosenKick, n);
+    EXPECT_TRUE(panel_->KickButtons->ActiveSelf()) << n;
   }
   Run(1.5f);
   EXPECT_EQ(animator_->GetFloat("Kicks"), 0.0f);
@@ -559,7 +564,7 @@ TEST_F(GamUITest, MissingNodesAreContentErrorsNamingThem) {
     ASSERT_NE(broken, nullptr);
     auto& object = runtime_->GetResources().Instantiate(*broken, runtime_->GetScene());
     try {
-      object.GetComponent<GamUI>()->Init();
+      object.GetComponent<MatchPanel>()->Init();
       ADD_FAILURE() << "no error without " << c.removed;
     } catch (const platform::ContentError& error) {
       EXPECT_NE(std::string(error.what()).find("GamUI"), std::string::npos) << error.what();

@@ -15,7 +15,7 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
-#include "screens/CoinCollect.h"
+#include "screens/CoinBurst.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ class CoinCollectTest : public ::testing::Test {
     runway::LinkGame(*runtime_);
     runtime_->GetResources().Components().Register(
         "CoinCollect",
-        [](const json&, platform::TemplateLoader&) { return std::make_unique<CoinCollect>(); });
+        [](const json&, platform::TemplateLoader&) { return std::make_unique<CoinBurst>(); });
   }
 
   void TearDown() override {
@@ -60,17 +60,17 @@ class CoinCollectTest : public ::testing::Test {
   }
 
   // The panel as the UI manager makes it: instantiated, inactive, then initialised.
-  CoinCollect& MakePanel() {
+  CoinBurst& MakePanel() {
     const platform::Template* prefab =
         runtime_->GetResources().LoadTemplate("Prefabs/UI/CoinCollect");
     auto& object = runtime_->GetResources().Instantiate(*prefab, runtime_->GetScene());
     object.SetActive(false);
-    auto* panel = object.GetComponent<CoinCollect>();
+    auto* panel = object.GetComponent<CoinBurst>();
     panel->Init();
     return *panel;
   }
 
-  std::vector<platform::SceneObject*> ActiveCoins(const CoinCollect& panel) const {
+  std::vector<platform::SceneObject*> ActiveCoins(const CoinBurst& panel) const {
     std::vector<platform::SceneObject*> coins;
     for (size_t i = 0; i < panel.Object().ChildCount(); ++i)
       if (panel.Object().Child(i)->ActiveSelf()) coins.push_back(panel.Object().Child(i));
@@ -78,7 +78,7 @@ class CoinCollectTest : public ::testing::Test {
   }
 
   // Steps until the panel is hidden; the number of frames it took.
-  int FramesUntilClosed(const CoinCollect& panel, double frame = platform::Engine::kHeadlessFrame) {
+  int FramesUntilClosed(const CoinBurst& panel, double frame = platform::Engine::kHeadlessFrame) {
     int frames = 0;
     while (panel.Object().ActiveSelf() && frames < 1000) {
       runtime_->Step(frame);
@@ -106,7 +106,7 @@ TEST_F(CoinCollectTest, MissingCoinTemplateIsAContentError) {
 
 TEST_F(CoinCollectTest, BurstsHoldEightToTwelveCoinsWithinTheCloudAndClonesOnlyWhatThePoolLacks) {
   WriteCoin();
-  CoinCollect& panel = MakePanel();
+  CoinBurst& panel = MakePanel();
   std::set<size_t> counts;
   size_t largest = 0;
   for (int burst = 0; burst < 40; ++burst) {
@@ -131,12 +131,12 @@ TEST_F(CoinCollectTest, BurstsHoldEightToTwelveCoinsWithinTheCloudAndClonesOnlyW
 
 TEST_F(CoinCollectTest, BurstsOfAnySizeLeaveTheGameStreamAlone) {
   WriteCoin();
-  CoinCollect& panel = MakePanel();
+  CoinBurst& panel = MakePanel();
   const platform::Random game = platform::GameRandom();
   for (auto [low, high] : {std::pair{12, 8}, std::pair{40, 30}}) {
     SCOPED_TRACE(low);
-    panel.minIcon = low;
-    panel.maxIcon = high;
+    panel.CoinCountFrom = low;
+    panel.CoinCountTo = high;
     const platform::Random effects = platform::CosmeticRandom();
     panel.Open({0.0f, 0.0f, 0.0f}, {300.0f, 500.0f, 0.0f});
     EXPECT_GE(ActiveCoins(panel).size(), static_cast<size_t>(high));
@@ -150,7 +150,7 @@ TEST_F(CoinCollectTest, PanelHidesAboutPointNineSecondsLaterWithEveryCoinPooled)
   WriteCoin();
   for (double frame : {1.0 / 60.0, 1.0 / 30.0}) {
     SCOPED_TRACE(frame);
-    CoinCollect& panel = MakePanel();
+    CoinBurst& panel = MakePanel();
     panel.Open({0.0f, 0.0f, 0.0f}, {300.0f, 500.0f, 0.0f});
     EXPECT_TRUE(panel.Object().ActiveSelf());
     const size_t count = ActiveCoins(panel).size();
@@ -159,7 +159,7 @@ TEST_F(CoinCollectTest, PanelHidesAboutPointNineSecondsLaterWithEveryCoinPooled)
     EXPECT_GE(seconds, 0.9 - 1e-6);
     EXPECT_LE(seconds, 0.9 + 3 * frame + 1e-6);
     EXPECT_EQ(panel.RunningBursts(), 0u);
-    EXPECT_EQ(panel.KeyValues.size(), count);
+    EXPECT_EQ(panel.IdleCoins.size(), count);
     EXPECT_TRUE(ActiveCoins(panel).empty());
     panel.Object().SetActive(false);
   }
@@ -167,7 +167,7 @@ TEST_F(CoinCollectTest, PanelHidesAboutPointNineSecondsLaterWithEveryCoinPooled)
 
 TEST_F(CoinCollectTest, CoinsFlyTowardTheEndLaterCoinsFaster) {
   WriteCoin();
-  CoinCollect& panel = MakePanel();
+  CoinBurst& panel = MakePanel();
   const glm::vec3 start(0.0f), end(300.0f, 600.0f, 0.0f);
   panel.Open(start, end);
   auto coins = ActiveCoins(panel);
@@ -176,10 +176,10 @@ TEST_F(CoinCollectTest, CoinsFlyTowardTheEndLaterCoinsFaster) {
   for (auto* coin : coins) before.push_back(glm::distance(coin->Position(), end));
   FramesUntilClosed(panel);
   // The pool keeps spawn order, so its coins are the burst's in order.
-  ASSERT_EQ(panel.KeyValues.size(), coins.size());
+  ASSERT_EQ(panel.IdleCoins.size(), coins.size());
   float previous = 2.0f;
   for (size_t k = 0; k < coins.size(); ++k) {
-    const float left = glm::distance(panel.KeyValues[k]->Position(), end) / before[k];
+    const float left = glm::distance(panel.IdleCoins[k]->Position(), end) / before[k];
     EXPECT_LT(left, previous) << k;
     previous = left;
   }
@@ -188,7 +188,7 @@ TEST_F(CoinCollectTest, CoinsFlyTowardTheEndLaterCoinsFaster) {
 
 TEST_F(CoinCollectTest, OverlappingBurstsKeepTheirOwnCoins) {
   WriteCoin();
-  CoinCollect& panel = MakePanel();
+  CoinBurst& panel = MakePanel();
   const glm::vec3 first(0.0f), second(500.0f, 500.0f, 0.0f), end(300.0f, 1200.0f, 0.0f);
   panel.Open(first, end);
   auto a = ActiveCoins(panel);
@@ -213,7 +213,7 @@ TEST_F(CoinCollectTest, OverlappingBurstsKeepTheirOwnCoins) {
 
   FramesUntilClosed(panel);
   EXPECT_EQ(panel.RunningBursts(), 0u);
-  EXPECT_EQ(panel.KeyValues.size(), a.size() + b.size());
+  EXPECT_EQ(panel.IdleCoins.size(), a.size() + b.size());
   EXPECT_TRUE(ActiveCoins(panel).empty());
 }
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "platform/ui.h"
-#include "screens/RankItem.h"
-#include "screens/RankValue.h"
+#include "screens/LeaderboardEntry.h"
+#include "screens/LeaderboardRow.h"
 #include "ui/Panel.h"
 
-class EndUI : public Panel {
+class ResultScreen : public Panel {
  public:
   void Awake() override;
   void Init() override;
@@ -20,50 +20,50 @@ class EndUI : public Panel {
   void Close() override;
   void FixedUpdate() override;
 
-  void OnBackBut();
-  void OnAdsBut();
-  void RecurBick();
-  void RankOpen();
-  void AdsRankOpen();
+  void OnBackButton();
+  void OnBonusButton();
+  void OnBonusEarned();
+  void ShowResult();
+  void ShowBonusResult();
   void ShowOutcome(bool bonus);
-  void PlayCoinCollect();
+  void PlayCoinBurst();
 
   // Leaderboard entries.
-  void RankValueInit();
-  RankValuePtr GetRankValue();
+  void MakeLeaderboard();
+  LeaderboardEntryPtr NextEntry();
   // Rows and climb.
-  void RankInIt();
-  void SetValues();
-  void RankShow();
-  void AnimRank();
-  void Recycle();
-  void SetEndValue();
+  void InitLeaderboardRows();
+  void ShowEntries();
+  void StartClimb();
+  void StepClimb();
+  void EndClimb();
+  void CreditScore();
 
-  platform::Button* BackBut = nullptr;
-  platform::Button* AdsBut = nullptr;
-  int PlayerScore = 0;
+  platform::Button* BackButton = nullptr;
+  platform::Button* BonusButton = nullptr;
+  int CreditPoints = 0;
   platform::Text* ScoreText = nullptr;
   platform::Text* LevelText = nullptr;
   // "Outcome/Text": who won and the points this match credits; templates without it show none.
   platform::Text* OutcomeText = nullptr;
-  bool IsAds = false;
-  bool IsRank = false;
+  bool BonusTaken = false;
+  bool Climbing = false;
 
   platform::SceneObject* Content = nullptr;
-  RankItem* RankPlayerUI = nullptr;
-  std::vector<RankItem*> RankUI;
-  glm::vec2 ContentOldVector2{0.0f};
-  glm::vec3 dic{0.0f};
-  int MoveMin = 90;
-  float MoveTime = 0.0f;
-  float Movebase = 0.0f;
-  int AllMoveTime = 0;
-  std::vector<RankValuePtr> rankValues;  // null: an empty slot
-  bool top = false;
-  std::vector<RankValuePtr> End_rankValues;
-  int ValuesIndex = 0;
+  LeaderboardRow* PlayerRow = nullptr;
+  std::vector<LeaderboardRow*> Rows;
+  glm::vec2 ContentStart{0.0f};
+  glm::vec3 RowStep{0.0f};
+  int ScrollSpeed = 90;
+  float ClimbProgress = 0.0f;
+  float ClimbSpeed = 0.0f;
+  int PlacesToClimb = 0;
+  std::vector<LeaderboardEntryPtr> Entries;  // null: an empty slot
+  bool NearTop = false;
+  std::vector<LeaderboardEntryPtr> FinalEntries;
+  int EntryIndex = 0;
 
-  // The saved values the entries were generated from (read at RankValueInit).
+  // The saved values the entries were generated from (read at MakeLeaderboard).
   int SavedScore() const { return saved_score_; }
   int SavedRank() const { return saved_rank_; }
 

@@ -10,7 +10,7 @@
 #include "platform/routine.h"
 #include "ui/Panel.h"
 
-class CoinCollect : public Panel {
+class CoinBurst : public Panel {
  public:
   void Init() override;
   void Close() override;
@@ -19,14 +19,15 @@ class CoinCollect : public Panel {
   void Open(glm::vec3 start, glm::vec3 end);
   using Panel::Open;
 
-  const platform::Template* PrefabCoin = nullptr;
-  std::vector<platform::SceneObject*> KeyValues;  // idle coins
-  int maxIcon = 8;
-  int minIcon = 12;
-  float range = 10.0f;
-  float timeToBoom = 0.3f;
-  float timeToStop = 0.3f;
-  float timeToCollect = 5.0f;
+  const platform::Template* CoinTemplate = nullptr;
+  std::vector<platform::SceneObject*> IdleCoins;
+  // The number of coins of a burst is drawn as Range(CoinCountFrom, CoinCountTo).
+  int CoinCountTo = 8;
+  int CoinCountFrom = 12;
+  float CloudRadius = 10.0f;
+  float BurstSeconds = 0.3f;
+  float HoldSeconds = 0.3f;
+  float CollectSeconds = 5.0f;
 
   // Read by tests: the bursts under way.
   size_t RunningBursts() const { return running_; }
@@ -34,16 +35,16 @@ class CoinCollect : public Panel {
  private:
   // One burst's coins in spawn order and their places in the cloud; kept for reuse.
   struct Burst {
-    std::vector<platform::SceneObject*> games;
+    std::vector<platform::SceneObject*> coins;
     std::vector<glm::vec3> targets;
     bool in_use = false;
   };
 
-  platform::Routine OnBoom(glm::vec3 start, glm::vec3 end, Burst* burst);
-  platform::Routine FlyToPos(glm::vec3 end, Burst* burst);
-  platform::SceneObject* GetObj();
-  platform::SceneObject* CreateCurrencyObj();
-  void RecycleObj(std::vector<platform::SceneObject*>& games);
+  platform::Routine BurstOut(glm::vec3 start, glm::vec3 end, Burst* burst);
+  platform::Routine FlyToEnd(glm::vec3 end, Burst* burst);
+  platform::SceneObject* TakeCoin();
+  platform::SceneObject* MakeCoin();
+  void ReturnCoins(std::vector<platform::SceneObject*>& coins);
 
   // A deque, so that a running burst's storage stays put when another burst is added.
   std::deque<Burst> bursts_;

@@ -16,7 +16,7 @@
 #include "core/SavedProgress.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
-#include "screens/EndUI.h"
+#include "screens/ResultScreen.h"
 #include "ui/UiManager.h"
 
 namespace {
@@ -48,7 +48,7 @@ class RankValueTest : public ::testing::Test {
     runway::RegisterGameComponents(runtime_->GetResources().Components());
     GameManager::Instance();
     UiManager::Instance().Init();
-    ui_ = UiManager::Instance().FindPanel<EndUI>("EndUI", UiLayer::Middle);
+    ui_ = UiManager::Instance().FindPanel<ResultScreen>("EndUI", UiLayer::Middle);
     ASSERT_NE(ui_, nullptr);
   }
   // Saved rank P and score S, credited score E with the climb it proposes.
@@ -58,13 +58,13 @@ class RankValueTest : public ::testing::Test {
     Generate(E);
   }
   void Generate(int E) {
-    ui_->PlayerScore = E;
-    ui_->AllMoveTime = E / 10;
-    ui_->RankValueInit();
+    ui_->CreditPoints = E;
+    ui_->PlacesToClimb = E / 10;
+    ui_->MakeLeaderboard();
   }
-  std::vector<int> Ranks(const std::vector<RankValuePtr>& list) const {
+  std::vector<int> Ranks(const std::vector<LeaderboardEntryPtr>& list) const {
     std::vector<int> ranks;
-    for (const auto& e : list) ranks.push_back(e ? e->RankIndex : -1);
+    for (const auto& e : list) ranks.push_back(e ? e->Rank : -1);
     return ranks;
   }
   static std::vector<int> Down(int from, int to) {
@@ -75,7 +75,7 @@ class RankValueTest : public ::testing::Test {
 
   fs::path data_;
   std::unique_ptr<platform::Runtime> runtime_;
-  EndUI* ui_ = nullptr;
+  ResultScreen* ui_ = nullptr;
 };
 
 TEST_F(RankValueTest, FirstMatchClimbsFourteenPlacesFromTheDefaultRank) {
@@ -83,35 +83,35 @@ TEST_F(RankValueTest, FirstMatchClimbsFourteenPlacesFromTheDefaultRank) {
     SCOPED_TRACE(seed);
     Start(seed);
     Generate(140);  // nothing saved: rank 3297, score 0
-    EXPECT_FALSE(ui_->top);
-    EXPECT_EQ(ui_->AllMoveTime, 14);
+    EXPECT_FALSE(ui_->NearTop);
+    EXPECT_EQ(ui_->PlacesToClimb, 14);
     // 3299, 3298, the climb 3296..3285, 3284, 3283, then 3282, 3281; the third and fourth last
     // are raised by one for the final window.
     std::vector<int> expected = {3299, 3298};
     for (int r : Down(3296, 3285)) expected.push_back(r);
     for (int r : {3284 + 1, 3283 + 1, 3282, 3281}) expected.push_back(r);
-    EXPECT_EQ(Ranks(ui_->rankValues), expected);
-    EXPECT_EQ(Ranks(ui_->End_rankValues), (std::vector<int>{3281, 3282, 3284, 3285}));
+    EXPECT_EQ(Ranks(ui_->Entries), expected);
+    EXPECT_EQ(Ranks(ui_->FinalEntries), (std::vector<int>{3281, 3282, 3284, 3285}));
     // The raise changed the entries themselves.
-    const size_t n = ui_->rankValues.size();
-    EXPECT_EQ(ui_->End_rankValues[2], ui_->rankValues[n - 3]);
-    EXPECT_EQ(ui_->End_rankValues[3], ui_->rankValues[n - 4]);
+    const size_t n = ui_->Entries.size();
+    EXPECT_EQ(ui_->FinalEntries[2], ui_->Entries[n - 3]);
+    EXPECT_EQ(ui_->FinalEntries[3], ui_->Entries[n - 4]);
 
-    const auto& v = ui_->rankValues;
-    EXPECT_EQ(v[0]->ScoreValue, 0) << "below the saved score, clamped at 0";
-    EXPECT_EQ(v[1]->ScoreValue, 0);
+    const auto& v = ui_->Entries;
+    EXPECT_EQ(v[0]->Score, 0) << "below the saved score, clamped at 0";
+    EXPECT_EQ(v[1]->Score, 0);
     int last = 0;
     for (size_t i = 2; i < n - 2; ++i) {
-      EXPECT_GT(v[i]->ScoreValue, last) << "climb scores rise, entry " << i;
-      last = v[i]->ScoreValue;
+      EXPECT_GT(v[i]->Score, last) << "climb scores rise, entry " << i;
+      last = v[i]->Score;
     }
     EXPECT_LT(last, 140) << "the last climb step leaves at least one point";
-    EXPECT_GE(v[n - 2]->ScoreValue, 140 + 30);
-    EXPECT_LE(v[n - 2]->ScoreValue, 140 + 39);
-    EXPECT_GE(v[n - 1]->ScoreValue - v[n - 2]->ScoreValue, 1);
-    EXPECT_LE(v[n - 1]->ScoreValue - v[n - 2]->ScoreValue, 9);
+    EXPECT_GE(v[n - 2]->Score, 140 + 30);
+    EXPECT_LE(v[n - 2]->Score, 140 + 39);
+    EXPECT_GE(v[n - 1]->Score - v[n - 2]->Score, 1);
+    EXPECT_LE(v[n - 1]->Score - v[n - 2]->Score, 9);
     for (const auto& e : v) {
-      EXPECT_NE(e->NationImage, nullptr);
+      EXPECT_NE(e->Flag, nullptr);
       EXPECT_FALSE(e->Name.empty());
     }
   }
@@ -136,7 +136,7 @@ TEST_F(RankValueTest, EachEntryShowsTheFlagOfItsNamesLanguage) {
   for (uint64_t seed : {1u, 2u}) {
     Start(seed);
     Generate(140);
-    for (const auto& e : ui_->rankValues) EXPECT_EQ(e->NationImage, flag_of(e->Name)) << e->Name;
+    for (const auto& e : ui_->Entries) EXPECT_EQ(e->Flag, flag_of(e->Name)) << e->Name;
   }
 }
 
@@ -145,12 +145,12 @@ TEST_F(RankValueTest, BelowTheSavedScoreEntriesStayWithinZeroAndTheSavedScore) {
   SavedProgress::SetTotalScore(15);
   for (int round = 0; round < 200; ++round) {
     Generate(140);
-    const auto& v = ui_->rankValues;
+    const auto& v = ui_->Entries;
     ASSERT_GE(v.size(), 4u);
-    EXPECT_GE(v[0]->ScoreValue, 0);
-    EXPECT_LE(v[0]->ScoreValue, 5);
-    EXPECT_GE(v[1]->ScoreValue, v[0]->ScoreValue);
-    EXPECT_LE(v[1]->ScoreValue, 15);
+    EXPECT_GE(v[0]->Score, 0);
+    EXPECT_LE(v[0]->Score, 5);
+    EXPECT_GE(v[1]->Score, v[0]->Score);
+    EXPECT_LE(v[1]->Score, 15);
   }
 }
 
@@ -162,13 +162,13 @@ class RankAdjustTest : public RankValueTest, public ::testing::WithParamInterfac
 TEST_P(RankAdjustTest, AClimbThatWouldReachTheTopFiftyStopsAtRankFortyFive) {
   const Adjust c = GetParam();
   Generate(c.P, 100, c.E);
-  EXPECT_FALSE(ui_->top);
-  EXPECT_EQ(ui_->AllMoveTime, c.A);
-  const auto& v = ui_->rankValues;
+  EXPECT_FALSE(ui_->NearTop);
+  EXPECT_EQ(ui_->PlacesToClimb, c.A);
+  const auto& v = ui_->Entries;
   EXPECT_EQ(static_cast<int>(v.size()), std::clamp(c.A, 0, 100) + 4);
   // The climb's last entry holds the new place (its rank then raised by one for the window).
-  EXPECT_EQ(ui_->End_rankValues[2]->RankIndex, c.last_rank + 1);
-  EXPECT_EQ(ui_->End_rankValues[0]->RankIndex, c.P - c.A - 2);
+  EXPECT_EQ(ui_->FinalEntries[2]->Rank, c.last_rank + 1);
+  EXPECT_EQ(ui_->FinalEntries[0]->Rank, c.P - c.A - 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RankAdjustTest,
@@ -186,12 +186,12 @@ TEST_F(RankValueTest, AClimbBelowOnePlaceIsDrawnWithTheStatedOdds) {
   SavedProgress::SetTotalScore(200);
   for (int round = 0; round < runs; ++round) {
     Generate(7);
-    const int A = ui_->AllMoveTime;
+    const int A = ui_->PlacesToClimb;
     ASSERT_GE(A, 0);
     ASSERT_LE(A, 3);
     ++seen[A];
-    ASSERT_EQ(static_cast<int>(ui_->rankValues.size()), A + 4) << "A = " << A;
-    std::vector<int> end = Ranks(ui_->End_rankValues);
+    ASSERT_EQ(static_cast<int>(ui_->Entries.size()), A + 4) << "A = " << A;
+    std::vector<int> end = Ranks(ui_->FinalEntries);
     if (A == 0) {
       EXPECT_EQ(end, (std::vector<int>{P - 2, P - 1, P + 2, P + 3}));
     } else if (A == 1) {
@@ -213,11 +213,11 @@ TEST_F(RankValueTest, ATinyScoreWithADrawnClimbStillMakesOneEntryPerPlace) {
   SavedProgress::SetTotalScore(40);
   for (int round = 0; round < 500; ++round) {
     Generate(1);
-    const int A = ui_->AllMoveTime;
-    ASSERT_EQ(static_cast<int>(ui_->rankValues.size()), A + 4);
+    const int A = ui_->PlacesToClimb;
+    ASSERT_EQ(static_cast<int>(ui_->Entries.size()), A + 4);
     if (A > 0) {
-      EXPECT_EQ(ui_->rankValues[A + 1]->RankIndex, 800 - A + 1) << "raised for the window";
-      EXPECT_EQ(ui_->rankValues[A + 2]->RankIndex, 800 - A - 1);
+      EXPECT_EQ(ui_->Entries[A + 1]->Rank, 800 - A + 1) << "raised for the window";
+      EXPECT_EQ(ui_->Entries[A + 2]->Rank, 800 - A - 1);
     }
   }
 }
@@ -234,9 +234,9 @@ TEST_P(LongClimbTest, AboveAHundredPlacesTheClimbEntriesSpreadEvenly) {
   const int P = 5000;
   Generate(P, 0, c.E);
   const int A = c.E / 10;
-  EXPECT_EQ(ui_->AllMoveTime, A);
-  ASSERT_EQ(ui_->rankValues.size(), 104u) << "100 climb entries at most";
-  int rank = ui_->rankValues[1 + c.entry]->RankIndex;
+  EXPECT_EQ(ui_->PlacesToClimb, A);
+  ASSERT_EQ(ui_->Entries.size(), 104u) << "100 climb entries at most";
+  int rank = ui_->Entries[1 + c.entry]->Rank;
   if (c.entry >= 99) rank -= 1;  // the window's raise of the third and fourth last
   EXPECT_EQ(rank, P - c.below);
 }
@@ -252,11 +252,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RankValueTest, LongClimbScoresRiseTowardTheCreditedTotal) {
   Generate(5000, 300, 1500);
-  const auto& v = ui_->rankValues;
+  const auto& v = ui_->Entries;
   int last = 300;
   for (size_t i = 2; i < 102; ++i) {
-    EXPECT_GE(v[i]->ScoreValue, last);
-    last = v[i]->ScoreValue;
+    EXPECT_GE(v[i]->Score, last);
+    last = v[i]->Score;
   }
   EXPECT_LT(last, 1800);
 }
@@ -288,8 +288,8 @@ TEST_F(RankValueTest, TopCaseRanksFortyFourEntriesWithThePlayersTwoSlotsEmpty) {
     SCOPED_TRACE(round);
     const int E = 1 + round % 260;
     Generate(E);
-    ASSERT_TRUE(ui_->top);
-    const auto& v = ui_->rankValues;
+    ASSERT_TRUE(ui_->NearTop);
+    const auto& v = ui_->Entries;
     ASSERT_EQ(v.size(), 44u);
     std::vector<int> empty;
     for (int j = 0; j < 44; ++j) {
@@ -297,32 +297,31 @@ TEST_F(RankValueTest, TopCaseRanksFortyFourEntriesWithThePlayersTwoSlotsEmpty) {
         empty.push_back(j);
         continue;
       }
-      EXPECT_EQ(v[j]->RankIndex, 44 - j);
+      EXPECT_EQ(v[j]->Rank, 44 - j);
       if (j > 0 && v[j - 1]) {
-        EXPECT_GE(v[j]->ScoreValue, v[j - 1]->ScoreValue);
+        EXPECT_GE(v[j]->Score, v[j - 1]->Score);
       }
-      EXPECT_GE(v[j]->ScoreValue, S - 150);
-      EXPECT_LE(v[j]->ScoreValue, std::max(S + 198, S + E));
+      EXPECT_GE(v[j]->Score, S - 150);
+      EXPECT_LE(v[j]->Score, std::max(S + 198, S + E));
     }
     ASSERT_EQ(empty.size(), 2u);
     const int old_at = empty[0], new_at = empty[1];
-    EXPECT_EQ(ui_->ValuesIndex, old_at);
-    EXPECT_EQ(ui_->AllMoveTime, new_at - old_at);
-    EXPECT_GE(ui_->AllMoveTime, 1);
+    EXPECT_EQ(ui_->EntryIndex, old_at);
+    EXPECT_EQ(ui_->PlacesToClimb, new_at - old_at);
+    EXPECT_GE(ui_->PlacesToClimb, 1);
     for (int j = old_at + 1; j < new_at; ++j)
-      EXPECT_TRUE(v[j]->ScoreValue >= S && v[j]->ScoreValue <= S + E) << "between old and new";
+      EXPECT_TRUE(v[j]->Score >= S && v[j]->Score <= S + E) << "between old and new";
     // Exactly two entries drawn 20 to 49 below the saved score.
     int below = 0;
-    for (const auto& e : v) below += e && e->ScoreValue <= S - 20 && e->ScoreValue >= S - 49;
+    for (const auto& e : v) below += e && e->Score <= S - 20 && e->Score >= S - 49;
     EXPECT_GE(below, 2);
 
-    ASSERT_EQ(ui_->End_rankValues.size(), 4u);
-    EXPECT_EQ(Ranks(ui_->End_rankValues), TopWindow(new_at));
+    ASSERT_EQ(ui_->FinalEntries.size(), 4u);
+    EXPECT_EQ(Ranks(ui_->FinalEntries), TopWindow(new_at));
     if (new_at - old_at <= 2) {
       // The old place is in the window: it shows as an ordinary row with the saved score.
       bool has_old = false;
-      for (const auto& e : ui_->End_rankValues)
-        has_old |= e->RankIndex == 44 - old_at && e->ScoreValue == S;
+      for (const auto& e : ui_->FinalEntries) has_old |= e->Rank == 44 - old_at && e->Score == S;
       EXPECT_TRUE(has_old);
     }
     if (new_at >= 42) ++tops[new_at];
@@ -333,17 +332,17 @@ TEST_F(RankValueTest, TopCaseRanksFortyFourEntriesWithThePlayersTwoSlotsEmpty) {
 
 TEST_F(RankValueTest, TopCaseWindowsForTheFirstAndSecondPlace) {
   Generate(10, 500, 200);  // above every drawn score: first place
-  ASSERT_EQ(ui_->rankValues.size(), 44u);
-  EXPECT_EQ(ui_->rankValues[43], nullptr);
-  EXPECT_EQ(Ranks(ui_->End_rankValues), (std::vector<int>{2, 3, 4, 5}));
+  ASSERT_EQ(ui_->Entries.size(), 44u);
+  EXPECT_EQ(ui_->Entries[43], nullptr);
+  EXPECT_EQ(Ranks(ui_->FinalEntries), (std::vector<int>{2, 3, 4, 5}));
 
   bool second = false;
   for (int round = 0; round < 2000 && !second; ++round) {
     Generate(150);
-    if (!ui_->rankValues[42] && ui_->rankValues[43]) {
+    if (!ui_->Entries[42] && ui_->Entries[43]) {
       second = true;
-      EXPECT_EQ(Ranks(ui_->End_rankValues), (std::vector<int>{1, 3, 4, 5}));
-      EXPECT_GT(ui_->rankValues[43]->ScoreValue, 650);
+      EXPECT_EQ(Ranks(ui_->FinalEntries), (std::vector<int>{1, 3, 4, 5}));
+      EXPECT_GT(ui_->Entries[43]->Score, 650);
     }
   }
   EXPECT_TRUE(second);
@@ -355,14 +354,14 @@ TEST_F(RankValueTest, TopCaseWithNothingBetweenOldAndNewClimbsOnePlace) {
   SavedProgress::SetTotalScore(700);
   for (int round = 0; round < 400; ++round) {
     Generate(1);
-    const auto& v = ui_->rankValues;
+    const auto& v = ui_->Entries;
     // With E = 1 only a drawn score equal to the saved one lies between old and new.
     int equal = 0;
-    for (const auto& e : v) equal += e && e->ScoreValue == 700;
-    EXPECT_EQ(ui_->AllMoveTime, 1 + equal);
-    if (ui_->AllMoveTime == 1) {
+    for (const auto& e : v) equal += e && e->Score == 700;
+    EXPECT_EQ(ui_->PlacesToClimb, 1 + equal);
+    if (ui_->PlacesToClimb == 1) {
       ++ones;
-      EXPECT_EQ(v[ui_->ValuesIndex + 1], nullptr) << "old and new are neighbours";
+      EXPECT_EQ(v[ui_->EntryIndex + 1], nullptr) << "old and new are neighbours";
     }
   }
   EXPECT_GT(ones, 0);
@@ -370,56 +369,56 @@ TEST_F(RankValueTest, TopCaseWithNothingBetweenOldAndNewClimbsOnePlace) {
 
 TEST_F(RankValueTest, RegenerationReplacesTheEntriesAndTheWindow) {
   Generate(3297, 0, 140);
-  auto first = ui_->rankValues;
+  auto first = ui_->Entries;
   Generate(420);
-  EXPECT_EQ(ui_->AllMoveTime, 42);
-  EXPECT_EQ(ui_->rankValues.size(), 46u);
-  EXPECT_NE(ui_->rankValues[0], first[0]);
-  EXPECT_EQ(ui_->End_rankValues[0]->RankIndex, 3297 - 42 - 2);
+  EXPECT_EQ(ui_->PlacesToClimb, 42);
+  EXPECT_EQ(ui_->Entries.size(), 46u);
+  EXPECT_NE(ui_->Entries[0], first[0]);
+  EXPECT_EQ(ui_->FinalEntries[0]->Rank, 3297 - 42 - 2);
 }
 
 // The cursor over a hand-made list: v(k) is an entry of rank k, null an empty slot.
 class CursorTest : public RankValueTest {
  protected:
   void List(const std::vector<int>& ranks) {
-    ui_->rankValues.clear();
-    for (int r : ranks) ui_->rankValues.push_back(r < 0 ? nullptr : MakeRankValue(r, 0));
+    ui_->Entries.clear();
+    for (int r : ranks) ui_->Entries.push_back(r < 0 ? nullptr : MakeLeaderboardEntry(r, 0));
   }
   int Next() {
-    RankValuePtr e = ui_->GetRankValue();
-    EXPECT_GE(ui_->ValuesIndex, 0);
-    EXPECT_LT(ui_->ValuesIndex, static_cast<int>(ui_->rankValues.size()));
-    return e ? e->RankIndex : -1;
+    LeaderboardEntryPtr e = ui_->NextEntry();
+    EXPECT_GE(ui_->EntryIndex, 0);
+    EXPECT_LT(ui_->EntryIndex, static_cast<int>(ui_->Entries.size()));
+    return e ? e->Rank : -1;
   }
 };
 
 TEST_F(CursorTest, SkipsEmptySlotsAndKeepsReturningTheLastEntry) {
-  ASSERT_EQ(ui_->RankUI.size(), 7u);
+  ASSERT_EQ(ui_->Rows.size(), 7u);
   List({0, 1, 2, 3, 4, 5, 6, 7, -1, -1, 10, 11});
-  ui_->ValuesIndex = 6;
+  ui_->EntryIndex = 6;
   EXPECT_EQ(Next(), 7);
   EXPECT_EQ(Next(), 10);
-  EXPECT_EQ(ui_->ValuesIndex, 10);
+  EXPECT_EQ(ui_->EntryIndex, 10);
   EXPECT_EQ(Next(), 11);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Next(), 11);
-  EXPECT_EQ(ui_->ValuesIndex, 11);
+  EXPECT_EQ(ui_->EntryIndex, 11);
 }
 
 TEST_F(CursorTest, StartsNoLowerThanTheRowCount) {
   List({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
-  ui_->ValuesIndex = 0;
+  ui_->EntryIndex = 0;
   EXPECT_EQ(Next(), 6) << "the rows already show the entries below";
-  ui_->ValuesIndex = -2;
+  ui_->EntryIndex = -2;
   EXPECT_EQ(Next(), 6);
 }
 
 TEST_F(CursorTest, AnEmptyLastSlotIsReturnedWithoutReadingPastIt) {
   List({0, 1, 2, 3, 4, 5, 6, 7, -1, -1});
-  ui_->ValuesIndex = 7;
+  ui_->EntryIndex = 7;
   EXPECT_EQ(Next(), -1);
-  EXPECT_EQ(ui_->ValuesIndex, 9);
+  EXPECT_EQ(ui_->EntryIndex, 9);
   EXPECT_EQ(Next(), -1);
-  EXPECT_EQ(ui_->ValuesIndex, 9);
+  EXPECT_EQ(ui_->EntryIndex, 9);
 }
 
 TEST_F(CursorTest, FewerEntriesThanRowsStayWithinTheList) {
@@ -429,17 +428,17 @@ TEST_F(CursorTest, FewerEntriesThanRowsStayWithinTheList) {
   int A = -1;
   for (int round = 0; round < 200 && A != 0; ++round) {
     Generate(7);
-    A = ui_->AllMoveTime;
+    A = ui_->PlacesToClimb;
   }
   ASSERT_EQ(A, 0);
-  ASSERT_EQ(ui_->rankValues.size(), 4u);
-  ui_->SetValues();
-  EXPECT_EQ(ui_->ValuesIndex, 6);
+  ASSERT_EQ(ui_->Entries.size(), 4u);
+  ui_->ShowEntries();
+  EXPECT_EQ(ui_->EntryIndex, 6);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Next(), 60 - 2);
-  EXPECT_EQ(ui_->ValuesIndex, 3);
+  EXPECT_EQ(ui_->EntryIndex, 3);
 
   List({});
-  EXPECT_EQ(ui_->GetRankValue(), nullptr);
+  EXPECT_EQ(ui_->NextEntry(), nullptr);
 }
 
 }  // namespace

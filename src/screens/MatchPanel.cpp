@@ -1,4 +1,4 @@
-#include "screens/GamUI.h"
+#include "screens/MatchPanel.h"
 
 #include <algorithm>
 #include <string>
@@ -11,7 +11,7 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
-#include "screens/CoinCollect.h"
+#include "screens/CoinBurst.h"
 #include "screens/MatchLink.h"
 #include "services/SoundRegistry.h"
 #include "ui/UiManager.h"
@@ -20,11 +20,11 @@ int ScoreMultiplier(int score) {
   return (score + 10) / 10;
 }
 
-void GamUI::Awake() {
+void MatchPanel::Awake() {
   WantUpdates(platform::kUpdate);
 }
 
-platform::SceneObject& GamUI::ChildAt(platform::SceneObject& node, size_t index) const {
+platform::SceneObject& MatchPanel::ChildAt(platform::SceneObject& node, size_t index) const {
   platform::SceneObject* child = node.Child(index);
   if (!child)
     throw platform::ContentError(
@@ -33,15 +33,15 @@ platform::SceneObject& GamUI::ChildAt(platform::SceneObject& node, size_t index)
   return *child;
 }
 
-void GamUI::Init() {
+void MatchPanel::Init() {
   Panel::Init();
-  ObjButsInit();
-  KickInit();
-  ScoresInit();
-  PauseInit();
+  InitItemButtons();
+  InitKickButtons();
+  InitScoreBars();
+  InitPause();
 }
 
-void GamUI::PauseInit() {
+void MatchPanel::InitPause() {
   PauseButton = &ChildComponent<platform::Button>("PauseButton");
   PauseButton->AddClick([this] { Pause(); });
   GameContext& game = GameContext::Current();
@@ -65,60 +65,58 @@ void GamUI::PauseInit() {
   PauseScreen = &screen;
 }
 
-void GamUI::ObjButsInit() {
-  ButBase = &Child("ButBase");
-  _slider = &ChildComponent<platform::Slider>("ButBase/Slider");
-  Title = &Child("Title");
-  TitleText = &Need<platform::Text>(ChildAt(*Title, 0));
-  but1 = &ChildComponent<platform::Toggle>("ButBase/Toggle");
-  but2 = &ChildComponent<platform::Toggle>("ButBase/Toggle1");
-  but3 = &ChildComponent<platform::Toggle>("ButBase/Toggle2");
-  but4 = &ChildComponent<platform::Toggle>("ButBase/Toggle3");
-  ButImages.clear();
-  for (platform::Toggle* toggle : {but1, but2, but3, but4})
-    ButImages.push_back(&Need<platform::Image>(ChildAt(toggle->Object(), 0)));
-  but1->AddChanged([this](bool ison) { OnBut1(ison); });
-  but2->AddChanged([this](bool ison) { OnBut2(ison); });
-  but3->AddChanged([this](bool ison) { OnBut3(ison); });
-  but4->AddChanged([this](bool ison) { OnBut4(ison); });
+void MatchPanel::InitItemButtons() {
+  ItemButtonBar = &Child("ButBase");
+  ChoiceTimer = &ChildComponent<platform::Slider>("ButBase/Slider");
+  TitleBar = &Child("Title");
+  TitleText = &Need<platform::Text>(ChildAt(*TitleBar, 0));
+  ItemButtons[0] = &ChildComponent<platform::Toggle>("ButBase/Toggle");
+  ItemButtons[1] = &ChildComponent<platform::Toggle>("ButBase/Toggle1");
+  ItemButtons[2] = &ChildComponent<platform::Toggle>("ButBase/Toggle2");
+  ItemButtons[3] = &ChildComponent<platform::Toggle>("ButBase/Toggle3");
+  ItemPictures.clear();
+  for (platform::Toggle* toggle : ItemButtons)
+    ItemPictures.push_back(&Need<platform::Image>(ChildAt(toggle->Object(), 0)));
+  for (int n = 1; n <= 4; ++n)
+    ItemButtons[n - 1]->AddChanged([this, n](bool on) { OnItemButton(n, ItemButtons[n - 1], on); });
 }
 
-void GamUI::Open() {
+void MatchPanel::Open() {
   Panel::Open();
   Object().SetActive(true);
   PauseButton->Object().SetActive(true);
-  ScoreStart();
+  ResetScores();
   if (MatchLink::Current().fly_to_start) MatchLink::Current().fly_to_start();
 }
 
-void GamUI::Close() {
+void MatchPanel::Close() {
   Panel::Close();
   Object().SetActive(false);
-  CloseScore();
+  HideScores();
   HidePause();
 }
 
-void GamUI::OpenTitle() {
-  Title->SetActive(true);
-  Title->SetAnchoredPosition({0.0f, 1140.0f});
+void MatchPanel::ShowTitle() {
+  TitleBar->SetActive(true);
+  TitleBar->SetAnchoredPosition({0.0f, 1140.0f});
   const MatchLink& match = MatchLink::Current();
   TitleText->SetText(match.theme ? match.theme() : std::string());
 }
 
-void GamUI::SetButValue(std::vector<std::string> values) {
-  if (!IsButsOpen) OpenObjButs();
-  IsButsOpen = true;
-  _slider->SetValue(0.0f);
-  Values.clear();
+void MatchPanel::ShowOffer(std::vector<std::string> values) {
+  if (!ItemButtonsOpen) OpenItemButtons();
+  ItemButtonsOpen = true;
+  ChoiceTimer->SetValue(0.0f);
+  OfferedItems.clear();
   const MatchLink::Pictures no_pictures;
   const MatchLink& match = MatchLink::Current();
   const MatchLink::Pictures& pictures = match.item_pictures ? match.item_pictures() : no_pictures;
-  for (size_t i = 0; i < ButImages.size(); ++i) {
+  for (size_t i = 0; i < ItemPictures.size(); ++i) {
     if (values.empty()) {
       // Fewer names than buttons: the remaining buttons stay empty rather than read past the list.
-      platform::log::Error("GamUI: an offer needs " + std::to_string(ButImages.size()) +
+      platform::log::Error("GamUI: an offer needs " + std::to_string(ItemPictures.size()) +
                            " item names, got " + std::to_string(i));
-      ButImages[i]->SetSprite(nullptr);
+      ItemPictures[i]->SetSprite(nullptr);
       continue;
     }
     const int k = platform::GameRandom().Range(0, static_cast<int>(values.size()));
@@ -127,52 +125,36 @@ void GamUI::SetButValue(std::vector<std::string> values) {
     const platform::Sprite* picture = found != pictures.end() ? found->second : nullptr;
     if (!picture)
       platform::log::Error("GamUI: item \"" + drawn + "\" has no picture under ObjSprite");
-    ButImages[i]->SetSprite(picture);
+    ItemPictures[i]->SetSprite(picture);
     std::string name = picture ? picture->name : drawn;
-    Values.push_back(name);
+    OfferedItems.push_back(name);
     auto at = std::find(values.begin(), values.end(), name);
     // A picture named unlike its key would otherwise leave the name to be drawn again.
     values.erase(at != values.end() ? at : values.begin() + k);
   }
-  but1->SetIsOn(false);
-  but2->SetIsOn(false);
-  but3->SetIsOn(false);
-  but4->SetIsOn(false);
+  for (platform::Toggle* toggle : ItemButtons) toggle->SetIsOn(false);
 }
 
-void GamUI::OpenObjButs() {
-  GetEngine().GetTweens().AnchorPos(*Title, {0.0f, 455.0f}, 0.5f);
-  ButBase->SetActive(true);
+void MatchPanel::OpenItemButtons() {
+  GetEngine().GetTweens().AnchorPos(*TitleBar, {0.0f, 455.0f}, 0.5f);
+  ItemButtonBar->SetActive(true);
 }
 
-void GamUI::Update() {
-  if (IsButsOpen) _slider->SetValue(_slider->Value() + GetEngine().DeltaTime() / 6.0f);
+void MatchPanel::Update() {
+  if (ItemButtonsOpen) ChoiceTimer->SetValue(ChoiceTimer->Value() + GetEngine().DeltaTime() / 6.0f);
 }
 
-void GamUI::OnBut1(bool ison) {
-  OnBut(1, but1, ison);
-}
-void GamUI::OnBut2(bool ison) {
-  OnBut(2, but2, ison);
-}
-void GamUI::OnBut3(bool ison) {
-  OnBut(3, but3, ison);
-}
-void GamUI::OnBut4(bool ison) {
-  OnBut(4, but4, ison);
-}
-
-void GamUI::OnBut(int n, platform::Toggle* toggle, bool ison) {
-  toggle->SetInteractable(!ison);
+void MatchPanel::OnItemButton(int n, platform::Toggle* toggle, bool on) {
+  toggle->SetInteractable(!on);
   // The four buttons are one choice: the item picked before comes off first, so that its
   // starting garments are shown again before the new item hides the ones it covers.
-  if (ison)
-    for (platform::Toggle* other : {but1, but2, but3, but4})
+  if (on)
+    for (platform::Toggle* other : ItemButtons)
       if (other != toggle) other->SetIsOn(false);
   const auto place = static_cast<size_t>(n - 1);
   // A button left empty by a short offer has no item to put on or take off.
-  if (place >= Values.size()) return;
-  const std::string& name = Values[place];  // a copy would allocate for long names
+  if (place >= OfferedItems.size()) return;
+  const std::string& name = OfferedItems[place];  // a copy would allocate for long names
   const MatchLink& match = MatchLink::Current();
   RunwayCharacter* player = match.player ? match.player() : nullptr;
   if (!player) {
@@ -180,45 +162,44 @@ void GamUI::OnBut(int n, platform::Toggle* toggle, bool ison) {
     return;
   }
   OutfitModel& model = player->Model();
-  const bool new_pick = ison && model.SelectedItem != name;
-  model.SetWorn(name, ison);
+  const bool new_pick = on && model.SelectedItem != name;
+  model.SetWorn(name, on);
   if (new_pick && model.SelectedItem == name)
     Events().Raise(match_event::ItemPicked{Side::Player, name, n,
                                            match.is_theme_item && match.is_theme_item(name)});
-  if (ison && match.close_up) match.close_up(name);
+  if (on && match.close_up) match.close_up(name);
 }
 
-void GamUI::OnPlayerCollect() {
-  for (platform::Image* picture : ButImages) {
+void MatchPanel::BurstPickedCoins() {
+  for (platform::Image* picture : ItemPictures) {
     platform::SceneObject* parent = picture->Object().Parent();
     platform::Toggle* toggle = parent ? parent->GetComponent<platform::Toggle>() : nullptr;
     if (!toggle || !toggle->IsOn()) continue;
-    CoinCollect* coins =
-        UiManager::Instance().FindPanel<CoinCollect>("CoinCollect", UiLayer::Middle);
-    if (coins) coins->Open(picture->Object().Position(), PlayerSlider->Object().Position());
+    CoinBurst* coins = UiManager::Instance().FindPanel<CoinBurst>("CoinCollect", UiLayer::Middle);
+    if (coins) coins->Open(picture->Object().Position(), PlayerScoreBar->Object().Position());
   }
 }
 
-void GamUI::CloseObjButs(const std::string& /*name*/) {
-  IsButsOpen = false;
-  ButBase->SetActive(false);
-  Title->SetActive(false);
+void MatchPanel::CloseItemButtons(const std::string& /*name*/) {
+  ItemButtonsOpen = false;
+  ItemButtonBar->SetActive(false);
+  TitleBar->SetActive(false);
 }
 
-void GamUI::KickInit() {
-  KickBase = &Child("KickBase");
-  Need<platform::Button>(ChildAt(*KickBase, 0)).AddClick([this] { Kick1(); });
-  Need<platform::Button>(ChildAt(*KickBase, 1)).AddClick([this] { Kick2(); });
-  Need<platform::Button>(ChildAt(*KickBase, 2)).AddClick([this] { Kick3(); });
-  Need<platform::Button>(ChildAt(*KickBase, 3)).AddClick([this] { Kick4(); });
+void MatchPanel::InitKickButtons() {
+  KickButtons = &Child("KickBase");
+  Need<platform::Button>(ChildAt(*KickButtons, 0)).AddClick([this] { Kick1(); });
+  Need<platform::Button>(ChildAt(*KickButtons, 1)).AddClick([this] { Kick2(); });
+  Need<platform::Button>(ChildAt(*KickButtons, 2)).AddClick([this] { Kick3(); });
+  Need<platform::Button>(ChildAt(*KickButtons, 3)).AddClick([this] { Kick4(); });
 }
 
-void GamUI::ScoresInit() {
-  ScoreBase = &Child("ScoreSliders");
-  AISlider = &ChildComponent<platform::Slider>("ScoreSliders/AISlider");
-  PlayerSlider = &ChildComponent<platform::Slider>("ScoreSliders/PlayerSlider");
-  ScoreAItext = &ChildComponent<platform::Text>("ScoreSliders/AISlider/ScoreText");
-  ScorePlayertext = &ChildComponent<platform::Text>("ScoreSliders/PlayerSlider/ScoreText");
+void MatchPanel::InitScoreBars() {
+  ScoreBars = &Child("ScoreSliders");
+  RivalScoreBar = &ChildComponent<platform::Slider>("ScoreSliders/AISlider");
+  PlayerScoreBar = &ChildComponent<platform::Slider>("ScoreSliders/PlayerSlider");
+  RivalScoreText = &ChildComponent<platform::Text>("ScoreSliders/AISlider/ScoreText");
+  PlayerScoreText = &ChildComponent<platform::Text>("ScoreSliders/PlayerSlider/ScoreText");
   auto times = [this](platform::Slider& slider, const char* path) -> platform::Text& {
     if (!slider.handle_rect)
       throw platform::ContentError("panel \"" + Object().Name() + "\"",
@@ -230,94 +211,94 @@ void GamUI::ScoresInit() {
           std::string("the handle of \"") + path + "\" has no child \"Text\"");
     return Need<platform::Text>(*label);
   };
-  AITimesText = &times(*AISlider, "ScoreSliders/AISlider");
-  PlayerTimesText = &times(*PlayerSlider, "ScoreSliders/PlayerSlider");
+  RivalMultiplierText = &times(*RivalScoreBar, "ScoreSliders/AISlider");
+  PlayerMultiplierText = &times(*PlayerScoreBar, "ScoreSliders/PlayerSlider");
 }
 
-void GamUI::ScoreStart() {
-  ScoreBase->SetActive(true);
-  AIScore = 0;
+void MatchPanel::ResetScores() {
+  ScoreBars->SetActive(true);
+  RivalScore = 0;
   PlayerScore = 0;
-  ScorePlayertext->SetText("0");
-  PlayerSlider->SetValue(0.0f);
-  PlayerTimesText->SetText("X" + std::to_string(1));
-  ScoreAItext->SetText("0");
-  AISlider->SetValue(0.0f);
-  AITimesText->SetText("X" + std::to_string(1));
+  PlayerScoreText->SetText("0");
+  PlayerScoreBar->SetValue(0.0f);
+  PlayerMultiplierText->SetText("X" + std::to_string(1));
+  RivalScoreText->SetText("0");
+  RivalScoreBar->SetValue(0.0f);
+  RivalMultiplierText->SetText("X" + std::to_string(1));
 }
 
-void GamUI::CloseScore() {
-  ScoreBase->SetActive(false);
+void MatchPanel::HideScores() {
+  ScoreBars->SetActive(false);
 }
 
-void GamUI::SetAISlider(int value) {
-  AIScore += value;
-  StartScoreSlider(false);
+void MatchPanel::AddRivalPoints(int value) {
+  RivalScore += value;
+  StartScoreBarUpdate(false);
 }
 
-void GamUI::SetPlayerSlider(int value) {
+void MatchPanel::AddPlayerPoints(int value) {
   PlayerScore += value;
-  StartScoreSlider(true);
+  StartScoreBarUpdate(true);
 }
 
-platform::Routine GamUI::PlayingScoreSlider(bool isPlay) {
+platform::Routine MatchPanel::UpdateScoreBar(bool player) {
   co_await platform::WaitSeconds{1.0f};
-  const int s = isPlay ? PlayerScore : AIScore;
-  platform::Text* label = isPlay ? ScorePlayertext : ScoreAItext;
-  platform::Slider* bar = isPlay ? PlayerSlider : AISlider;
-  platform::Text* times = isPlay ? PlayerTimesText : AITimesText;
+  const int s = player ? PlayerScore : RivalScore;
+  platform::Text* label = player ? PlayerScoreText : RivalScoreText;
+  platform::Slider* bar = player ? PlayerScoreBar : RivalScoreBar;
+  platform::Text* times = player ? PlayerMultiplierText : RivalMultiplierText;
   label->SetText(std::to_string(s));
   bar->SetValue(static_cast<float>(s) / 70.0f);
   times->SetText("X" + std::to_string(ScoreMultiplier(s)));
 }
 
-void GamUI::StartScoreSlider(bool isPlay) {
-  GetEngine().GetRoutines().Start(this, PlayingScoreSlider(isPlay));
+void MatchPanel::StartScoreBarUpdate(bool player) {
+  GetEngine().GetRoutines().Start(this, UpdateScoreBar(player));
 }
 
-int GamUI::GetPlayerScore() const {
+int MatchPanel::FinalScore() const {
   return PlayerScore * ScoreMultiplier(PlayerScore);
 }
 
-void GamUI::OpenKick() {
-  KickBase->SetActive(true);
+void MatchPanel::ShowKickButtons() {
+  KickButtons->SetActive(true);
 }
 
-void GamUI::Kick1() {
+void MatchPanel::Kick1() {
   SoundRegistry::Instance().Play("KickStart");
-  ButIndex = 1;
-  RewardedAdOffer::Instance().Show([this] { CloseKick(); });
+  ChosenKick = 1;
+  RewardedAdOffer::Instance().Show([this] { KickChosen(); });
 }
 
-void GamUI::Kick2() {
+void MatchPanel::Kick2() {
   SoundRegistry::Instance().Play("KickStart");
-  ButIndex = 2;
-  RewardedAdOffer::Instance().Show([this] { CloseKick(); });
+  ChosenKick = 2;
+  RewardedAdOffer::Instance().Show([this] { KickChosen(); });
 }
 
-void GamUI::Kick3() {
+void MatchPanel::Kick3() {
   SoundRegistry::Instance().Play("KickStart");
-  ButIndex = 3;
-  RewardedAdOffer::Instance().Show([this] { CloseKick(); });
+  ChosenKick = 3;
+  RewardedAdOffer::Instance().Show([this] { KickChosen(); });
 }
 
-void GamUI::Kick4() {
+void MatchPanel::Kick4() {
   SoundRegistry::Instance().Play("KickStart");
-  ButIndex = 4;
+  ChosenKick = 4;
   RewardedAdOffer::Instance().CancelReward();  // a kick ad's reward that comes now kicks no more
-  CloseKick();
+  KickChosen();
 }
 
-void GamUI::CloseKick() {
-  KickBase->SetActive(false);
+void MatchPanel::KickChosen() {
+  KickButtons->SetActive(false);
   const MatchLink& match = MatchLink::Current();
   if (RunwayCharacter* player = match.player ? match.player() : nullptr)
-    player->Kick(ButIndex);
+    player->Kick(ChosenKick);
   else
     platform::log::Error("GamUI: no player character to kick");
 }
 
-void GamUI::Pause() {
+void MatchPanel::Pause() {
   // Under an ad or a lost focus the tap never comes here; a second pause changes nothing.
   if (!PauseScreen || GetEngine().Held()) return;
   PauseScreen->SetActive(true);
@@ -326,18 +307,18 @@ void GamUI::Pause() {
   Events().Raise(match_event::Paused{true});
 }
 
-void GamUI::Resume() {
+void MatchPanel::Resume() {
   if (!Paused()) return;
   PauseScreen->SetActive(false);
   GetEngine().Release(platform::Engine::kHoldPause);
   Events().Raise(match_event::Paused{false});
 }
 
-void GamUI::HidePause() {
+void MatchPanel::HidePause() {
   if (PauseButton) PauseButton->Object().SetActive(false);
   Resume();
 }
 
-bool GamUI::Paused() const {
+bool MatchPanel::Paused() const {
   return PauseScreen && PauseScreen->ActiveSelf();
 }

@@ -8,15 +8,15 @@
 
 #include "platform/resources.h"
 
-struct RankValue {
-  RankValue(int rank, int score);
-  int RankIndex = 0;
-  const platform::Sprite* NationImage = nullptr;
+struct LeaderboardEntry {
+  LeaderboardEntry(int rank, int score);
+  int Rank = 0;
+  const platform::Sprite* Flag = nullptr;
   std::string Name;
-  int ScoreValue = 0;
+  int Score = 0;
 };
 
-using RankValuePtr = std::shared_ptr<RankValue>;
-inline RankValuePtr MakeRankValue(int rank, int score) {
-  return std::make_shared<RankValue>(rank, score);
+using LeaderboardEntryPtr = std::shared_ptr<LeaderboardEntry>;
+inline LeaderboardEntryPtr MakeLeaderboardEntry(int rank, int score) {
+  return std::make_shared<LeaderboardEntry>(rank, score);
 }

@@ -17,9 +17,9 @@
 #include "match/ZelSceneManager.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
-#include "screens/CoinCollect.h"
-#include "screens/EndUI.h"
-#include "screens/GamUI.h"
+#include "screens/CoinBurst.h"
+#include "screens/MatchPanel.h"
+#include "screens/ResultScreen.h"
 #include "services/SoundRegistry.h"
 #include "ui/UiManager.h"
 
@@ -43,8 +43,8 @@ class EndUITest : public ::testing::Test {
     runway::RegisterGameComponents(runtime_->GetResources().Components());
     GameManager::Instance();
     UiManager::Instance().Init();
-    match_ = UiManager::Instance().FindPanel<GamUI>("GamUI", UiLayer::Middle);
-    ui_ = UiManager::Instance().FindPanel<EndUI>("EndUI", UiLayer::Middle);
+    match_ = UiManager::Instance().FindPanel<MatchPanel>("GamUI", UiLayer::Middle);
+    ui_ = UiManager::Instance().FindPanel<ResultScreen>("EndUI", UiLayer::Middle);
     ASSERT_NE(match_, nullptr);
     ASSERT_NE(ui_, nullptr);
   }
@@ -61,8 +61,8 @@ class EndUITest : public ::testing::Test {
   // Steps until the climb has ended (false when it never does).
   bool Climb(double seconds = 10.0) {
     double end = runtime_->GetEngine().Time() + seconds;
-    while (ui_->IsRank || !climbing_seen_) {
-      climbing_seen_ |= ui_->IsRank;
+    while (ui_->Climbing || !climbing_seen_) {
+      climbing_seen_ |= ui_->Climbing;
       if (runtime_->GetEngine().Time() > end) return false;
       runtime_->Step();
     }
@@ -78,18 +78,18 @@ class EndUITest : public ::testing::Test {
   }
   // A finger on the back button, through the hit test.
   void TapBack() {
-    ASSERT_TRUE(Hits(ui_->BackBut));
-    runtime_->Input().QueueTap(platform::UiInput::ScreenCentre(ui_->BackBut->Object()));
+    ASSERT_TRUE(Hits(ui_->BackButton));
+    runtime_->Input().QueueTap(platform::UiInput::ScreenCentre(ui_->BackButton->Object()));
     runtime_->Step();
-    ASSERT_TRUE(ui_->IsRank) << "the tap started the climb";
+    ASSERT_TRUE(ui_->Climbing) << "the tap started the climb";
   }
   platform::SceneObject& Content() { return *ui_->Content; }
   static std::string Text(platform::Text* t) { return t->Value(); }
 
   fs::path data_;
   std::unique_ptr<platform::Runtime> runtime_;
-  GamUI* match_ = nullptr;
-  EndUI* ui_ = nullptr;
+  MatchPanel* match_ = nullptr;
+  ResultScreen* ui_ = nullptr;
   bool climbing_seen_ = false;
 };
 
@@ -105,15 +105,15 @@ TEST_P(CreditTest, CreditsTheFinalScoreOrThreeTimesItAndAtLeastOne) {
   const Credit c = GetParam();
   runway::app::testing::EventLog log(*runtime_);
   OpenWith(c.match_score);
-  if (c.bonus) ui_->RecurBick();
-  EXPECT_EQ(ui_->PlayerScore, c.credited);
+  if (c.bonus) ui_->OnBonusEarned();
+  EXPECT_EQ(ui_->CreditPoints, c.credited);
   const auto shown = log.All<match_event::ResultShown>();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].match_score, c.match_score);
   EXPECT_EQ(shown[0].final_score, c.match_score * shown[0].multiplier);
   EXPECT_EQ(shown[0].rank, 3297);
   // The credit is told when it reaches the saved total, at the end of the climb.
-  if (!c.bonus) ui_->OnBackBut();
+  if (!c.bonus) ui_->OnBackButton();
   ASSERT_TRUE(Climb());
   const auto credits = log.All<match_event::Credited>();
   ASSERT_EQ(credits.size(), 1u);
@@ -122,10 +122,10 @@ TEST_P(CreditTest, CreditsTheFinalScoreOrThreeTimesItAndAtLeastOne) {
   EXPECT_EQ(SavedProgress::TotalScore(), c.credited);
   // The default rank is far from the top fifty; a proposed climb of 0 (-1 here) is drawn 0 to 3.
   if (c.climb >= 0) {
-    EXPECT_EQ(ui_->AllMoveTime, c.climb);
+    EXPECT_EQ(ui_->PlacesToClimb, c.climb);
   } else {
-    EXPECT_GE(ui_->AllMoveTime, 0);
-    EXPECT_LE(ui_->AllMoveTime, 3);
+    EXPECT_GE(ui_->PlacesToClimb, 0);
+    EXPECT_LE(ui_->PlacesToClimb, 3);
   }
 }
 
@@ -141,25 +141,25 @@ TEST_F(EndUITest, OpeningShowsTheSavedTotalLevelAndTheWindowAroundTheSavedRank) 
   EXPECT_TRUE(ui_->Object().ActiveSelf());
   EXPECT_EQ(Text(ui_->LevelText), "Level 7");
   EXPECT_EQ(Text(ui_->ScoreText), "250");
-  RankItem& me = *ui_->RankPlayerUI;
+  LeaderboardRow& me = *ui_->PlayerRow;
   EXPECT_EQ(Text(me.RankText), "3297");
   EXPECT_EQ(Text(me.NameText), "Me");
   EXPECT_EQ(Text(me.ScoreText), "250");
-  EXPECT_FALSE(me.NationImage->Object().ActiveSelf());
-  const int n = static_cast<int>(ui_->RankUI.size());
+  EXPECT_FALSE(me.FlagImage->Object().ActiveSelf());
+  const int n = static_cast<int>(ui_->Rows.size());
   ASSERT_EQ(n, 7);
   for (int k = 0; k < n; ++k) {
-    RankItem& row = *ui_->RankUI[n - 1 - k];
-    ASSERT_EQ(row.RankValue, ui_->rankValues[k]) << k;
-    EXPECT_EQ(Text(row.RankText), std::to_string(ui_->rankValues[k]->RankIndex));
-    EXPECT_EQ(Text(row.NameText), ui_->rankValues[k]->Name);
+    LeaderboardRow& row = *ui_->Rows[n - 1 - k];
+    ASSERT_EQ(row.Entry, ui_->Entries[k]) << k;
+    EXPECT_EQ(Text(row.RankText), std::to_string(ui_->Entries[k]->Rank));
+    EXPECT_EQ(Text(row.NameText), ui_->Entries[k]->Name);
   }
-  EXPECT_EQ(Text(ui_->RankUI[n - 1]->RankText), "3299");
-  EXPECT_EQ(Text(ui_->RankUI[n - 2]->RankText), "3298");
-  EXPECT_EQ(ui_->ValuesIndex, n - 1);
+  EXPECT_EQ(Text(ui_->Rows[n - 1]->RankText), "3299");
+  EXPECT_EQ(Text(ui_->Rows[n - 2]->RankText), "3298");
+  EXPECT_EQ(ui_->EntryIndex, n - 1);
   EXPECT_EQ(me.Object().SiblingIndex(), 5);
-  EXPECT_TRUE(Hits(ui_->BackBut));
-  EXPECT_TRUE(Hits(ui_->AdsBut));
+  EXPECT_TRUE(Hits(ui_->BackButton));
+  EXPECT_TRUE(Hits(ui_->BonusButton));
 }
 
 struct Sibling {
@@ -171,10 +171,10 @@ class SiblingTest : public EndUITest, public ::testing::WithParamInterface<Sibli
 
 TEST_P(SiblingTest, PlayersRowSitsByItsRank) {
   const Sibling c = GetParam();
-  RankItem& me = *ui_->RankPlayerUI;
-  me.SetValue(MakeRankValue(c.rank, 0));
+  LeaderboardRow& me = *ui_->PlayerRow;
+  me.Show(MakeLeaderboardEntry(c.rank, 0));
   EXPECT_EQ(me.Object().SiblingIndex(), c.shown_at);
-  me.Recycle(false);
+  me.ReturnToPlace(false);
   EXPECT_EQ(me.Object().SiblingIndex(), c.recycled_at);
 }
 
@@ -188,26 +188,26 @@ TEST_F(EndUITest, ClimbEndsWithTheRowsBackInOrderAndSavesTheNewRankAndTotal) {
   std::vector<std::string> order;
   for (size_t i = 0; i < Content().ChildCount(); ++i) order.push_back(Content().Child(i)->Name());
   const glm::vec2 start = Content().AnchoredPosition();
-  const auto end_values = ui_->End_rankValues;
+  const auto end_values = ui_->FinalEntries;
 
-  CoinCollect* coins = UiManager::Instance().FindPanel<CoinCollect>("CoinCollect", UiLayer::Middle);
+  CoinBurst* coins = UiManager::Instance().FindPanel<CoinBurst>("CoinCollect", UiLayer::Middle);
   ASSERT_NE(coins, nullptr);
   size_t bursts = coins->RunningBursts();
-  ui_->OnBackBut();
-  EXPECT_TRUE(ui_->IsRank);
+  ui_->OnBackButton();
+  EXPECT_TRUE(ui_->Climbing);
   EXPECT_EQ(coins->RunningBursts(), bursts + 1);
-  EXPECT_FALSE(Hits(ui_->BackBut));
-  EXPECT_FALSE(Hits(ui_->AdsBut));
+  EXPECT_FALSE(Hits(ui_->BackButton));
+  EXPECT_FALSE(Hits(ui_->BonusButton));
   int wraps_seen = 0;
   float biggest = 0.0f;
   int last_rank = 3297;
-  while (ui_->IsRank) {
+  while (ui_->Climbing) {
     runtime_->Step();
-    biggest = std::max(biggest, ui_->RankPlayerUI->Object().LocalScale().x);
-    int shown = std::stoi(Text(ui_->RankPlayerUI->RankText));
+    biggest = std::max(biggest, ui_->PlayerRow->Object().LocalScale().x);
+    int shown = std::stoi(Text(ui_->PlayerRow->RankText));
     EXPECT_LE(shown, last_rank) << "the rank only counts down";
     last_rank = shown;
-    wraps_seen = std::max(wraps_seen, ui_->ValuesIndex);
+    wraps_seen = std::max(wraps_seen, ui_->EntryIndex);
     ASSERT_LT(runtime_->GetEngine().Time(), 10.0);
   }
   EXPECT_NEAR(biggest, 1.2f, 1e-3f);
@@ -217,40 +217,40 @@ TEST_F(EndUITest, ClimbEndsWithTheRowsBackInOrderAndSavesTheNewRankAndTotal) {
   std::vector<std::string> after;
   for (size_t i = 0; i < Content().ChildCount(); ++i) after.push_back(Content().Child(i)->Name());
   EXPECT_EQ(after, order);
-  const int n = static_cast<int>(ui_->RankUI.size());
+  const int n = static_cast<int>(ui_->Rows.size());
   for (int j = 0; j < 4; ++j) {
-    EXPECT_EQ(ui_->RankUI[n - 4 + j]->RankValue, end_values[j]);
-    EXPECT_EQ(Text(ui_->RankUI[n - 4 + j]->RankText), std::to_string(end_values[j]->RankIndex));
+    EXPECT_EQ(ui_->Rows[n - 4 + j]->Entry, end_values[j]);
+    EXPECT_EQ(Text(ui_->Rows[n - 4 + j]->RankText), std::to_string(end_values[j]->Rank));
   }
-  EXPECT_EQ(Text(ui_->RankPlayerUI->NameText), "Me");
-  EXPECT_EQ(Text(ui_->RankPlayerUI->RankText), "3283");
-  EXPECT_EQ(Text(ui_->RankPlayerUI->ScoreText), "240");
+  EXPECT_EQ(Text(ui_->PlayerRow->NameText), "Me");
+  EXPECT_EQ(Text(ui_->PlayerRow->RankText), "3283");
+  EXPECT_EQ(Text(ui_->PlayerRow->ScoreText), "240");
   EXPECT_EQ(Text(ui_->ScoreText), "240");
   EXPECT_EQ(SavedProgress::Rank(), 3283);
   EXPECT_EQ(SavedProgress::TotalScore(), 240);
   StepFor(0.5);
-  EXPECT_NEAR(ui_->RankPlayerUI->Object().LocalScale().x, 1.0f, 1e-4f);
+  EXPECT_NEAR(ui_->PlayerRow->Object().LocalScale().x, 1.0f, 1e-4f);
 }
 
 TEST_F(EndUITest, ANoughtClimbEndsAtTheFirstFixedStepWithTheEndValues) {
   SavedProgress::SetRank(60);
   SavedProgress::SetTotalScore(30);
   OpenWith(7);
-  for (int round = 0; round < 200 && ui_->AllMoveTime != 0; ++round) {
-    ui_->AllMoveTime = 0;
-    ui_->RankValueInit();
+  for (int round = 0; round < 200 && ui_->PlacesToClimb != 0; ++round) {
+    ui_->PlacesToClimb = 0;
+    ui_->MakeLeaderboard();
   }
-  ASSERT_EQ(ui_->AllMoveTime, 0);
-  ui_->SetValues();
+  ASSERT_EQ(ui_->PlacesToClimb, 0);
+  ui_->ShowEntries();
   const glm::vec2 start = Content().AnchoredPosition();
-  ui_->OnBackBut();
+  ui_->OnBackButton();
   ASSERT_TRUE(Climb());
-  EXPECT_FLOAT_EQ(ui_->MoveTime, 0.02f * 2.0f) << "one fixed step at the lowest speed";
+  EXPECT_FLOAT_EQ(ui_->ClimbProgress, 0.02f * 2.0f) << "one fixed step at the lowest speed";
   EXPECT_EQ(Content().AnchoredPosition(), start);
   EXPECT_EQ(SavedProgress::Rank(), 60);
   EXPECT_EQ(SavedProgress::TotalScore(), 37);
-  EXPECT_EQ(Text(ui_->RankPlayerUI->RankText), "60");
-  EXPECT_EQ(Text(ui_->RankPlayerUI->ScoreText), "37");
+  EXPECT_EQ(Text(ui_->PlayerRow->RankText), "60");
+  EXPECT_EQ(Text(ui_->PlayerRow->ScoreText), "37");
 }
 
 struct Outcome {
@@ -265,14 +265,14 @@ TEST_P(OutcomeTest, SavesTheNewRankAndTheTotal) {
   const Outcome c = GetParam();
   SavedProgress::SetTotalScore(500);
   OpenWith(35);
-  ui_->top = c.top;
-  ui_->AllMoveTime = c.climb;
-  ui_->RankPlayerUI->SetValue(MakeRankValue(c.shown, 500));
-  ui_->SetEndValue();
+  ui_->NearTop = c.top;
+  ui_->PlacesToClimb = c.climb;
+  ui_->PlayerRow->Show(MakeLeaderboardEntry(c.shown, 500));
+  ui_->CreditScore();
   EXPECT_EQ(SavedProgress::Rank(), c.saved);
   EXPECT_EQ(SavedProgress::TotalScore(), 640);
   EXPECT_EQ(Text(ui_->ScoreText), "640");
-  EXPECT_EQ(Text(ui_->RankPlayerUI->RankText), std::to_string(c.saved));
+  EXPECT_EQ(Text(ui_->PlayerRow->RankText), std::to_string(c.saved));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OutcomeTest,
@@ -292,13 +292,13 @@ TEST_P(TopCreditTest, ACreditNeverMakesTheSavedRankWorse) {
   SavedProgress::SetRank(c.rank);
   SavedProgress::SetTotalScore(c.score);
   OpenWith(c.match_score);
-  const int credited = ui_->PlayerScore;
+  const int credited = ui_->CreditPoints;
   TapBack();
   ASSERT_TRUE(Climb());
   EXPECT_LE(SavedProgress::Rank(), c.rank);
   EXPECT_GE(SavedProgress::Rank(), 1);
   EXPECT_EQ(SavedProgress::TotalScore(), c.score + credited);
-  EXPECT_EQ(Text(ui_->RankPlayerUI->RankText), std::to_string(SavedProgress::Rank()));
+  EXPECT_EQ(Text(ui_->PlayerRow->RankText), std::to_string(SavedProgress::Rank()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TopCreditTest,
@@ -318,10 +318,10 @@ TEST_P(ExtremeTest, SavedValuesAtTheIntegerLimitsNeitherWrapNorWorsen) {
   SavedProgress::SetRank(c.rank);
   SavedProgress::SetTotalScore(c.score);
   OpenWith(35);
-  const long long credited = ui_->PlayerScore;
-  for (const auto& entry : ui_->rankValues) {
+  const long long credited = ui_->CreditPoints;
+  for (const auto& entry : ui_->Entries) {
     if (!entry) continue;
-    EXPECT_GE(entry->ScoreValue, std::min(c.score, 0)) << "an entry's score wrapped";
+    EXPECT_GE(entry->Score, std::min(c.score, 0)) << "an entry's score wrapped";
   }
   TapBack();
   ASSERT_TRUE(Climb(120.0));
@@ -329,7 +329,7 @@ TEST_P(ExtremeTest, SavedValuesAtTheIntegerLimitsNeitherWrapNorWorsen) {
   EXPECT_EQ(SavedProgress::TotalScore(), total);
   EXPECT_LE(SavedProgress::Rank(), c.rank);
   EXPECT_EQ(Text(ui_->ScoreText), std::to_string(total));
-  EXPECT_EQ(Text(ui_->RankPlayerUI->ScoreText), std::to_string(total));
+  EXPECT_EQ(Text(ui_->PlayerRow->ScoreText), std::to_string(total));
 }
 
 constexpr int kIntMax = std::numeric_limits<int>::max();
@@ -357,41 +357,41 @@ TEST_F(EndUITest, TheOutcomeLineSaysWhoWonAndWhatTheMatchCredits) {
   for (const Case& c : cases) {
     UiManager::Instance().OpenPanel("GamUI", UiLayer::Middle);  // both scores start at 0
     match_->PlayerScore = c.player;
-    match_->AIScore = c.ai;
+    match_->RivalScore = c.ai;
     ui_->Open();
-    if (c.bonus) ui_->RecurBick();
+    if (c.bonus) ui_->OnBonusEarned();
     EXPECT_EQ(Text(ui_->OutcomeText), c.line) << c.player << " to " << c.ai;
   }
 }
 
 TEST_F(EndUITest, BonusWithoutAReadyAdLeavesBothButtonsUsable) {
   OpenWith(35);
-  auto before = ui_->rankValues;
-  ui_->OnAdsBut();
+  auto before = ui_->Entries;
+  ui_->OnBonusButton();
   StepFor(1.5);
-  EXPECT_FALSE(ui_->IsRank);
-  EXPECT_EQ(ui_->rankValues, before);
-  EXPECT_TRUE(Hits(ui_->BackBut));
-  EXPECT_TRUE(Hits(ui_->AdsBut));
+  EXPECT_FALSE(ui_->Climbing);
+  EXPECT_EQ(ui_->Entries, before);
+  EXPECT_TRUE(Hits(ui_->BackButton));
+  EXPECT_TRUE(Hits(ui_->BonusButton));
 }
 
 TEST_F(EndUITest, BonusRewardClosesInputAndStartsTheClimbASecondLater) {
   SavedProgress::SetTotalScore(10);
   OpenWith(35);
-  auto shown = ui_->RankUI[0]->RankValue;
-  CoinCollect* coins = UiManager::Instance().FindPanel<CoinCollect>("CoinCollect", UiLayer::Middle);
+  auto shown = ui_->Rows[0]->Entry;
+  CoinBurst* coins = UiManager::Instance().FindPanel<CoinBurst>("CoinCollect", UiLayer::Middle);
   ASSERT_NE(coins, nullptr);
   size_t bursts = coins->RunningBursts();
-  ui_->RecurBick();
-  EXPECT_TRUE(ui_->IsAds);
+  ui_->OnBonusEarned();
+  EXPECT_TRUE(ui_->BonusTaken);
   EXPECT_EQ(coins->RunningBursts(), bursts + 1);
-  EXPECT_FALSE(Hits(ui_->BackBut));
-  EXPECT_FALSE(Hits(ui_->AdsBut));
-  EXPECT_EQ(ui_->RankUI[0]->RankValue, shown) << "the rows keep the first window";
+  EXPECT_FALSE(Hits(ui_->BackButton));
+  EXPECT_FALSE(Hits(ui_->BonusButton));
+  EXPECT_EQ(ui_->Rows[0]->Entry, shown) << "the rows keep the first window";
   StepFor(0.9);
-  EXPECT_FALSE(ui_->IsRank);
+  EXPECT_FALSE(ui_->Climbing);
   StepFor(0.2);
-  EXPECT_TRUE(ui_->IsRank);
+  EXPECT_TRUE(ui_->Climbing);
   ASSERT_TRUE(Climb());
   EXPECT_EQ(SavedProgress::Rank(), 3297 - 42);
   EXPECT_EQ(SavedProgress::TotalScore(), 430);
@@ -407,9 +407,9 @@ TEST_F(EndUITest, ClosingReturnsToTheStartScreenAndAsksForAnInterstitialUnlessAB
     capture.Clear();
     OpenWith(35);
     if (screen == 1)
-      ui_->RecurBick();
+      ui_->OnBonusEarned();
     else
-      ui_->OnBackBut();
+      ui_->OnBackButton();
     ASSERT_TRUE(Climb());
     climbing_seen_ = false;
     StepFor(1.7);
