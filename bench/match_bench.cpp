@@ -11,7 +11,7 @@
 #include "alloc_counter.h"
 #include "app/Autoplayer.h"
 #include "app/StartGame.h"
-#include "match/ZelSceneManager.h"
+#include "match/MatchController.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 
@@ -47,13 +47,13 @@ struct Game {
   // Plays until one more match has come back to the start screen.
   void PlayMatch(std::size_t* walking_frames, std::size_t* walking_allocations) {
     const int target = player->MatchesDone() + 1;
-    auto& match = ZelSceneManager::Instance();
+    auto& match = MatchController::Instance();
     while (player->MatchesDone() < target) {
-      bool walking = match.Moving();
+      bool walking = match.Walking();
       int checkpoint = match.NextCheckpoint();
       std::size_t before = bench::Allocations();
       runtime->Step();
-      if (walking && match.Moving() && checkpoint == match.NextCheckpoint()) {
+      if (walking && match.Walking() && checkpoint == match.NextCheckpoint()) {
         ++*walking_frames;
         *walking_allocations += bench::Allocations() - before;
       }

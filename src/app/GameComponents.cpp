@@ -8,8 +8,8 @@
 #include "core/GameContext.h"
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
-#include "match/CamScript.h"
-#include "match/ZelSceneManager.h"
+#include "match/CameraRig.h"
+#include "match/MatchController.h"
 #include "platform/log.h"
 #include "screens/CoinBurst.h"
 #include "screens/MatchLink.h"
@@ -88,34 +88,34 @@ void LinkLayers() {
     AdController::Instance().BannerFrame = &frame;
   };
   steps.sound = [] { SoundRegistry::Instance().LoadSounds(); };
-  steps.match = [] { ZelSceneManager::Instance().Init(); };
+  steps.match = [] { MatchController::Instance().Init(); };
   GameManager::SetStartupSteps(std::move(steps));
 
-  StartScreen::PrepareMatch = [] { ZelSceneManager::Instance().OnStart(); };
+  StartScreen::PrepareMatch = [] { MatchController::Instance().PrepareMatch(); };
   RunwayCharacter::MatchSides = [] {
-    const ZelSceneManager& match = ZelSceneManager::Instance();
+    const MatchController& match = MatchController::Instance();
     return RunwayCharacter::Sides{match.Player, match.AI};
   };
 
   MatchLink& link = MatchLink::Current();
-  link.player = [] { return ZelSceneManager::Instance().Player; };
-  link.ai = [] { return ZelSceneManager::Instance().AI; };
+  link.player = [] { return MatchController::Instance().Player; };
+  link.ai = [] { return MatchController::Instance().AI; };
   link.fly_to_start = [] {
-    ZelSceneManager& scene = ZelSceneManager::Instance();
-    if (!scene._Camera) {
+    MatchController& scene = MatchController::Instance();
+    if (!scene.Camera) {
       platform::log::Error("GamUI: the camera rig is not set up; the match cannot start");
       return;
     }
-    scene._Camera->GotoPin(scene.CamStartPin, [] { ZelSceneManager::Instance().StartWalk(); });
+    scene.Camera->FlyToPin(scene.CamStartPin, [] { MatchController::Instance().StartWalk(); });
   };
-  link.theme = []() -> const std::string& { return ZelSceneManager::Instance().RandomGroup.Title; };
+  link.theme = []() -> const std::string& { return MatchController::Instance().MatchTheme.Title; };
   link.item_pictures = []() -> const MatchLink::Pictures& {
-    return ZelSceneManager::Instance().ObjSpriteKeyValue;
+    return MatchController::Instance().ItemPictures;
   };
   link.is_theme_item = [](const std::string& name) {
-    return ZelSceneManager::Instance().GetIsSelected(name);
+    return MatchController::Instance().IsThemeItem(name);
   };
-  link.close_up = [](const std::string& name) { ZelSceneManager::Instance().CamCloseUp(name); };
+  link.close_up = [](const std::string& name) { MatchController::Instance().CloseUpOn(name); };
 }
 
 }  // namespace runway

@@ -5,7 +5,7 @@
 #include "characters/OutfitModel.h"
 #include "characters/RunwayCharacter.h"
 #include "core/GameManager.h"
-#include "match/ZelSceneManager.h"
+#include "match/MatchController.h"
 #include "platform/animation.h"
 #include "platform/resources.h"
 
@@ -45,7 +45,7 @@ void CheckKicks(const platform::AnimatorController* controller) {
 }  // namespace
 
 void CheckContent() {
-  ZelSceneManager& scene = ZelSceneManager::Instance();
+  MatchController& scene = MatchController::Instance();
   if (!scene.Player) throw std::logic_error("content check: the characters are not built yet");
   const OutfitModel& model = scene.Player->Model();
   CheckKicks(model.ModelAnimator ? model.ModelAnimator->Controller() : nullptr);
@@ -56,7 +56,7 @@ void CheckContent() {
       if (!model.ItemObject(name))
         throw platform::ContentError("Prefabs/Model/Player",
                                      "has no item object '" + name + "' (listed in " + key + ")");
-      if (!scene.ObjSpriteKeyValue.count(name))
+      if (!scene.ItemPictures.count(name))
         throw platform::ContentError("ObjSprite",
                                      "has no sprite '" + name + "' (listed in " + key + ")");
     }

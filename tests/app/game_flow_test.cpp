@@ -22,7 +22,7 @@
 #include "app/test_dir.h"
 #include "characters/RunwayCharacter.h"
 #include "core/SavedProgress.h"
-#include "match/ZelSceneManager.h"
+#include "match/MatchController.h"
 #include "platform/animation.h"
 #include "platform/log.h"
 #include "platform/outside_services.h"
@@ -198,7 +198,7 @@ TEST_F(GameFlowTest, WonMatchesRaiseTheLevelAndClimbFromWhatWasSaved) {
       if (end && end->Climbing && !credited) {
         credited = end->CreditPoints;
         climb = end->PlacesToClimb;
-        won = ZelSceneManager::Instance().Won();
+        won = MatchController::Instance().Won();
       }
     }
     ASSERT_EQ(player_->MatchesDone(), played + 1) << "match " << played + 1 << " did not finish";
@@ -222,7 +222,7 @@ TEST_F(GameFlowTest, AfterAMatchBothModelsStandAtTheirStartSpots) {
   while (player_->MatchesDone() == 0 && Now() < 200.0) Frame();
   ASSERT_EQ(player_->MatchesDone(), 1);
   for (int i = 0; i < 60; ++i) Frame();  // the start screen settles
-  ZelSceneManager& match = ZelSceneManager::Instance();
+  MatchController& match = MatchController::Instance();
   ASSERT_TRUE(match.Won()) << "the rival was to be knocked off";
   struct Side {
     RunwayCharacter* person;
@@ -555,7 +555,7 @@ class PauseTest : public SavedRunTest {
     bool operator==(const Look&) const = default;
   };
   Look Now() const {
-    auto& match = ZelSceneManager::Instance();
+    auto& match = MatchController::Instance();
     MatchPanel& panel = *Panel();
     return {match.Player->Object().Position(),
             match.AI->Object().Position(),
@@ -573,7 +573,7 @@ class PauseTest : public SavedRunTest {
     testing::TestDir data;
     Start(5, "pick=right,kick=4,result=back", "{}", data.Path());
     testing::EventLog log(*runtime_);
-    auto& match = ZelSceneManager::Instance();
+    auto& match = MatchController::Instance();
     auto& engine = runtime_->GetEngine();
     int pauses = 0;
     double walk_end = -1.0;
@@ -586,9 +586,9 @@ class PauseTest : public SavedRunTest {
         EXPECT_FALSE(Panel()->PauseButton->Object().ActiveInHierarchy())
             << "the pause button is on the result screen";
       }
-      walked = walked || match.Moving();
-      if (walk_end < 0.0 && walked && !match.Moving()) walk_end = engine.Time();
-      const bool at_offer = pauses == 0 && match.Moving() && match.Offers().size() == 2;
+      walked = walked || match.Walking();
+      if (walk_end < 0.0 && walked && !match.Walking()) walk_end = engine.Time();
+      const bool at_offer = pauses == 0 && match.Walking() && match.Offers().size() == 2;
       const bool at_judging = pauses == 1 && walk_end > 0.0 && engine.Time() >= walk_end + 1.0;
       if (!pause || !(at_offer || at_judging)) continue;
       ++pauses;

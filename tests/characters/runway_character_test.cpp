@@ -16,7 +16,7 @@
 #include "characters/OutfitModel.h"
 #include "characters/RunwayCharacter.h"
 #include "characters/character_fixture.h"
-#include "match/ZelSceneManager.h"
+#include "match/MatchController.h"
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/math.h"
@@ -112,8 +112,8 @@ class PersonScriptTest : public ::testing::Test {
     platform::SceneObject& base = scene.Create("ModelBase");
     player_ = &Make(base, "Player");
     ai_ = &Make(base, "AI");
-    ZelSceneManager::Instance().Player = player_;
-    ZelSceneManager::Instance().AI = ai_;
+    MatchController::Instance().Player = player_;
+    MatchController::Instance().AI = ai_;
   }
   void TearDown() override {
     platform::SetAudioObserver(nullptr);
@@ -357,8 +357,8 @@ TEST(AuthoredKicks, EveryKickClipRaisesTheFinish) {
       person = &res.Instantiate(*prefab, runtime.GetScene()).AddComponent<RunwayCharacter>();
       person->Init();
     }
-    ZelSceneManager::Instance().Player = people[0];
-    ZelSceneManager::Instance().AI = people[1];
+    MatchController::Instance().Player = people[0];
+    MatchController::Instance().AI = people[1];
     people[0]->Model().PlayKickAnim(kick);
     for (int frame = 0; frame < 120; ++frame) runtime.Step();
     EXPECT_EQ(people[1]->Model().KnockOutEffect->plays, 1);

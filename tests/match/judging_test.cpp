@@ -17,7 +17,7 @@
 #include "characters/RunwayCharacter.h"
 #include "core/GameManager.h"
 #include "core/SavedProgress.h"
-#include "match/ZelSceneManager.h"
+#include "match/MatchController.h"
 #include "platform/animation.h"
 #include "platform/log.h"
 #include "platform/render.h"
@@ -29,16 +29,20 @@
 // Reaches the match controller's private steps without widening its interface: an explicit
 // instantiation may name private members, and the friend function hands the pointer out.
 // The end of the match runs from private operations; the classes name these as their friends.
-struct ZelSceneManagerProbe {
-  static std::vector<platform::SceneObject*>& Marks(ZelSceneManager& z) { return z.Marks; }
-  static platform::SceneObject*& Markbase(ZelSceneManager& z) { return z.Markbase; }
-  static int& WaitMovaIndex(ZelSceneManager& z) { return z.WaitMovaIndex; }
-  static void SetMarkMaterials(ZelSceneManager& z, bool player) { z.SetMarkMaterials(player); }
-  static platform::Routine PlayMark(ZelSceneManager& z, bool player) { return z.PlayMark(player); }
-  static void FaceOff(ZelSceneManager& z) {
-    z.GetEngine().GetRoutines().StartSequence(&z, z.FaceOff());
+struct MatchControllerProbe {
+  static std::vector<platform::SceneObject*>& Plates(MatchController& match) {
+    return match.Plates;
   }
-  static void MovaController(ZelSceneManager& z) { z.MovaController(); }
+  static platform::SceneObject*& MarkBaseNode(MatchController& match) { return match.MarkBaseNode; }
+  static int& NextCheckpointIndex(MatchController& match) { return match.NextCheckpointIndex; }
+  static void Judge(MatchController& match, bool player) { match.Judge(player); }
+  static platform::Routine RevealMarks(MatchController& match, bool player) {
+    return match.RevealMarks(player);
+  }
+  static void FaceOff(MatchController& match) {
+    match.GetEngine().GetRoutines().StartSequence(&match, match.FaceOff());
+  }
+  static void PassCheckpoints(MatchController& match) { match.PassCheckpoints(); }
 };
 struct RunwayCharacterProbe {
   static OutfitModel*& Model(RunwayCharacter& person) { return person.model_; }
@@ -76,7 +80,7 @@ class JudgingTest : public ::testing::Test {
 
   // Three plates, the two characters at the end of the runway, the posing spot and kick spots.
   void BuildStage() {
-    z_ = &ZelSceneManager::Instance();
+    match_ = &MatchController::Instance();
     auto& scene = runtime_->GetScene();
     platform::SceneObject& base = scene.Create("Markbase");
     base.SetActive(false);
@@ -88,22 +92,22 @@ class JudgingTest : public ::testing::Test {
       plate.AddComponent<platform::MeshRenderer>();
       plates.push_back(&plate);
     }
-    ZelSceneManagerProbe::Marks(*z_) = plates;
-    ZelSceneManagerProbe::Markbase(*z_) = &base;
-    z_->Player = &Character("Player", {1.0f, 0.0f, 10.0f});
-    z_->AI = &Character("AI", {-1.0f, 0.0f, 10.0f});
-    z_->PlayerStartPin = {1.0f, 0.0f, 0.0f};
-    z_->PlayerEndPin = {1.0f, 0.0f, 10.0f};
-    z_->PosePin = {0.0f, 0.0f, 14.0f};
-    z_->PlayerKickPin = &scene.Create("PlayerKickPin");
-    z_->PlayerKickPin->SetPosition({2.0f, 0.0f, 16.0f});
-    z_->AIKickPin = &scene.Create("AIKickPin");
-    z_->AIKickPin->SetPosition({-2.0f, 0.0f, 16.0f});
+    MatchControllerProbe::Plates(*match_) = plates;
+    MatchControllerProbe::MarkBaseNode(*match_) = &base;
+    match_->Player = &Character("Player", {1.0f, 0.0f, 10.0f});
+    match_->AI = &Character("AI", {-1.0f, 0.0f, 10.0f});
+    match_->PlayerStartPin = {1.0f, 0.0f, 0.0f};
+    match_->PlayerEndPin = {1.0f, 0.0f, 10.0f};
+    match_->PosePin = {0.0f, 0.0f, 14.0f};
+    match_->PlayerKickPin = &scene.Create("PlayerKickPin");
+    match_->PlayerKickPin->SetPosition({2.0f, 0.0f, 16.0f});
+    match_->AIKickPin = &scene.Create("AIKickPin");
+    match_->AIKickPin->SetPosition({-2.0f, 0.0f, 16.0f});
     const auto& data = GameManager::Instance().Catalogue();
     ASSERT_FALSE(data.Themes.empty());
-    z_->RandomGroup = data.Themes[0];
+    match_->MatchTheme = data.Themes[0];
     for (int slot = 0; slot < 7 && slot < static_cast<int>(data.Slots.size()); ++slot) {
-      const std::string& target = z_->RandomGroup.SlotItem(slot);
+      const std::string& target = match_->MatchTheme.SlotItem(slot);
       for (const std::string& name : data.Slots[slot].Items) {
         if (name == target && right_.size() < 4) right_.push_back(name);
         if (name != target && other_.size() < 4) other_.push_back(name);
@@ -135,7 +139,7 @@ class JudgingTest : public ::testing::Test {
   std::vector<int> Numbers() const {
     const auto& numbers = GameManager::Instance().Materials->Numbers;
     std::vector<int> shown;
-    for (auto* plate : z_->MarkPlates()) {
+    for (auto* plate : match_->MarkPlates()) {
       const platform::Material* m = plate->GetComponent<platform::MeshRenderer>()->GetMaterial();
       auto it = std::find(numbers.begin(), numbers.end(), m);
       shown.push_back(it == numbers.end() ? -1 : static_cast<int>(it - numbers.begin()));
@@ -161,7 +165,7 @@ class JudgingTest : public ::testing::Test {
   fs::path data_;
   std::unique_ptr<platform::Runtime> runtime_;
   MatchPanel* panel_ = nullptr;
-  ZelSceneManager* z_ = nullptr;
+  MatchController* match_ = nullptr;
   std::vector<std::string> right_, other_;
 };
 
@@ -172,17 +176,17 @@ class SplitTest : public JudgingTest, public ::testing::WithParamInterface<Split
 
 TEST_P(SplitTest, TheJudgesTotalIsSplitOverTheThreePlates) {
   const Split c = GetParam();
-  Keep(*z_->Player, c.right, c.other);
-  Keep(*z_->AI, c.other, c.right);
+  Keep(*match_->Player, c.right, c.other);
+  Keep(*match_->AI, c.other, c.right);
   int lowest = 99, highest = -1;
   std::vector<int> first_seen(12, 0);
   for (int round = 0; round < 600; ++round) {
     const bool player = round % 2 == 0;
-    ZelSceneManagerProbe::SetMarkMaterials(*z_, player);
+    MatchControllerProbe::Judge(*match_, player);
     if (player) {
-      ASSERT_EQ(z_->PlayerMark(), c.total);
+      ASSERT_EQ(match_->PlayerMark(), c.total);
     } else {
-      ASSERT_EQ(z_->AIMark(), 9 + 3 * c.other + c.right);
+      ASSERT_EQ(match_->AIMark(), 9 + 3 * c.other + c.right);
       continue;
     }
     std::vector<int> n = Numbers();
@@ -207,25 +211,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplitTest,
                                            Split{2, 1, 16, 3, 8}, Split{1, 3, 15, 2, 7}));
 
 TEST_F(JudgingTest, PlatesRiseAFifthOfARealSecondApartThenTheTotalIsAdded) {
-  Keep(*z_->Player, 2, 2);  // 9 + 6 + 2
+  Keep(*match_->Player, 2, 2);  // 9 + 6 + 2
   panel_->PlayerScore = 20;
-  ZelSceneManagerProbe::SetMarkMaterials(*z_, true);
+  MatchControllerProbe::Judge(*match_, true);
   CoinBurst* coins = UiManager::Instance().FindPanel<CoinBurst>("CoinCollect", UiLayer::Middle);
   ASSERT_NE(coins, nullptr);
   std::vector<glm::vec3> rest;
   std::vector<glm::quat> turn;
-  for (auto* p : z_->MarkPlates()) rest.push_back(p->Position()), turn.push_back(p->Rotation());
+  for (auto* p : match_->MarkPlates()) rest.push_back(p->Position()), turn.push_back(p->Rotation());
 
   const double t0 = Now();
-  runtime_->GetEngine().GetRoutines().Start(z_, ZelSceneManagerProbe::PlayMark(*z_, true));
-  EXPECT_TRUE(z_->MarkBase()->ActiveSelf());
+  runtime_->GetEngine().GetRoutines().Start(match_,
+                                            MatchControllerProbe::RevealMarks(*match_, true));
+  EXPECT_TRUE(match_->MarkBase()->ActiveSelf());
   std::vector<double> rose(3, -1.0);
   double added = -1.0;
   size_t bursts_at_add = 0;
   while (Now() < t0 + 3.5) {
     runtime_->Step();
     for (int i = 0; i < 3; ++i)
-      if (rose[i] < 0 && z_->MarkPlates()[i]->Position().y > rest[i].y + 1e-4f)
+      if (rose[i] < 0 && match_->MarkPlates()[i]->Position().y > rest[i].y + 1e-4f)
         rose[i] = Now() - t0;
     if (added < 0 && panel_->PlayerScore != 20) {
       added = Now() - t0;
@@ -233,7 +238,7 @@ TEST_F(JudgingTest, PlatesRiseAFifthOfARealSecondApartThenTheTotalIsAdded) {
       EXPECT_EQ(panel_->PlayerScore, 37);
     }
     if (Now() - t0 > 1.2 && Now() - t0 < 1.5) {
-      EXPECT_NEAR(z_->MarkPlates()[0]->Position().y, rest[0].y + 8.0f, 1e-3f) << "holding";
+      EXPECT_NEAR(match_->MarkPlates()[0]->Position().y, rest[0].y + 8.0f, 1e-3f) << "holding";
     }
   }
   const double frame = platform::Engine::kHeadlessFrame;
@@ -241,19 +246,20 @@ TEST_F(JudgingTest, PlatesRiseAFifthOfARealSecondApartThenTheTotalIsAdded) {
   EXPECT_NEAR(added, 0.6, 2 * frame);
   EXPECT_GE(bursts_at_add, 1u) << "coins fly to the player's score bar";
   for (int i = 0; i < 3; ++i) {
-    EXPECT_NEAR(glm::distance(z_->MarkPlates()[i]->Position(), rest[i]), 0.0f, 1e-3f);
-    EXPECT_NEAR(std::abs(glm::dot(z_->MarkPlates()[i]->Rotation(), turn[i])), 1.0f, 1e-5f);
+    EXPECT_NEAR(glm::distance(match_->MarkPlates()[i]->Position(), rest[i]), 0.0f, 1e-3f);
+    EXPECT_NEAR(std::abs(glm::dot(match_->MarkPlates()[i]->Rotation(), turn[i])), 1.0f, 1e-5f);
   }
-  EXPECT_TRUE(z_->MarkBase()->ActiveSelf()) << "the plates stay up for the kick and result";
+  EXPECT_TRUE(match_->MarkBase()->ActiveSelf()) << "the plates stay up for the kick and result";
 }
 
 TEST_F(JudgingTest, TheAIsTotalGoesToItsScoreWithoutACoinBurst) {
-  Keep(*z_->AI, 4, 0);
+  Keep(*match_->AI, 4, 0);
   panel_->RivalScore = 12;
   panel_->PlayerScore = 5;
   CoinBurst* coins = UiManager::Instance().FindPanel<CoinBurst>("CoinCollect", UiLayer::Middle);
-  ZelSceneManagerProbe::SetMarkMaterials(*z_, false);
-  runtime_->GetEngine().GetRoutines().Start(z_, ZelSceneManagerProbe::PlayMark(*z_, false));
+  MatchControllerProbe::Judge(*match_, false);
+  runtime_->GetEngine().GetRoutines().Start(match_,
+                                            MatchControllerProbe::RevealMarks(*match_, false));
   EXPECT_GE(When([&] { return panel_->RivalScore != 12; }, 1.0), 0.0);
   EXPECT_EQ(panel_->RivalScore, 33);
   EXPECT_EQ(panel_->PlayerScore, 5);
@@ -271,10 +277,10 @@ TEST_P(DecisionTest, TheHigherScoreWinsATieGoesToThePlayerAndOnlyAWinRaisesTheLe
   SavedProgress::SetLevel(4);
   panel_->PlayerScore = c.player;
   panel_->RivalScore = c.ai;
-  z_->Player->Object().SetPosition(z_->PlayerKickPin->Position());
-  z_->AI->Object().SetPosition(z_->AIKickPin->Position());
-  ZelSceneManagerProbe::FaceOff(*z_);
-  EXPECT_EQ(z_->Won(), c.win);
+  match_->Player->Object().SetPosition(match_->PlayerKickPin->Position());
+  match_->AI->Object().SetPosition(match_->AIKickPin->Position());
+  MatchControllerProbe::FaceOff(*match_);
+  EXPECT_EQ(match_->Won(), c.win);
   EXPECT_EQ(SavedProgress::Level(), 4) << "the level waits for the turn";
   runtime_->Step();
   double done = When([&] { return SavedProgress::Level() != 4; }, 1.0);
@@ -285,8 +291,8 @@ TEST_P(DecisionTest, TheHigherScoreWinsATieGoesToThePlayerAndOnlyAWinRaisesTheLe
     EXPECT_LT(done, 0.0);
     EXPECT_EQ(SavedProgress::Level(), 4);
   }
-  EXPECT_TRUE(Faces(z_->Player->Object(), z_->AIKickPin->Position()));
-  EXPECT_TRUE(Faces(z_->AI->Object(), z_->PlayerKickPin->Position()));
+  EXPECT_TRUE(Faces(match_->Player->Object(), match_->AIKickPin->Position()));
+  EXPECT_TRUE(Faces(match_->AI->Object(), match_->PlayerKickPin->Position()));
   ASSERT_NE(panel_->KickButtons, nullptr);
   EXPECT_EQ(panel_->KickButtons->ActiveSelf(), c.win) << "kick buttons only for a winner";
 }
@@ -299,24 +305,24 @@ TEST_F(JudgingTest, AWinAtTheLargestLevelStaysThere) {
   SavedProgress::SetLevel(std::numeric_limits<int>::max());
   panel_->PlayerScore = 31;
   panel_->RivalScore = 30;
-  z_->Player->Object().SetPosition(z_->PlayerKickPin->Position());
-  z_->AI->Object().SetPosition(z_->AIKickPin->Position());
-  ZelSceneManagerProbe::FaceOff(*z_);
-  ASSERT_TRUE(z_->Won());
+  match_->Player->Object().SetPosition(match_->PlayerKickPin->Position());
+  match_->AI->Object().SetPosition(match_->AIKickPin->Position());
+  MatchControllerProbe::FaceOff(*match_);
+  ASSERT_TRUE(match_->Won());
   When([] { return false; }, 1.0);
   EXPECT_EQ(SavedProgress::Level(), std::numeric_limits<int>::max());
 }
 
 TEST_F(JudgingTest, ALostMatchRunsToTheKickPhaseWithoutInput) {
   SavedProgress::SetLevel(2);
-  Keep(*z_->Player, 0, 1);  // judges 10
-  Keep(*z_->AI, 4, 0);      // judges 21
+  Keep(*match_->Player, 0, 1);  // judges 10
+  Keep(*match_->AI, 4, 0);      // judges 21
   panel_->PlayerScore = 12;
   panel_->RivalScore = 14;
-  ZelSceneManagerProbe::WaitMovaIndex(*z_) = 5;
+  MatchControllerProbe::NextCheckpointIndex(*match_) = 5;
   const double e = Now();
-  ZelSceneManagerProbe::MovaController(*z_);  // the walk ends now
-  EXPECT_FALSE(z_->Moving());
+  MatchControllerProbe::PassCheckpoints(*match_);  // the walk ends now
+  EXPECT_FALSE(match_->Walking());
 
   double ai_scored = When([&] { return panel_->RivalScore != 14; }, 5.0) - e;
   EXPECT_NEAR(ai_scored, 2.8, 0.1);
@@ -324,18 +330,19 @@ TEST_F(JudgingTest, ALostMatchRunsToTheKickPhaseWithoutInput) {
   double player_scored = When([&] { return panel_->PlayerScore != 12; }, 6.0) - e;
   EXPECT_NEAR(player_scored, 7.3, 0.1);
   EXPECT_EQ(panel_->PlayerScore, 22);
-  EXPECT_EQ(z_->PlayerMark(), 10);
-  EXPECT_EQ(z_->AIMark(), 21);
+  EXPECT_EQ(match_->PlayerMark(), 10);
+  EXPECT_EQ(match_->AIMark(), 21);
 
   When([&] { return Now() >= e + 13.9; }, 14.0);
-  EXPECT_NEAR(glm::distance(z_->AI->Object().Position(), z_->AIKickPin->Position()), 0.0f, 1e-3f);
-  EXPECT_NEAR(glm::distance(z_->Player->Object().Position(), z_->PlayerKickPin->Position()), 0.0f,
+  EXPECT_NEAR(glm::distance(match_->AI->Object().Position(), match_->AIKickPin->Position()), 0.0f,
               1e-3f);
-  EXPECT_FALSE(Faces(z_->Player->Object(), z_->AIKickPin->Position())) << "not turned yet";
+  EXPECT_NEAR(glm::distance(match_->Player->Object().Position(), match_->PlayerKickPin->Position()),
+              0.0f, 1e-3f);
+  EXPECT_FALSE(Faces(match_->Player->Object(), match_->AIKickPin->Position())) << "not turned yet";
   When([&] { return Now() >= e + 14.6; }, 1.0);
-  EXPECT_FALSE(z_->Won());
-  EXPECT_TRUE(Faces(z_->Player->Object(), z_->AIKickPin->Position()));
-  EXPECT_TRUE(Faces(z_->AI->Object(), z_->PlayerKickPin->Position()));
+  EXPECT_FALSE(match_->Won());
+  EXPECT_TRUE(Faces(match_->Player->Object(), match_->AIKickPin->Position()));
+  EXPECT_TRUE(Faces(match_->AI->Object(), match_->PlayerKickPin->Position()));
   EXPECT_EQ(SavedProgress::Level(), 2);
   ASSERT_NE(panel_->KickButtons, nullptr);
   EXPECT_FALSE(panel_->KickButtons->ActiveSelf()) << "no kick buttons for the loser";

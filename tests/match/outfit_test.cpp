@@ -17,7 +17,7 @@
 #include "characters/OutfitModel.h"
 #include "characters/RunwayCharacter.h"
 #include "core/GameManager.h"
-#include "match/ZelSceneManager.h"
+#include "match/MatchController.h"
 #include "platform/audio.h"
 #include "platform/runtime.h"
 #include "screens/MatchPanel.h"
@@ -83,7 +83,7 @@ class MatchRig {
     fs::remove_all(root_, ignored);
   }
 
-  ZelSceneManager& Scene() { return ZelSceneManager::Instance(); }
+  MatchController& Scene() { return MatchController::Instance(); }
   MatchPanel& Panel() {
     return *UiManager::Instance().FindPanel<MatchPanel>("GamUI", UiLayer::Middle);
   }
@@ -93,7 +93,7 @@ class MatchRig {
 
   // Start screen, then the play button: the in-match panel opens and the walk begins.
   void StartWalk() {
-    Scene().OnStart();
+    Scene().PrepareMatch();
     UiManager::Instance().OpenPanel("GamUI", UiLayer::Middle);
     for (int frame = 0; frame < 1000 && !Scene().Playing(); ++frame) runtime_->Step();
     ASSERT_TRUE(Scene().Playing());
@@ -105,7 +105,7 @@ class MatchRig {
   // A pick by the player, as the panel's button does it.
   void Pick(const std::string& name) {
     PlayerModel().SetWorn(name, true);
-    Scene().CamCloseUp(name);
+    Scene().CloseUpOn(name);
   }
 
  private:
@@ -149,10 +149,10 @@ class DrawOutcome : public ::testing::TestWithParam<DrawCase> {};
 TEST_P(DrawOutcome, ListsFollowTheGroupAndTheStartHairIsShared) {
   const DrawCase& c = GetParam();
   MatchRig rig(*c.group, 7);
-  ZelSceneManager& scene = rig.Scene();
+  MatchController& scene = rig.Scene();
   std::set<int> first_slots;
   for (int match = 0; match < 30; ++match) {
-    scene.OnStart();
+    scene.PrepareMatch();
     const auto& lists = scene.Offers();
     ASSERT_EQ(lists.size(), 4u);
     std::multiset<int> slots;
@@ -160,29 +160,29 @@ TEST_P(DrawOutcome, ListsFollowTheGroupAndTheStartHairIsShared) {
     for (const auto& list : lists) {
       ASSERT_EQ(list.size(), 4u);
       EXPECT_EQ(std::set<std::string>(list.begin(), list.end()).size(), 4u) << "repeated name";
-      int slot = scene.GetobjEnum(list[0]);
-      for (const auto& name : list) EXPECT_EQ(scene.GetobjEnum(name), slot) << name;
+      int slot = scene.SlotOf(list[0]);
+      for (const auto& name : list) EXPECT_EQ(scene.SlotOf(name), slot) << name;
       slots.insert(slot);
       // A list of a slot the group names is headed by the group's item.
-      const std::string& target = scene.RandomGroup.SlotItem(slot);
+      const std::string& target = scene.MatchTheme.SlotItem(slot);
       if (slot < 6 && !target.empty()) {
         EXPECT_EQ(list[0], target);
       }
       if (slot == 6) hair_list = list;
     }
     EXPECT_EQ(slots, c.slots);
-    first_slots.insert(scene.GetobjEnum(lists[0][0]));
+    first_slots.insert(scene.SlotOf(lists[0][0]));
 
     ASSERT_NE(rig.PlayerModel().StartHair, nullptr);
     ASSERT_NE(rig.AIModel().StartHair, nullptr);
     const std::string hair = rig.PlayerModel().StartHair->Name();
     EXPECT_EQ(rig.AIModel().StartHair->Name(), hair);
-    EXPECT_EQ(scene.GetobjEnum(hair), 6);
+    EXPECT_EQ(scene.SlotOf(hair), 6);
     if (c.random_hairs) {
       EXPECT_THAT(hair_list, ::testing::Not(::testing::Contains(hair)));
     }
   }
-  EXPECT_EQ(scene.RandomGroup.Title, (*c.group)["GroupName"].get<std::string>());
+  EXPECT_EQ(scene.MatchTheme.Title, (*c.group)["GroupName"].get<std::string>());
   // The offer order is shuffled, so the first offer is not always the same slot.
   EXPECT_GT(first_slots.size(), 1u);
 }
@@ -197,23 +197,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OutfitDraw, TwoSlotGroupGetsARandomPropList) {
   MatchRig rig(kTwoSlots, 11);
-  ZelSceneManager& scene = rig.Scene();
+  MatchController& scene = rig.Scene();
   std::set<std::string> prop_heads;
   for (int match = 0; match < 30; ++match) {
-    scene.OnStart();
+    scene.PrepareMatch();
     for (const auto& list : scene.Offers())
-      if (scene.GetobjEnum(list[0]) == 5) prop_heads.insert(list[0]);
+      if (scene.SlotOf(list[0]) == 5) prop_heads.insert(list[0]);
   }
   EXPECT_GT(prop_heads.size(), 1u) << "the prop list is headed by a random prop";
 }
 
 // The item of the group for an offered list's slot, and another name of the same list.
-std::string RightOf(ZelSceneManager& scene, const std::vector<std::string>& list) {
-  return scene.RandomGroup.SlotItem(scene.GetobjEnum(list[0]));
+std::string RightOf(MatchController& scene, const std::vector<std::string>& list) {
+  return scene.MatchTheme.SlotItem(scene.SlotOf(list[0]));
 }
-std::string WrongOf(ZelSceneManager& scene, const std::vector<std::string>& list) {
+std::string WrongOf(MatchController& scene, const std::vector<std::string>& list) {
   for (const auto& name : list)
-    if (!scene.GetIsSelected(name)) return name;
+    if (!scene.IsThemeItem(name)) return name;
   return "";
 }
 
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(PointsTier, RightPickPoints,
 // One whole walk, an offer per way of picking.
 TEST(OutfitScoring, EachOfferScoresTheLastItemPutOn) {
   MatchRig rig(kFourSlots, 5);
-  ZelSceneManager& scene = rig.Scene();
+  MatchController& scene = rig.Scene();
   rig.StartWalk();
   EXPECT_EQ(rig.Panel().PlayerScore, 0);
   EXPECT_EQ(rig.Panel().RivalScore, 0);
@@ -263,7 +263,7 @@ TEST(OutfitScoring, EachOfferScoresTheLastItemPutOn) {
   for (int k = 0; k < 4; ++k) {
     SCOPED_TRACE(offers[k].what);
     rig.StepToCheckpoint(k + 1);
-    EXPECT_FALSE(scene.IsCamCloseUp) << "a new offer allows a new close-up";
+    EXPECT_FALSE(scene.OfferCloseUpDone) << "a new offer allows a new close-up";
     EXPECT_EQ(scene.Offers().size(), static_cast<size_t>(3 - k));
     // The AI picks from the offered list, or nothing.
     const std::string ai_pick = rig.AIModel().SelectedItem;
@@ -278,7 +278,7 @@ TEST(OutfitScoring, EachOfferScoresTheLastItemPutOn) {
       if (on) {
         rig.Pick(name);
         last = name;
-        EXPECT_TRUE(scene.IsCamCloseUp);
+        EXPECT_TRUE(scene.OfferCloseUpDone);
         EXPECT_EQ(rig.PlayerModel().Cloud()->plays, ++clouds) << "every pick plays the cloud";
       } else {
         rig.PlayerModel().SetWorn(name, false);
@@ -291,7 +291,7 @@ TEST(OutfitScoring, EachOfferScoresTheLastItemPutOn) {
     const size_t sounds_before = rig.Played().size();
     const size_t kept_before = rig.PlayerModel().KeptItems.size();
     const size_t ai_kept_before = rig.AIModel().KeptItems.size();
-    const bool ai_right = scene.GetIsSelected(ai_pick);
+    const bool ai_right = scene.IsThemeItem(ai_pick);
     rig.StepToCheckpoint(k + 2);
 
     const int gained = rig.Panel().PlayerScore - player_before;
@@ -334,8 +334,8 @@ TEST(OutfitScoring, EachOfferScoresTheLastItemPutOn) {
 
 TEST(OutfitChoices, SlotAndRightPickOfAName) {
   MatchRig rig(kFourSlots, 1);
-  ZelSceneManager& scene = rig.Scene();
-  scene.OnStart();
+  MatchController& scene = rig.Scene();
+  scene.PrepareMatch();
   struct Case {
     const char* name;
     int slot;
@@ -345,8 +345,8 @@ TEST(OutfitChoices, SlotAndRightPickOfAName) {
                {"Handbag", 5, true},      {"Ponytail", 6, true},      {"Afro", 6, false},
                {"", -1, false},           {"denim jacket", -1, false}};
   for (const Case& c : cases) {
-    EXPECT_EQ(scene.GetobjEnum(c.name), c.slot) << c.name;
-    EXPECT_EQ(scene.GetIsSelected(c.name), c.right) << c.name;
+    EXPECT_EQ(scene.SlotOf(c.name), c.slot) << c.name;
+    EXPECT_EQ(scene.IsThemeItem(c.name), c.right) << c.name;
   }
 }
 
@@ -354,20 +354,20 @@ TEST(OutfitChoices, PickOfANameInNoRowPlaysTheCloudButNoCloseUp) {
   MatchRig rig(kFourSlots, 1);
   rig.StartWalk();
   rig.StepToCheckpoint(1);
-  ZelSceneManager& scene = rig.Scene();
+  MatchController& scene = rig.Scene();
   int clouds = rig.PlayerModel().Cloud()->plays;
-  scene.CamCloseUp("no such item");
+  scene.CloseUpOn("no such item");
   EXPECT_EQ(rig.PlayerModel().Cloud()->plays, clouds + 1);
-  EXPECT_FALSE(scene.IsCamCloseUp);
+  EXPECT_FALSE(scene.OfferCloseUpDone);
 }
 
 TEST(OutfitChoices, EveryItemHasItsPicture) {
   MatchRig rig(kFourSlots, 1);
-  ZelSceneManager& scene = rig.Scene();
+  MatchController& scene = rig.Scene();
   for (const auto& row : GameManager::Instance().Catalogue().Slots)
     for (const auto& name : row.Items) {
-      auto it = scene.ObjSpriteKeyValue.find(name);
-      ASSERT_NE(it, scene.ObjSpriteKeyValue.end()) << name;
+      auto it = scene.ItemPictures.find(name);
+      ASSERT_NE(it, scene.ItemPictures.end()) << name;
       EXPECT_EQ(it->second->name, name);
     }
 }

@@ -16,8 +16,8 @@
 #include "characters/OutfitModel.h"
 #include "characters/RunwayCharacter.h"
 #include "core/GameManager.h"
-#include "match/CamScript.h"
-#include "match/ZelSceneManager.h"
+#include "match/CameraRig.h"
+#include "match/MatchController.h"
 #include "platform/log.h"
 #include "platform/math.h"
 #include "platform/render.h"
@@ -214,8 +214,8 @@ class StageTest : public ::testing::Test {
   }
 
   // The start-up path of the match controller.
-  ZelSceneManager& InitStage() {
-    ZelSceneManager& manager = ZelSceneManager::Instance();
+  MatchController& InitStage() {
+    MatchController& manager = MatchController::Instance();
     manager.Init();
     return manager;
   }
@@ -231,18 +231,18 @@ class StageTest : public ::testing::Test {
 TEST_F(StageTest, IndexesTheStageAndPutsTheRigOnANewMainCamera) {
   Start();
   ASSERT_EQ(runtime_->GetScene().MainCamera(), nullptr);
-  ZelSceneManager& manager = InitStage();
+  MatchController& manager = InitStage();
 
   platform::Camera* camera = runtime_->GetScene().MainCamera();
   ASSERT_NE(camera, nullptr);
   EXPECT_EQ(camera->Object().Name(), "Main Camera");
   EXPECT_EQ(camera->Object().Parent(), nullptr);
-  EXPECT_EQ(camera->Object().GetComponent<CamScript>(), manager._Camera);
+  EXPECT_EQ(camera->Object().GetComponent<CameraRig>(), manager.Camera);
 
   SceneObject& stage = Stage();
   EXPECT_EQ(stage.Parent(), nullptr);
-  ASSERT_EQ(manager.Corridors.size(), 1u);
-  EXPECT_EQ(manager.Corridors[0], stage.Find("Corridor/RunwayA"));
+  ASSERT_EQ(manager.RunwayVariants.size(), 1u);
+  EXPECT_EQ(manager.RunwayVariants[0], stage.Find("Corridor/RunwayA"));
   EXPECT_EQ(manager.CamInitPin, stage.Find("CamInitPin"));
   EXPECT_EQ(manager.CamStartPin, stage.Find("CamStartPin"));
   EXPECT_EQ(manager.CamEndPin, stage.Find("CamEndPin"));
@@ -253,7 +253,7 @@ TEST_F(StageTest, IndexesTheStageAndPutsTheRigOnANewMainCamera) {
   EXPECT_EQ(manager.PosePin, glm::vec3(0.0f, 0.0f, 44.0f));
   EXPECT_EQ(manager.PlayerKickPin, stage.Find("PlayerKickPin"));
   EXPECT_EQ(manager.AIKickPin, stage.Find("AIKickPin"));
-  EXPECT_EQ(manager.Patterns, stage.Find("Patterns"));
+  EXPECT_EQ(manager.FloorPatterns, stage.Find("Patterns"));
   EXPECT_EQ(manager.MarkBase(), stage.Find("Marks"));
   EXPECT_EQ(manager.MarkPlates(),
             (std::vector<SceneObject*>{stage.Find("Marks/Mark1"), stage.Find("Marks/Mark2"),
@@ -264,24 +264,24 @@ TEST_F(StageTest, PutsTheRigOnTheSceneMainCameraWhenThereIsOne) {
   Start();
   SceneObject& own = runtime_->GetScene().Create("Eye");
   own.AddComponent<platform::Camera>().SetMain(true);
-  ZelSceneManager& manager = InitStage();
-  EXPECT_EQ(own.GetComponent<CamScript>(), manager._Camera);
+  MatchController& manager = InitStage();
+  EXPECT_EQ(own.GetComponent<CameraRig>(), manager.Camera);
   EXPECT_EQ(runtime_->GetScene().Find("Main Camera"), nullptr);
   EXPECT_EQ(runtime_->GetScene().MainCamera(), own.GetComponent<platform::Camera>());
 }
 
 TEST_F(StageTest, PlacesFourPatternsOnTheRunwayAndShiftsEveryPatternSixToItsRight) {
   Start();
-  ZelSceneManager& manager = InitStage();
+  MatchController& manager = InitStage();
   const glm::vec3 start(1.5f, 0.0f, 2.0f);
   const glm::vec3 end(1.5f, 0.0f, 42.0f);
   const float at[] = {0.05f, 0.275f, 0.5f, 0.725f};
   // Authored world positions of the two patterns beyond the fourth (parent lifted by 0.05).
   const glm::vec3 authored[] = {{3.0f, 0.05f, 10.0f}, {-2.0f, 0.05f, 30.0f}};
 
-  ASSERT_EQ(manager.Patterns->ChildCount(), 6u);
+  ASSERT_EQ(manager.FloorPatterns->ChildCount(), 6u);
   for (size_t i = 0; i < 6; ++i) {
-    SceneObject& pattern = *manager.Patterns->Child(i);
+    SceneObject& pattern = *manager.FloorPatterns->Child(i);
     const glm::vec3 base = i < 4 ? platform::math::Lerp(start, end, at[i]) : authored[i - 4];
     const glm::vec3 expected = base + pattern.Right() * 6.0f;
     EXPECT_NEAR(glm::distance(pattern.Position(), expected), 0.0f, kNear)
@@ -289,19 +289,19 @@ TEST_F(StageTest, PlacesFourPatternsOnTheRunwayAndShiftsEveryPatternSixToItsRigh
         << pattern.Position().z << ")";
   }
   // A pattern facing down the runway (right = +x) lies 6 units beside the player's line.
-  const glm::vec3 first = manager.Patterns->Child(0)->Position();
+  const glm::vec3 first = manager.FloorPatterns->Child(0)->Position();
   EXPECT_NEAR(first.x, 7.5f, kNear);
   EXPECT_NEAR(first.y, 0.0f, kNear);
   EXPECT_NEAR(first.z, 4.0f, kNear);
   // Turned a quarter (right = -z), the second pattern stays on the line, 6 units short of z 13.
-  const glm::vec3 second = manager.Patterns->Child(1)->Position();
+  const glm::vec3 second = manager.FloorPatterns->Child(1)->Position();
   EXPECT_NEAR(second.x, 1.5f, kNear);
   EXPECT_NEAR(second.z, 13.0f - 6.0f, kNear);
 }
 
 TEST_F(StageTest, MakesPlayerAndAIFromTheCharacterTemplateUnderModelBase) {
   Start();
-  ZelSceneManager& manager = InitStage();
+  MatchController& manager = InitStage();
   SceneObject* base = manager.ModelBaseNode();
   ASSERT_NE(base, nullptr);
   EXPECT_EQ(base->Name(), "ModelBase");
@@ -328,7 +328,7 @@ TEST_F(StageTest, MakesPlayerAndAIFromTheCharacterTemplateUnderModelBase) {
 // start-screen pose, the patterns coloured after the offers.
 class StageMatchTest : public StageTest {
  protected:
-  ZelSceneManager& Prepare() {
+  MatchController& Prepare() {
     platform::log::SetTerminal(false);
     Start();
     GameManager::Instance();
@@ -343,22 +343,22 @@ class StageMatchTest : public StageTest {
 
 TEST_F(StageMatchTest, ASingleRunwayVariantIsShownInEveryMatch) {
   ChildNamed(stage_, "Corridor")["children"][0]["active"] = false;
-  ZelSceneManager& manager = Prepare();
+  MatchController& manager = Prepare();
   for (int match = 0; match < 5; ++match) {
-    manager.OnStart();
-    EXPECT_TRUE(manager.Corridors[0]->ActiveSelf()) << "match " << match;
+    manager.PrepareMatch();
+    EXPECT_TRUE(manager.RunwayVariants[0]->ActiveSelf()) << "match " << match;
   }
 }
 
 TEST_F(StageMatchTest, EachMatchShowsExactlyOneOfSeveralVariants) {
   ChildNamed(stage_, "Corridor")["children"] =
       json::array({Node("RunwayA"), Node("RunwayB"), Node("RunwayC")});
-  ZelSceneManager& manager = Prepare();
+  MatchController& manager = Prepare();
   std::set<SceneObject*> seen;
   for (int match = 0; match < 40; ++match) {
-    manager.OnStart();
+    manager.PrepareMatch();
     int shown = 0;
-    for (SceneObject* variant : manager.Corridors)
+    for (SceneObject* variant : manager.RunwayVariants)
       if (variant->ActiveSelf()) {
         ++shown;
         seen.insert(variant);
@@ -369,35 +369,37 @@ TEST_F(StageMatchTest, EachMatchShowsExactlyOneOfSeveralVariants) {
 }
 
 TEST_F(StageMatchTest, PreparationPutsTheCameraOnItsStartScreenPose) {
-  ZelSceneManager& manager = Prepare();
-  manager.OnStart();
-  SceneObject& camera = manager._Camera->Object();
+  MatchController& manager = Prepare();
+  manager.PrepareMatch();
+  SceneObject& camera = manager.Camera->Object();
   EXPECT_NEAR(glm::distance(camera.Position(), manager.CamInitPin->Position()), 0.0f, kNear);
   EXPECT_LT(platform::math::Angle(camera.Rotation(), manager.CamInitPin->Rotation()), 0.01f);
 }
 
 TEST_F(StageMatchTest, PatternsShowTheKindOfEachOffer) {
-  ZelSceneManager& manager = Prepare();
+  MatchController& manager = Prepare();
   const StageMaterials& materials = *GameManager::Instance().Materials;
   const platform::Material* by_slot[] = {materials.Jacket, materials.Jacket, materials.Trousers,
                                          materials.Shoes,  materials.Shoes,  materials.Prop,
                                          materials.Hair};
   const platform::Material* floor = runtime_->GetResources().LoadMaterial("Materials/Floor");
   for (int match = 0; match < 6; ++match) {
-    manager.OnStart();
+    manager.PrepareMatch();
     const auto& offers = manager.Offers();
     ASSERT_EQ(offers.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
-      const int slot = manager.GetobjEnum(offers[i][0]);
+      const int slot = manager.SlotOf(offers[i][0]);
       ASSERT_GE(slot, 0) << offers[i][0];
       ASSERT_LT(slot, 7);
-      EXPECT_EQ(manager.Patterns->Child(i)->GetComponent<platform::MeshRenderer>()->GetMaterial(),
-                by_slot[slot])
+      EXPECT_EQ(
+          manager.FloorPatterns->Child(i)->GetComponent<platform::MeshRenderer>()->GetMaterial(),
+          by_slot[slot])
           << "pattern " << i << " for " << offers[i][0];
     }
     for (size_t i = 4; i < 6; ++i)
-      EXPECT_EQ(manager.Patterns->Child(i)->GetComponent<platform::MeshRenderer>()->GetMaterial(),
-                floor)
+      EXPECT_EQ(
+          manager.FloorPatterns->Child(i)->GetComponent<platform::MeshRenderer>()->GetMaterial(),
+          floor)
           << "pattern " << i << " keeps its material";
   }
 }

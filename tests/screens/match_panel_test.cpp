@@ -16,8 +16,8 @@
 #include "app/event_log.h"
 #include "characters/OutfitModel.h"
 #include "characters/RunwayCharacter.h"
-#include "match/CamScript.h"
-#include "match/ZelSceneManager.h"
+#include "match/CameraRig.h"
+#include "match/MatchController.h"
 #include "platform/animation.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
@@ -157,13 +157,13 @@ class GamUITest : public ::testing::Test {
     ASSERT_NE(coins_, nullptr);
     ASSERT_NE(panel_, nullptr);
 
-    ZelSceneManager& scene = ZelSceneManager::Instance();
+    MatchController& scene = MatchController::Instance();
     for (const auto& name : kJackets) AddPicture(name);
     for (const auto& name : kMoreJackets) AddPicture(name);
-    scene.RandomGroup.Title = "Night Out";
+    scene.MatchTheme.Title = "Night Out";
     scene.Player = &MakePlayer();
     auto& rig = runtime_->GetScene().Create("Main Camera");
-    scene._Camera = &rig.AddComponent<CamScript>();
+    scene.Camera = &rig.AddComponent<CameraRig>();
     scene.CamStartPin = &runtime_->GetScene().Create("CamStartPin");
   }
 
@@ -175,7 +175,7 @@ class GamUITest : public ::testing::Test {
   void AddPicture(const std::string& name) {
     const platform::Sprite* sprite = runtime_->GetResources().LoadSprite("ObjSprite/" + name);
     ASSERT_NE(sprite, nullptr) << name;
-    ZelSceneManager::Instance().ObjSpriteKeyValue[name] = sprite;
+    MatchController::Instance().ItemPictures[name] = sprite;
   }
 
   // A model laid out as the outfit model expects, with every fixture item off.
@@ -259,7 +259,7 @@ TEST_F(GamUITest, OfferPutsEachNameOnExactlyOneButtonInVaryingOrder) {
 
 TEST_F(GamUITest, BrokenOffersLogAndLeaveButtonsEmptyWithoutCrashing) {
   platform::log::Capture log;
-  ZelSceneManager::Instance().ObjSpriteKeyValue.erase("Blazer");
+  MatchController::Instance().ItemPictures.erase("Blazer");
   panel_->ShowOffer(kJackets);
   auto blazer = std::find(panel_->OfferedItems.begin(), panel_->OfferedItems.end(), "Blazer");
   ASSERT_NE(blazer, panel_->OfferedItems.end());
@@ -336,7 +336,7 @@ TEST_F(GamUITest, PickingAButtonWearsItsItemLocksItAndAsksForACloseUp) {
   EXPECT_FALSE(panel_->ItemButtons[2]->Interactable());
   EXPECT_TRUE(Worn(item));
   EXPECT_EQ(model_->SelectedItem, item);
-  EXPECT_TRUE(ZelSceneManager::Instance().IsCamCloseUp);
+  EXPECT_TRUE(MatchController::Instance().OfferCloseUpDone);
   EXPECT_EQ(model_->Cloud()->plays, 1);
   for (int n : {1, 2, 4}) EXPECT_TRUE(Button(n)->Interactable()) << n;
 }
@@ -376,7 +376,7 @@ TEST_F(GamUITest, TappingAnotherButtonOfAnOfferReplacesThePreviousPick) {
 
   // The checkpoint keeps the last pick; the restore after the match leaves nothing worn.
   model_->KeepSelectedItem();
-  ZelSceneManager::Instance().Player->TakeOffOutfit();
+  MatchController::Instance().Player->TakeOffOutfit();
   for (const auto& name : offered) EXPECT_FALSE(Worn(name)) << name;
 }
 
@@ -447,15 +447,15 @@ TEST_F(GamUITest, OpenResetsTheScoreBars) {
 }
 
 TEST_F(GamUITest, OpenFliesTheCameraToTheWalkStartAndThenStartsTheWalk) {
-  ZelSceneManager::Instance().AI = ZelSceneManager::Instance().Player;
+  MatchController::Instance().AI = MatchController::Instance().Player;
   panel_->Open();
   // Stepping stops at the walk's start: the walk itself needs the whole stage.
   int frames = 0;
-  while (!ZelSceneManager::Instance().Playing() && frames < 200) {
+  while (!MatchController::Instance().Playing() && frames < 200) {
     runtime_->Step();
     ++frames;
   }
-  EXPECT_TRUE(ZelSceneManager::Instance().Playing());
+  EXPECT_TRUE(MatchController::Instance().Playing());
   EXPECT_GE(frames, 120);
   EXPECT_LE(frames, 122);
   EXPECT_TRUE(panel_->TitleBar->ActiveSelf());

@@ -14,7 +14,7 @@
 #include "app/event_log.h"
 #include "core/GameManager.h"
 #include "core/SavedProgress.h"
-#include "match/ZelSceneManager.h"
+#include "match/MatchController.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "screens/CoinBurst.h"
@@ -400,7 +400,7 @@ TEST_F(EndUITest, BonusRewardClosesInputAndStartsTheClimbASecondLater) {
 TEST_F(EndUITest, ClosingReturnsToTheStartScreenAndAsksForAnInterstitialUnlessABonusPaid) {
   // The start screen prepares the next match, so this one needs the stage and both characters.
   SoundRegistry::Instance().LoadSounds();
-  ZelSceneManager::Instance().Init();
+  MatchController::Instance().Init();
   platform::log::Capture capture;
   for (int screen = 0; screen < 3; ++screen) {
     SCOPED_TRACE(screen);

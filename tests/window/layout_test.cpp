@@ -211,7 +211,7 @@ class LayoutCheck {
   }
 
   // Moved since the last look: a label may pass beneath a picture, and is judged once it rests.
-  bool Moving(const Drawn& d) const {
+  bool Walking(const Drawn& d) const {
     auto it = last_.find(d.path);
     const Box now = d.is_text ? d.ink : d.rect;
     return it == last_.end() ||
@@ -248,7 +248,7 @@ class LayoutCheck {
     Box shown = t.ink;
     shown.low = glm::max(shown.low, t.clip.low);
     shown.high = glm::min(shown.high, t.clip.high);
-    if (Moving(t)) return;
+    if (Walking(t)) return;
     if (t.ink.low.x < t.rect.low.x - slack || t.ink.high.x > t.rect.high.x + slack)
       Report(t, "own", time, "is wider than its label");
     // A label laid inside an image's box stays inside it.

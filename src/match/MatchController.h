@@ -14,10 +14,10 @@
 #include "platform/routine.h"
 
 class RunwayCharacter;
-class CamScript;
+class CameraRig;
 class MatchPanel;
 
-class ZelSceneManager : public SceneManagerComponent<ZelSceneManager> {
+class MatchController : public SceneManagerComponent<MatchController> {
  public:
   static constexpr const char* kClassName = "ZelSceneManager";
 
@@ -27,23 +27,23 @@ class ZelSceneManager : public SceneManagerComponent<ZelSceneManager> {
   // Start-up, once: item pictures, stage, characters.
   void Init();
   // Prepares the next match behind the start screen.
-  void OnStart();
+  void PrepareMatch();
   // Starts the walk (the camera's flight to the walk start has ended).
   void StartWalk();
 
   // The slot (0..6) of an item name, or -1.
-  int GetobjEnum(const std::string& objname) const;
+  int SlotOf(const std::string& item) const;
   // A pick by the player: cloud effect, and the close-up of the first pick of an offer.
-  void CamCloseUp(const std::string& name);
-  void LoadAIAndPlayer();
+  void CloseUpOn(const std::string& name);
+  void MakeCharacters();
 
-  bool IsCamCloseUp = false;
-  std::map<std::string, const platform::Sprite*> ObjSpriteKeyValue;
-  Theme RandomGroup;
+  bool OfferCloseUpDone = false;
+  std::map<std::string, const platform::Sprite*> ItemPictures;
+  Theme MatchTheme;
   RunwayCharacter* Player = nullptr;
   RunwayCharacter* AI = nullptr;
-  std::vector<platform::SceneObject*> Corridors;
-  CamScript* _Camera = nullptr;
+  std::vector<platform::SceneObject*> RunwayVariants;
+  CameraRig* Camera = nullptr;
   platform::SceneObject* CamInitPin = nullptr;
   platform::SceneObject* CamStartPin = nullptr;
   platform::SceneObject* CamEndPin = nullptr;
@@ -54,63 +54,63 @@ class ZelSceneManager : public SceneManagerComponent<ZelSceneManager> {
   glm::vec3 PosePin{0.0f};
   platform::SceneObject* PlayerKickPin = nullptr;
   platform::SceneObject* AIKickPin = nullptr;
-  platform::SceneObject* Patterns = nullptr;
+  platform::SceneObject* FloorPatterns = nullptr;
 
   // Read by tests and the transcript.
-  bool Playing() const { return IsPlay; }
-  bool Moving() const { return IsMove; }
-  bool Won() const { return IsWin; }
-  int NextCheckpoint() const { return WaitMovaIndex; }
-  int PlayerMark() const { return markPlayer; }
-  int AIMark() const { return markAi; }
-  const std::vector<std::vector<std::string>>& Offers() const { return ObjRams; }
+  bool Playing() const { return IsPlaying; }
+  bool Walking() const { return IsWalking; }
+  bool Won() const { return PlayerWon; }
+  int NextCheckpoint() const { return NextCheckpointIndex; }
+  int PlayerMark() const { return PlayerMarks; }
+  int AIMark() const { return RivalMarks; }
+  const std::vector<std::vector<std::string>>& Offers() const { return OfferLists; }
   platform::SceneObject* ModelBaseNode() const { return ModelBase; }
-  platform::SceneObject* MarkBase() const { return Markbase; }
-  const std::vector<platform::SceneObject*>& MarkPlates() const { return Marks; }
-  float Speed() const { return speed; }
-  // Whether the name is the group's item for its slot.
-  bool GetIsSelected(const std::string& name) const;
+  platform::SceneObject* MarkBase() const { return MarkBaseNode; }
+  const std::vector<platform::SceneObject*>& MarkPlates() const { return Plates; }
+  float Speed() const { return WalkSpeed; }
+  // Whether the name is the theme's item for its slot.
+  bool IsThemeItem(const std::string& name) const;
 
  private:
-  friend struct ZelSceneManagerProbe;  // the tests of the end of a match
+  friend struct MatchControllerProbe;  // the tests of the end of a match
 
   // Stage set-up.
-  void PanlInit();
-  void RamCorridor();
-  void CamInit();
-  void SetPatternsMaterials();
-  void CamStart();
+  void BuildStage();
+  void ShowRandomRunway();
+  void ResetCamera();
+  void ColourFloorPatterns();
+  void FollowPlayer();
   // Outfit draw and choices.
-  void SkinInit();
-  void RamObj();
-  void SetAIAndStart(const std::string& start_hair);
-  void SetUIValue();
-  void SaveAIAndPlayerObj();
-  void CloseButsUI();
+  void LoadItemPictures();
+  void DrawOffers();
+  void PlaceCharacters(const std::string& start_hair);
+  void MakeNextOffer();
+  void ScoreOffer();
+  void CloseItemButtons();
   // Pose, judging and kick: the whole end of a match, from the end of the walk to the kick phase.
   platform::Routine Judging();
   // One character's turn: to the posing spot, judged, to its kick spot.
-  platform::Routine Pose(RunwayCharacter* character);
-  void SetMarkMaterials(bool _player);
-  platform::Routine PlayMark(bool player);
-  void OnMark(int i);
+  platform::Routine PoseTurn(RunwayCharacter* character);
+  void Judge(bool player);
+  platform::Routine RevealMarks(bool player);
+  void RaisePlateAt(int i);
   platform::Routine RaisePlate(platform::SceneObject* plate);
   // Both turn to face each other; the higher score wins and the kick phase starts.
   platform::Routine FaceOff();
   // Walk.
-  void MovaController();
-  void LevelUpdate(bool iswin);
+  void PassCheckpoints();
+  void LevelUpIfWon(bool won);
   MatchPanel* InMatchPanel() const;
 
-  bool IsPlay = false;
-  bool IsMove = false;
-  bool IsWin = false;
-  float speed = 0.0375f;
-  int WaitMovaIndex = 0;
-  int markPlayer = 0;
-  int markAi = 0;
-  std::vector<std::vector<std::string>> ObjRams;
+  bool IsPlaying = false;
+  bool IsWalking = false;
+  bool PlayerWon = false;
+  float WalkSpeed = 0.0375f;
+  int NextCheckpointIndex = 0;
+  int PlayerMarks = 0;
+  int RivalMarks = 0;
+  std::vector<std::vector<std::string>> OfferLists;
   platform::SceneObject* ModelBase = nullptr;
-  platform::SceneObject* Markbase = nullptr;
-  std::vector<platform::SceneObject*> Marks;
+  platform::SceneObject* MarkBaseNode = nullptr;
+  std::vector<platform::SceneObject*> Plates;
 };

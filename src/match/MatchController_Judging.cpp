@@ -7,7 +7,7 @@
 #include "characters/RunwayCharacter.h"
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
-#include "match/ZelSceneManager.h"
+#include "match/MatchController.h"
 #include "platform/math.h"
 #include "platform/random.h"
 #include "platform/render.h"
@@ -30,16 +30,16 @@ constexpr float kFaceOffAfterPlayer = kWalkToPose + kHoldPose + kWalkToKick + 3.
 constexpr float kTurnToFace = 0.5f;
 }  // namespace
 
-platform::Routine ZelSceneManager::Judging() {
+platform::Routine MatchController::Judging() {
   auto& routines = GetEngine().GetRoutines();
-  routines.StartSequence(this, Pose(AI));
+  routines.StartSequence(this, PoseTurn(AI));
   co_await platform::WaitSeconds{kPlayerSetsOff};
-  routines.StartSequence(this, Pose(Player));
+  routines.StartSequence(this, PoseTurn(Player));
   co_await platform::WaitSeconds{kFaceOffAfterPlayer};
   routines.StartSequence(this, FaceOff());
 }
 
-platform::Routine ZelSceneManager::Pose(RunwayCharacter* character) {
+platform::Routine MatchController::PoseTurn(RunwayCharacter* character) {
   const bool is_player = character == Player;
   platform::SceneObject& node = character->Object();
   platform::SceneObject* kick_spot = is_player ? PlayerKickPin : AIKickPin;
@@ -47,27 +47,27 @@ platform::Routine ZelSceneManager::Pose(RunwayCharacter* character) {
   character->Model().PlayPoseAnim();
   node.SetForward(PosePin - node.Position());
   if (!co_await tweens.Move(node, PosePin, kWalkToPose)) co_return;
-  SetMarkMaterials(is_player);
-  GetEngine().GetRoutines().Start(this, PlayMark(is_player));
+  Judge(is_player);
+  GetEngine().GetRoutines().Start(this, RevealMarks(is_player));
   // Strength 0: the character stands still.
   if (!co_await tweens.ShakePosition(node, kHoldPose, 0.0f, 10, 90.0f, false, true)) co_return;
   node.SetForward(node.Position() - kick_spot->Position());
   co_await tweens.Move(node, kick_spot->Position(), kWalkToKick);
 }
 
-void ZelSceneManager::SetMarkMaterials(bool _player) {
-  RunwayCharacter* character = _player ? Player : AI;
+void MatchController::Judge(bool player) {
+  RunwayCharacter* character = player ? Player : AI;
   int total = 9;
-  for (const std::string& name : character->Model().KeptItems) total += GetIsSelected(name) ? 3 : 1;
-  if (_player)
-    markPlayer = total;
+  for (const std::string& name : character->Model().KeptItems) total += IsThemeItem(name) ? 3 : 1;
+  if (player)
+    PlayerMarks = total;
   else
-    markAi = total;
+    RivalMarks = total;
 
   static const std::vector<const platform::Material*> kNone;
   const StageMaterials* materials = GameManager::Instance().Materials;
   const auto& numbers = materials ? materials->Numbers : kNone;
-  const int plates = static_cast<int>(Marks.size());
+  const int plates = static_cast<int>(Plates.size());
   int rest = total;
   for (int i = 0; i < plates; ++i) {
     int value;
@@ -78,46 +78,46 @@ void ZelSceneManager::SetMarkMaterials(bool _player) {
       value = platform::GameRandom().Range(share - 1, share + 3);
       rest -= value;
     }
-    Events().Raise(match_event::JudgeMark{_player ? Side::Player : Side::AI, i + 1, value});
+    Events().Raise(match_event::JudgeMark{player ? Side::Player : Side::AI, i + 1, value});
     // Three plates split 9..21 into 0..9; keep a number outside the materials from indexing
     // past them.
     if (numbers.empty()) continue;
     int shown = std::clamp(value, 0, static_cast<int>(numbers.size()) - 1);
-    if (auto* renderer = Marks[i]->GetComponent<platform::MeshRenderer>())
+    if (auto* renderer = Plates[i]->GetComponent<platform::MeshRenderer>())
       renderer->SetMaterial(numbers[shown]);
   }
 }
 
-platform::Routine ZelSceneManager::PlayMark(bool player) {
-  if (Markbase) Markbase->SetActive(true);
+platform::Routine MatchController::RevealMarks(bool player) {
+  if (MarkBaseNode) MarkBaseNode->SetActive(true);
   SoundRegistry::Instance().Play("Camera");
   for (int i = 0; i < 3; ++i) {
-    OnMark(i);
+    RaisePlateAt(i);
     co_await platform::WaitRealSeconds{0.2f};
   }
   MatchPanel* panel = InMatchPanel();
   if (!panel) co_return;
   if (player) {
-    panel->PlayerScore += markPlayer;
+    panel->PlayerScore += PlayerMarks;
     panel->StartScoreBarUpdate(true);
-    Events().Raise(match_event::PointsScored{Side::Player, markPlayer, panel->PlayerScore, true});
+    Events().Raise(match_event::PointsScored{Side::Player, PlayerMarks, panel->PlayerScore, true});
     auto* coins = UiManager::Instance().FindPanel<CoinBurst>("CoinCollect", UiLayer::Middle);
     if (coins && panel->ChoiceTimer && panel->PlayerScoreBar)
       coins->Open(panel->ChoiceTimer->Object().Position(),
                   panel->PlayerScoreBar->Object().Position());
   } else {
-    panel->RivalScore += markAi;
+    panel->RivalScore += RivalMarks;
     panel->StartScoreBarUpdate(false);
-    Events().Raise(match_event::PointsScored{Side::AI, markAi, panel->RivalScore, true});
+    Events().Raise(match_event::PointsScored{Side::AI, RivalMarks, panel->RivalScore, true});
   }
 }
 
-void ZelSceneManager::OnMark(int i) {
-  if (i < 0 || i >= static_cast<int>(Marks.size())) return;
-  GetEngine().GetRoutines().StartSequence(this, RaisePlate(Marks[i]));
+void MatchController::RaisePlateAt(int i) {
+  if (i < 0 || i >= static_cast<int>(Plates.size())) return;
+  GetEngine().GetRoutines().StartSequence(this, RaisePlate(Plates[i]));
 }
 
-platform::Routine ZelSceneManager::RaisePlate(platform::SceneObject* plate) {
+platform::Routine MatchController::RaisePlate(platform::SceneObject* plate) {
   const glm::quat rest_rotation = plate->Rotation();
   auto& tweens = GetEngine().GetTweens();
   // Each step's target is taken when it starts.
@@ -129,18 +129,18 @@ platform::Routine ZelSceneManager::RaisePlate(platform::SceneObject* plate) {
   plate->SetRotation(rest_rotation);
 }
 
-platform::Routine ZelSceneManager::FaceOff() {
+platform::Routine MatchController::FaceOff() {
   MatchPanel* panel = InMatchPanel();
-  IsWin = panel && panel->PlayerScore >= panel->RivalScore;
+  PlayerWon = panel && panel->PlayerScore >= panel->RivalScore;
   auto& tweens = GetEngine().GetTweens();
   tweens.LookAt(AI->Object(), PlayerKickPin->Position(), kTurnToFace);
   if (!co_await tweens.LookAt(Player->Object(), AIKickPin->Position(), kTurnToFace)) co_return;
   const MatchPanel* scores = InMatchPanel();
-  Events().Raise(match_event::Winner{IsWin ? Side::Player : Side::AI,
+  Events().Raise(match_event::Winner{PlayerWon ? Side::Player : Side::AI,
                                      scores ? scores->PlayerScore : 0,
                                      scores ? scores->RivalScore : 0});
-  LevelUpdate(IsWin);
-  if (IsWin) {
+  LevelUpIfWon(PlayerWon);
+  if (PlayerWon) {
     if (MatchPanel* kick_panel = InMatchPanel()) kick_panel->ShowKickButtons();
   } else {
     AI->KickAtRandom();

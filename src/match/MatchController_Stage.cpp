@@ -7,8 +7,8 @@
 #include "core/ContentData.h"
 #include "core/GameContext.h"
 #include "core/GameManager.h"
-#include "match/CamScript.h"
-#include "match/ZelSceneManager.h"
+#include "match/CameraRig.h"
+#include "match/MatchController.h"
 #include "platform/math.h"
 #include "platform/random.h"
 #include "platform/render.h"
@@ -82,7 +82,7 @@ platform::Camera& MainCamera(platform::Scene& scene) {
 
 }  // namespace
 
-void ZelSceneManager::PanlInit() {
+void MatchController::BuildStage() {
   GameContext& game = GameContext::Current();
   auto& resources = game.GetResources();
   auto& scene = game.GetScene();
@@ -93,10 +93,10 @@ void ZelSceneManager::PanlInit() {
   CheckStage(root);
 
   platform::SceneObject& corridor = NamedChild(root, "Corridor");
-  Corridors = std::vector<platform::SceneObject*>();
-  for (size_t i = 0; i < corridor.ChildCount(); ++i) Corridors.push_back(corridor.Child(i));
+  RunwayVariants = std::vector<platform::SceneObject*>();
+  for (size_t i = 0; i < corridor.ChildCount(); ++i) RunwayVariants.push_back(corridor.Child(i));
 
-  _Camera = &MainCamera(scene).Object().AddComponent<CamScript>();
+  Camera = &MainCamera(scene).Object().AddComponent<CameraRig>();
 
   CamInitPin = &NamedChild(root, "CamInitPin");
   CamStartPin = &NamedChild(root, "CamStartPin");
@@ -110,21 +110,21 @@ void ZelSceneManager::PanlInit() {
 
   PlayerKickPin = &NamedChild(root, "PlayerKickPin");
   AIKickPin = &NamedChild(root, "AIKickPin");
-  Patterns = &NamedChild(root, "Patterns");
-  Markbase = &NamedChild(root, "Marks");
+  FloorPatterns = &NamedChild(root, "Patterns");
+  MarkBaseNode = &NamedChild(root, "Marks");
 
-  Marks = std::vector<platform::SceneObject*>();
-  for (size_t i = 0; i < Markbase->ChildCount(); ++i) Marks.push_back(Markbase->Child(i));
+  Plates = std::vector<platform::SceneObject*>();
+  for (size_t i = 0; i < MarkBaseNode->ChildCount(); ++i) Plates.push_back(MarkBaseNode->Child(i));
 
-  for (size_t i = 0; i < Patterns->ChildCount(); ++i) {
-    platform::SceneObject& pattern = *Patterns->Child(i);
+  for (size_t i = 0; i < FloorPatterns->ChildCount(); ++i) {
+    platform::SceneObject& pattern = *FloorPatterns->Child(i);
     if (i < std::size(kPatternAt))
       pattern.SetPosition(platform::math::Lerp(PlayerStartPin, PlayerEndPin, kPatternAt[i]));
     pattern.SetPosition(pattern.Position() + pattern.Right() * kPatternAside);
   }
 }
 
-void ZelSceneManager::LoadAIAndPlayer() {
+void MatchController::MakeCharacters() {
   GameContext& game = GameContext::Current();
   auto& resources = game.GetResources();
   auto& scene = game.GetScene();
@@ -151,26 +151,26 @@ void ZelSceneManager::LoadAIAndPlayer() {
   }
 }
 
-void ZelSceneManager::RamCorridor() {
-  for (platform::SceneObject* variant : Corridors) variant->SetActive(false);
-  if (Corridors.empty()) return;
-  const int shown = platform::GameRandom().Range(0, static_cast<int>(Corridors.size()));
-  Corridors[static_cast<size_t>(shown)]->SetActive(true);
+void MatchController::ShowRandomRunway() {
+  for (platform::SceneObject* variant : RunwayVariants) variant->SetActive(false);
+  if (RunwayVariants.empty()) return;
+  const int shown = platform::GameRandom().Range(0, static_cast<int>(RunwayVariants.size()));
+  RunwayVariants[static_cast<size_t>(shown)]->SetActive(true);
 }
 
-void ZelSceneManager::CamInit() {
-  _Camera->SetPin(CamInitPin);
+void MatchController::ResetCamera() {
+  Camera->SetPin(CamInitPin);
 }
 
-void ZelSceneManager::SetPatternsMaterials() {
+void MatchController::ColourFloorPatterns() {
   const StageMaterials* materials = GameManager::Instance().Materials;
   if (!materials) return;
   // The stage holds at least four patterns and four lists are drawn; the bound keeps a longer
   // draw from reading past the patterns.
-  for (size_t i = 0; i < ObjRams.size() && i < Patterns->ChildCount(); ++i) {
-    auto* renderer = Patterns->Child(i)->GetComponent<platform::MeshRenderer>();
-    if (!renderer || ObjRams[i].empty()) continue;
-    switch (GetobjEnum(ObjRams[i][0])) {
+  for (size_t i = 0; i < OfferLists.size() && i < FloorPatterns->ChildCount(); ++i) {
+    auto* renderer = FloorPatterns->Child(i)->GetComponent<platform::MeshRenderer>();
+    if (!renderer || OfferLists[i].empty()) continue;
+    switch (SlotOf(OfferLists[i][0])) {
       case static_cast<int>(Slot::Jacket):
       case static_cast<int>(Slot::Dress):
         renderer->SetMaterial(materials->Jacket);
@@ -194,6 +194,6 @@ void ZelSceneManager::SetPatternsMaterials() {
   }
 }
 
-void ZelSceneManager::CamStart() {
-  _Camera->SetFollowTarget(&Player->Object());
+void MatchController::FollowPlayer() {
+  Camera->SetFollowTarget(&Player->Object());
 }

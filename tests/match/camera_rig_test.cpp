@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/GameComponents.h"
-#include "match/CamScript.h"
+#include "match/CameraRig.h"
 #include "platform/math.h"
 #include "platform/runtime.h"
 
@@ -45,7 +45,7 @@ class CamScriptTest : public ::testing::Test {
     player_->SetPosition({1.0f, 0.0f, 5.0f});
     camera_ = &scene.Create("Main Camera", player_);
     camera_->SetLocalPosition(kCameraAt);
-    rig_ = &camera_->AddComponent<CamScript>();
+    rig_ = &camera_->AddComponent<CameraRig>();
   }
   void TearDown() override {
     runtime_.reset();
@@ -81,11 +81,11 @@ class CamScriptTest : public ::testing::Test {
   std::unique_ptr<platform::Runtime> runtime_;
   SceneObject* player_ = nullptr;
   SceneObject* camera_ = nullptr;
-  CamScript* rig_ = nullptr;
+  CameraRig* rig_ = nullptr;
 };
 
 TEST_F(CamScriptTest, CloseUpGoesHalfWayInOneSecondHoldsHalfASecondAndComesBackInOne) {
-  ASSERT_TRUE(rig_->Close_up(kSpot));
+  ASSERT_TRUE(rig_->StartCloseUp(kSpot));
   EXPECT_FLOAT_EQ(rig_->HalfDistance(), 2.0f);
   const double start = Now();
 
@@ -98,13 +98,13 @@ TEST_F(CamScriptTest, CloseUpGoesHalfWayInOneSecondHoldsHalfASecondAndComesBackI
     path_in += glm::distance(camera_->Position(), last);
     last = camera_->Position();
     if (rig_->CloseUpMoving()) {
-      EXPECT_GT(AngleTo(camera_->Rotation(), rig_->Target()), 0.01f)
+      EXPECT_GT(AngleTo(camera_->Rotation(), rig_->TargetRotation()), 0.01f)
           << "turned fully before the way was done, frame " << frame;
     }
   }
   EXPECT_DOUBLE_EQ(Now() - start, 1.0);
   EXPECT_NEAR(path_in, 2.0f, kNear);
-  EXPECT_LT(AngleTo(camera_->Rotation(), rig_->Target()), 0.01f);
+  EXPECT_LT(AngleTo(camera_->Rotation(), rig_->TargetRotation()), 0.01f);
   const glm::vec3 look = glm::normalize(kSpot - kCameraAt);
   EXPECT_NEAR(glm::dot(camera_->Forward(), look), 1.0f, kNear);
   EXPECT_EQ(rig_->MoveDirection(), -1);
@@ -132,19 +132,19 @@ TEST_F(CamScriptTest, CloseUpGoesHalfWayInOneSecondHoldsHalfASecondAndComesBackI
             0);
   EXPECT_DOUBLE_EQ(Now() - back_start, 1.0);
   EXPECT_NEAR(path_back, 2.0f, kNear);
-  EXPECT_EQ(rig_->Done(), 0.0f);
+  EXPECT_EQ(rig_->Travelled(), 0.0f);
   EXPECT_FALSE(HoldPending());
-  EXPECT_LT(AngleTo(camera_->Rotation(), rig_->Start()), 0.01f);
+  EXPECT_LT(AngleTo(camera_->Rotation(), rig_->StartRotation()), 0.01f);
 
   // At rest the camera stays put and a new close-up is accepted.
   const glm::vec3 rest = camera_->LocalPosition();
   Step(30);
   EXPECT_EQ(camera_->LocalPosition(), rest);
-  EXPECT_TRUE(rig_->Close_up(kSpot));
+  EXPECT_TRUE(rig_->StartCloseUp(kSpot));
 }
 
 TEST_F(CamScriptTest, CloseUpRidesAlongWithTheParent) {
-  ASSERT_TRUE(rig_->Close_up(kSpot));
+  ASSERT_TRUE(rig_->StartCloseUp(kSpot));
   Step(10);
   const glm::vec3 local = camera_->LocalPosition();
   // The walk moves the player in the per-frame update; the close-up works in its coordinates.
@@ -155,33 +155,33 @@ TEST_F(CamScriptTest, CloseUpRidesAlongWithTheParent) {
 
 struct Phase {
   const char* name;
-  int frames;  // after Close_up, at 1/64 s: in 1..63, hold 64..95, back 96..159
+  int frames;  // after StartCloseUp, at 1/64 s: in 1..63, hold 64..95, back 96..159
   bool moving;
 };
 
 class CloseUpRefused : public CamScriptTest, public ::testing::WithParamInterface<Phase> {};
 
 TEST_P(CloseUpRefused, ASecondCloseUpChangesNothing) {
-  ASSERT_TRUE(rig_->Close_up(kSpot));
+  ASSERT_TRUE(rig_->StartCloseUp(kSpot));
   Step(GetParam().frames);
   ASSERT_EQ(rig_->CloseUpMoving(), GetParam().moving);
 
-  const float done = rig_->Done();
+  const float done = rig_->Travelled();
   const float half = rig_->HalfDistance();
   const int direction = rig_->MoveDirection();
-  const glm::quat target = rig_->Target();
-  const glm::quat start = rig_->Start();
+  const glm::quat target = rig_->TargetRotation();
+  const glm::quat start = rig_->StartRotation();
   const glm::vec3 position = camera_->LocalPosition();
   const glm::quat rotation = camera_->Rotation();
   const bool pending = HoldPending();
 
-  EXPECT_FALSE(rig_->Close_up({0.0f, 0.5f, 9.0f}));
-  EXPECT_EQ(rig_->Done(), done);
+  EXPECT_FALSE(rig_->StartCloseUp({0.0f, 0.5f, 9.0f}));
+  EXPECT_EQ(rig_->Travelled(), done);
   EXPECT_EQ(rig_->HalfDistance(), half);
   EXPECT_EQ(rig_->MoveDirection(), direction);
   EXPECT_EQ(rig_->CloseUpMoving(), GetParam().moving);
-  EXPECT_EQ(rig_->Target(), target);
-  EXPECT_EQ(rig_->Start(), start);
+  EXPECT_EQ(rig_->TargetRotation(), target);
+  EXPECT_EQ(rig_->StartRotation(), start);
   EXPECT_EQ(camera_->LocalPosition(), position);
   EXPECT_EQ(camera_->Rotation(), rotation);
   EXPECT_EQ(HoldPending(), pending);
@@ -194,30 +194,30 @@ INSTANTIATE_TEST_SUITE_P(EachPhase, CloseUpRefused,
 
 TEST_F(CamScriptTest, ACloseUpOnTheCameraItselfEndsAtOnce) {
   const glm::quat rotation = camera_->Rotation();
-  EXPECT_TRUE(rig_->Close_up(kCameraAt));
+  EXPECT_TRUE(rig_->StartCloseUp(kCameraAt));
   Step(100);
   EXPECT_FALSE(rig_->CloseUpMoving());
   EXPECT_FALSE(HoldPending()) << "no endless holds";
-  EXPECT_EQ(rig_->Done(), 0.0f);
+  EXPECT_EQ(rig_->Travelled(), 0.0f);
   EXPECT_EQ(camera_->LocalPosition(), kCameraAt);
   EXPECT_EQ(camera_->Rotation(), rotation);
-  EXPECT_TRUE(rig_->Close_up(kSpot));
+  EXPECT_TRUE(rig_->StartCloseUp(kSpot));
 }
 
 TEST_F(CamScriptTest, AShortFrameAfterALongOneHoldsAgainBeforeGoingBack) {
-  ASSERT_TRUE(rig_->Close_up(kSpot));
+  ASSERT_TRUE(rig_->StartCloseUp(kSpot));
   Step(60);                    // 1.875 of 2 units
   runtime_->Step(5.0 / 64.0);  // one long frame overshoots to 2.03125
   ASSERT_FALSE(rig_->CloseUpMoving());
   ASSERT_TRUE(HoldPending());
-  EXPECT_FLOAT_EQ(rig_->Done(), 2.03125f);
+  EXPECT_FLOAT_EQ(rig_->Travelled(), 2.03125f);
 
   // The resume takes one short step back, still beyond the way's end: a second hold.
-  const float before = rig_->Done();
+  const float before = rig_->Travelled();
   const double first_hold = Now();
-  ASSERT_GT(StepUntil([&] { return rig_->Done() != before; }), 0);
+  ASSERT_GT(StepUntil([&] { return rig_->Travelled() != before; }), 0);
   EXPECT_DOUBLE_EQ(Now() - first_hold, 0.5);
-  EXPECT_FLOAT_EQ(rig_->Done(), 2.0f);
+  EXPECT_FLOAT_EQ(rig_->Travelled(), 2.0f);
   EXPECT_FALSE(rig_->CloseUpMoving());
   EXPECT_TRUE(HoldPending());
   EXPECT_EQ(rig_->MoveDirection(), -1);
@@ -226,23 +226,23 @@ TEST_F(CamScriptTest, AShortFrameAfterALongOneHoldsAgainBeforeGoingBack) {
   const double second_hold = Now();
   ASSERT_GT(StepUntil([&] { return camera_->LocalPosition() != held_at; }), 0);
   EXPECT_DOUBLE_EQ(Now() - second_hold, 0.5);
-  EXPECT_LT(rig_->Done(), 2.0f) << "this time the way back goes on";
+  EXPECT_LT(rig_->Travelled(), 2.0f) << "this time the way back goes on";
   EXPECT_TRUE(rig_->CloseUpMoving());
   ASSERT_GT(StepUntil([&] { return !rig_->CloseUpMoving(); }), 0);
-  EXPECT_EQ(rig_->Done(), 0.0f);
+  EXPECT_EQ(rig_->Travelled(), 0.0f);
 }
 
 TEST_F(CamScriptTest, FlightDuringAHoldCancelsTheResume) {
-  ASSERT_TRUE(rig_->Close_up(kSpot));
+  ASSERT_TRUE(rig_->StartCloseUp(kSpot));
   Step(80);
   ASSERT_TRUE(HoldPending());
   const glm::vec3 world = camera_->Position();
   const glm::quat world_rotation = camera_->Rotation();
   SceneObject& pin = MakePin({10.0f, 5.0f, -2.0f}, {10.0f, 180.0f, 0.0f});
 
-  rig_->GotoPin(&pin, nullptr);
+  rig_->FlyToPin(&pin, nullptr);
   EXPECT_FALSE(HoldPending());
-  EXPECT_EQ(rig_->Done(), 0.0f);
+  EXPECT_EQ(rig_->Travelled(), 0.0f);
   EXPECT_EQ(rig_->MoveDirection(), 1);
   EXPECT_EQ(camera_->Parent(), nullptr);
   EXPECT_NEAR(glm::distance(camera_->Position(), world), 0.0f, kNear) << "keeps its world pose";
@@ -254,7 +254,7 @@ TEST_F(CamScriptTest, FlightDuringAHoldCancelsTheResume) {
   }
   EXPECT_NEAR(glm::distance(camera_->Position(), pin.Position()), 0.0f, kNear);
   EXPECT_LT(AngleTo(camera_->Rotation(), pin.Rotation()), 0.01f);
-  EXPECT_TRUE(rig_->Close_up(kSpot)) << "the rig is at rest";
+  EXPECT_TRUE(rig_->StartCloseUp(kSpot)) << "the rig is at rest";
 }
 
 TEST_F(CamScriptTest, FlightCallsItsActionOnceWhenItLandsAfterTwoSeconds) {
@@ -263,7 +263,7 @@ TEST_F(CamScriptTest, FlightCallsItsActionOnceWhenItLandsAfterTwoSeconds) {
   const glm::quat target_rotation = pin.Rotation();
   int calls = 0;
   glm::vec3 landed_at{0.0f};
-  rig_->GotoPin(&pin, [&] {
+  rig_->FlyToPin(&pin, [&] {
     ++calls;
     landed_at = camera_->Position();
   });
@@ -284,7 +284,7 @@ TEST_F(CamScriptTest, FlightCallsItsActionOnceWhenItLandsAfterTwoSeconds) {
 
 TEST_F(CamScriptTest, FlightWithoutActionLandsQuietly) {
   SceneObject& pin = MakePin({0.0f, 2.0f, 30.0f}, {0.0f, 180.0f, 0.0f});
-  rig_->GotoPin(&pin, nullptr);
+  rig_->FlyToPin(&pin, nullptr);
   Step(140);
   EXPECT_EQ(runtime_->GetEngine().GetTweens().Count(), 0u);
   EXPECT_NEAR(glm::distance(camera_->Position(), pin.Position()), 0.0f, kNear);

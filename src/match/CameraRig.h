@@ -8,7 +8,7 @@
 
 #include "platform/scene.h"
 
-class CamScript : public platform::Component {
+class CameraRig : public platform::Component {
  public:
   void Awake() override;
   // The close-up motion, after every per-frame update.
@@ -17,29 +17,29 @@ class CamScript : public platform::Component {
   // Sets the camera's world position and rotation to the pin's, at once.
   void SetPin(platform::SceneObject* pin);
   // Flies to the pin in 2 s; `action` (may be empty) runs when the flight's rotation completes.
-  void GotoPin(platform::SceneObject* pin, std::function<void()> action);
+  void FlyToPin(platform::SceneObject* pin, std::function<void()> action);
   // Makes the camera a child of `target`, keeping its world pose.
   void SetFollowTarget(platform::SceneObject* target);
   // Starts a close-up toward a point in the coordinates of the camera's parent; false while one
   // is in progress.
-  bool Close_up(glm::vec3 target);
-  void StopCloseup();
+  bool StartCloseUp(glm::vec3 target);
+  void StopCloseUp();
 
   // Read by tests.
-  bool CloseUpMoving() const { return IsCloseUP; }
-  float Done() const { return DoneZ; }
-  float HalfDistance() const { return CloseUpTarget; }
+  bool CloseUpMoving() const { return CloseUpRunning; }
+  float Travelled() const { return TravelledDistance; }
+  float HalfDistance() const { return HalfDistanceToTarget; }
   int MoveDirection() const { return Direction; }
-  glm::quat Target() const { return TargetQuaternion; }
-  glm::quat Start() const { return OldQuaternion; }
+  glm::quat TargetRotation() const { return ToRotation; }
+  glm::quat StartRotation() const { return FromRotation; }
 
  private:
-  void DelayCloseUP();
+  void ResumeCloseUp();
 
-  glm::quat OldQuaternion{1, 0, 0, 0};
-  glm::quat TargetQuaternion{1, 0, 0, 0};
-  bool IsCloseUP = false;
+  glm::quat FromRotation{1, 0, 0, 0};
+  glm::quat ToRotation{1, 0, 0, 0};
+  bool CloseUpRunning = false;
   int Direction = 0;
-  float CloseUpTarget = 0.0f;
-  float DoneZ = 0.0f;
+  float HalfDistanceToTarget = 0.0f;
+  float TravelledDistance = 0.0f;
 };

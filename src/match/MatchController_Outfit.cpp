@@ -10,8 +10,8 @@
 #include "core/GameContext.h"
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
-#include "match/CamScript.h"
-#include "match/ZelSceneManager.h"
+#include "match/CameraRig.h"
+#include "match/MatchController.h"
 #include "platform/random.h"
 #include "screens/MatchPanel.h"
 #include "services/SoundRegistry.h"
@@ -49,87 +49,87 @@ int PointsOf(int index) {
 
 }  // namespace
 
-void ZelSceneManager::SkinInit() {
-  ObjSpriteKeyValue.clear();
+void MatchController::LoadItemPictures() {
+  ItemPictures.clear();
   for (const platform::Sprite* sprite :
        GameContext::Current().GetResources().LoadAllSprites("ObjSprite"))
-    ObjSpriteKeyValue.emplace(sprite->name, sprite);  // file names are unique
+    ItemPictures.emplace(sprite->name, sprite);  // file names are unique
 }
 
-int ZelSceneManager::GetobjEnum(const std::string& objname) const {
-  return GameManager::Instance().Catalogue().SlotOf(objname);
+int MatchController::SlotOf(const std::string& item) const {
+  return GameManager::Instance().Catalogue().SlotOf(item);
 }
 
-void ZelSceneManager::RamObj() {
+void MatchController::DrawOffers() {
   auto& random = platform::GameRandom();
   const OutfitCatalogue& data = GameManager::Instance().Catalogue();
   const auto& rows = data.Slots;
   const auto& hairs = rows[static_cast<int>(Slot::Hair)].Items;
   const auto& props = rows[static_cast<int>(Slot::Prop)].Items;
 
-  RandomGroup = data.Themes[random.Range(0, static_cast<int>(data.Themes.size()))];
-  ObjRams = {};
-  int s = 0;
+  MatchTheme = data.Themes[random.Range(0, static_cast<int>(data.Themes.size()))];
+  OfferLists = {};
+  int next_slot = 0;
   for (int i = 0; i < 4; ++i) {
     std::string first;
-    int d = 0;
+    int slot = 0;
     while (first.empty()) {
-      if (s <= 5) {
-        first = RandomGroup.SlotItem(s);
-        d = s;
+      if (next_slot <= 5) {
+        first = MatchTheme.SlotItem(next_slot);
+        slot = next_slot;
       } else if (i == 3) {
         first = RandomName(hairs);
-        d = static_cast<int>(Slot::Hair);
+        slot = static_cast<int>(Slot::Hair);
       } else if (i == 2) {
         first = RandomName(props);
-        d = static_cast<int>(Slot::Prop);
+        slot = static_cast<int>(Slot::Prop);
       } else {
-        throw std::logic_error("outfit draw: group '" + RandomGroup.Title +
+        throw std::logic_error("outfit draw: group '" + MatchTheme.Title +
                                "' has fewer than two items among Jacket to Prop");
       }
-      if (s < 6) ++s;
+      if (next_slot < 6) ++next_slot;
     }
-    const auto& row = rows[d].Items;
-    RequireFillable(row, first, d);
+    const auto& row = rows[slot].Items;
+    RequireFillable(row, first, slot);
     std::vector<std::string> list{first};
     while (list.size() < 4) {
       std::string name = RandomName(row);
       while (Contains(list, name)) name = RandomName(row);
       list.push_back(std::move(name));
     }
-    ObjRams.push_back(std::move(list));
+    OfferLists.push_back(std::move(list));
   }
 
   if (std::all_of(hairs.begin(), hairs.end(),
-                  [&](const std::string& h) { return Contains(ObjRams.back(), h); }))
+                  [&](const std::string& h) { return Contains(OfferLists.back(), h); }))
     throw std::logic_error("outfit draw: no hair is left outside the fourth list");
   std::string hair = RandomName(hairs);
-  while (Contains(ObjRams.back(), hair)) hair = RandomName(hairs);
-  SetAIAndStart(hair);
+  while (Contains(OfferLists.back(), hair)) hair = RandomName(hairs);
+  PlaceCharacters(hair);
 
-  for (int p = 0; p < 4; ++p) std::swap(ObjRams[p], ObjRams[random.Range(0, 4)]);
+  for (int p = 0; p < 4; ++p) std::swap(OfferLists[p], OfferLists[random.Range(0, 4)]);
 }
 
-void ZelSceneManager::SetAIAndStart(const std::string& start_hair) {
+void MatchController::PlaceCharacters(const std::string& start_hair) {
   Player->Model().SetStartHair(start_hair);
   Player->PlaceAt(PlayerStartPin);
   AI->Model().SetStartHair(start_hair);
   AI->PlaceAt(AIStartPin);
 }
 
-void ZelSceneManager::SetUIValue() {
-  if (ObjRams.empty()) return;
-  const std::vector<std::string>& list = ObjRams.front();
+void MatchController::MakeNextOffer() {
+  if (OfferLists.empty()) return;
+  const std::vector<std::string>& list = OfferLists.front();
   MatchPanel* panel = InMatchPanel();
   if (panel) panel->ShowOffer(list);
   // The buttons show the items in an order of their own; listeners are told that order.
   const std::vector<std::string>& shown = panel ? panel->OfferedItems : list;
-  match_event::OfferMade offer{.offer = 5 - static_cast<int>(ObjRams.size()),
-                               .slot = list.empty() ? -1 : GetobjEnum(list.front())};
+  match_event::OfferMade offer{.offer = 5 - static_cast<int>(OfferLists.size()),
+                               .slot = list.empty() ? -1 : SlotOf(list.front())};
   for (const std::string& name : shown) {
     if (offer.count == static_cast<int>(offer.items.size())) break;
     offer.items[offer.count] = name;
-    offer.right[offer.count++] = GetIsSelected(name);
+    offer.right[offer.count++] = IsThemeItem(name);
   }
   Events().Raise(offer);
   // The AI's pick is told here, where its rules are known: a new item now selected.
@@ -137,30 +137,30 @@ void ZelSceneManager::SetUIValue() {
   AI->PickAtRandom(list);
   const std::string& picked = AI->Model().SelectedItem;
   if (!picked.empty() && picked != before)
-    Events().Raise(match_event::ItemPicked{Side::AI, picked, 0, GetIsSelected(picked)});
-  ObjRams.erase(ObjRams.begin());
+    Events().Raise(match_event::ItemPicked{Side::AI, picked, 0, IsThemeItem(picked)});
+  OfferLists.erase(OfferLists.begin());
 }
 
-bool ZelSceneManager::GetIsSelected(const std::string& name) const {
-  int s = GetobjEnum(name);
+bool MatchController::IsThemeItem(const std::string& name) const {
+  int s = SlotOf(name);
   if (s < 0 || s > 6) return false;
-  return RandomGroup.SlotItem(s) == name;
+  return MatchTheme.SlotItem(s) == name;
 }
 
-void ZelSceneManager::SaveAIAndPlayerObj() {
+void MatchController::ScoreOffer() {
   auto& random = platform::GameRandom();
   MatchPanel* panel = InMatchPanel();  // a missing panel has been logged by the lookup
   if (panel) panel->BurstPickedCoins();
-  const int points = PointsOf(RandomGroup.PointsTier);
+  const int points = PointsOf(MatchTheme.PointsTier);
 
-  const int ai = GetIsSelected(AI->Model().SelectedItem) ? points : random.Range(3, 7);
+  const int ai = IsThemeItem(AI->Model().SelectedItem) ? points : random.Range(3, 7);
   if (panel) {
     panel->RivalScore += ai;
     panel->StartScoreBarUpdate(false);
     Events().Raise(match_event::PointsScored{Side::AI, ai, panel->RivalScore, false});
   }
 
-  const bool right = GetIsSelected(Player->Model().SelectedItem);
+  const bool right = IsThemeItem(Player->Model().SelectedItem);
   // Which of the two cheers plays is only heard, so it does not draw from the game's stream.
   if (right)
     SoundRegistry::Instance().Play("Tobj" + std::to_string(platform::CosmeticRandom().Range(1, 3)));
@@ -175,15 +175,15 @@ void ZelSceneManager::SaveAIAndPlayerObj() {
   AI->Model().KeepSelectedItem();
 }
 
-void ZelSceneManager::CloseButsUI() {
+void MatchController::CloseItemButtons() {
   if (MatchPanel* panel = InMatchPanel()) panel->CloseItemButtons();
 }
 
-void ZelSceneManager::CamCloseUp(const std::string& name) {
+void MatchController::CloseUpOn(const std::string& name) {
   OutfitModel& model = Player->Model();
-  model.PlayCloud(GetobjEnum(name));
-  if (IsCamCloseUp) return;
-  int s = GetobjEnum(name);
+  model.PlayCloud(SlotOf(name));
+  if (OfferCloseUpDone) return;
+  int s = SlotOf(name);
   if (s < 0 || s > 6) return;
   glm::vec3 target = model.CloseUpJacket;
   switch (static_cast<Slot>(s)) {
@@ -200,5 +200,5 @@ void ZelSceneManager::CamCloseUp(const std::string& name) {
     default:
       break;  // jacket, dress and prop share the jacket's spot
   }
-  if (_Camera) IsCamCloseUp = _Camera->Close_up(target);
+  if (Camera) OfferCloseUpDone = Camera->StartCloseUp(target);
 }

@@ -1,4 +1,4 @@
-#include "match/CamScript.h"
+#include "match/CameraRig.h"
 
 #include <glm/geometric.hpp>
 
@@ -11,11 +11,11 @@ constexpr float kFlightSeconds = 2.0f;
 constexpr float kHoldSeconds = 0.5f;
 }  // namespace
 
-void CamScript::Awake() {
+void CameraRig::Awake() {
   WantUpdates(platform::kLateUpdate);
 }
 
-void CamScript::SetPin(platform::SceneObject* pin) {
+void CameraRig::SetPin(platform::SceneObject* pin) {
   if (!pin) {
     platform::log::Error("CamScript.SetPin: no pin given");
     return;
@@ -24,14 +24,14 @@ void CamScript::SetPin(platform::SceneObject* pin) {
   Object().SetRotation(pin->Rotation());
 }
 
-void CamScript::GotoPin(platform::SceneObject* pin, std::function<void()> action) {
+void CameraRig::FlyToPin(platform::SceneObject* pin, std::function<void()> action) {
   if (!pin) {
     platform::log::Error("CamScript.GotoPin: no pin given");
     return;
   }
   // A flight abandons any close-up, including a pending resume after its hold.
-  DoneZ = 0.0f;
-  IsCloseUP = false;
+  TravelledDistance = 0.0f;
+  CloseUpRunning = false;
   Direction = 1;
   GetEngine().CancelInvoke(this);
 
@@ -47,55 +47,56 @@ void CamScript::GotoPin(platform::SceneObject* pin, std::function<void()> action
   });
 }
 
-void CamScript::SetFollowTarget(platform::SceneObject* target) {
+void CameraRig::SetFollowTarget(platform::SceneObject* target) {
   Object().SetParent(target, true);
 }
 
-bool CamScript::Close_up(glm::vec3 target) {
-  if (DoneZ != 0.0f) return false;
-  IsCloseUP = true;
+bool CameraRig::StartCloseUp(glm::vec3 target) {
+  if (TravelledDistance != 0.0f) return false;
+  CloseUpRunning = true;
   Direction = 1;
-  DoneZ = 0.0f;
+  TravelledDistance = 0.0f;
   const glm::vec3 from = Object().LocalPosition();
-  TargetQuaternion = platform::math::LookRotation(target - from, glm::vec3(0.0f, 1.0f, 0.0f));
-  OldQuaternion = Object().Rotation();
-  CloseUpTarget = 0.5f * glm::distance(target, from);
+  ToRotation = platform::math::LookRotation(target - from, glm::vec3(0.0f, 1.0f, 0.0f));
+  FromRotation = Object().Rotation();
+  HalfDistanceToTarget = 0.5f * glm::distance(target, from);
   // A target on the camera itself leaves no way to go: without this the motion would divide
   // by zero and hold again every 0.5 s for ever.
-  if (!(CloseUpTarget > 0.0f)) {
-    CloseUpTarget = 0.0f;
-    IsCloseUP = false;
+  if (!(HalfDistanceToTarget > 0.0f)) {
+    HalfDistanceToTarget = 0.0f;
+    CloseUpRunning = false;
   }
   return true;
 }
 
-void CamScript::LateUpdate() {
-  if (!IsCloseUP) return;
+void CameraRig::LateUpdate() {
+  if (!CloseUpRunning) return;
   const float dt = GetEngine().DeltaTime();
-  const float step = CloseUpTarget * dt * static_cast<float>(Direction);
-  DoneZ += step;
+  const float step = HalfDistanceToTarget * dt * static_cast<float>(Direction);
+  TravelledDistance += step;
 
   platform::SceneObject& camera = Object();
   camera.SetLocalPosition(camera.LocalPosition() + camera.Forward() * step);
-  camera.SetRotation(platform::math::Slerp(OldQuaternion, TargetQuaternion, DoneZ / CloseUpTarget));
+  camera.SetRotation(
+      platform::math::Slerp(FromRotation, ToRotation, TravelledDistance / HalfDistanceToTarget));
 
-  if (DoneZ >= CloseUpTarget) {
-    IsCloseUP = false;
+  if (TravelledDistance >= HalfDistanceToTarget) {
+    CloseUpRunning = false;
     Direction = -1;
-    GetEngine().Invoke(this, "DelayCloseUP", kHoldSeconds, [this] { DelayCloseUP(); });
-  } else if (DoneZ <= 0.0f) {
-    DoneZ = 0.0f;
-    IsCloseUP = false;
+    GetEngine().Invoke(this, "DelayCloseUP", kHoldSeconds, [this] { ResumeCloseUp(); });
+  } else if (TravelledDistance <= 0.0f) {
+    TravelledDistance = 0.0f;
+    CloseUpRunning = false;
   }
 }
 
-void CamScript::StopCloseup() {
-  DoneZ = 0.0f;
-  IsCloseUP = false;
+void CameraRig::StopCloseUp() {
+  TravelledDistance = 0.0f;
+  CloseUpRunning = false;
   Direction = 1;
   GetEngine().CancelInvoke(this);
 }
 
-void CamScript::DelayCloseUP() {
-  IsCloseUP = true;
+void CameraRig::ResumeCloseUp() {
+  CloseUpRunning = true;
 }

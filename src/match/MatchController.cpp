@@ -1,91 +1,92 @@
-#include "match/ZelSceneManager.h"
+#include "match/MatchController.h"
 
 #include <limits>
 
 #include "characters/RunwayCharacter.h"
 #include "core/MatchEvents.h"
 #include "core/SavedProgress.h"
-#include "match/CamScript.h"
+#include "match/CameraRig.h"
 #include "match/ContentCheck.h"
 #include "screens/MatchPanel.h"
 #include "ui/UiManager.h"
 
-void ZelSceneManager::Awake() {
+void MatchController::Awake() {
   WantUpdates(platform::kUpdate);
 }
 
-void ZelSceneManager::Init() {
-  SkinInit();
-  PanlInit();
-  LoadAIAndPlayer();
+void MatchController::Init() {
+  LoadItemPictures();
+  BuildStage();
+  MakeCharacters();
   CheckContent();
 }
 
-void ZelSceneManager::OnStart() {
-  RamObj();
-  RamCorridor();
-  CamInit();
-  SetPatternsMaterials();
-  if (Markbase) Markbase->SetActive(false);
+void MatchController::PrepareMatch() {
+  DrawOffers();
+  ShowRandomRunway();
+  ResetCamera();
+  ColourFloorPatterns();
+  if (MarkBaseNode) MarkBaseNode->SetActive(false);
 }
 
-void ZelSceneManager::StartWalk() {
-  CamStart();
-  IsPlay = true;
-  IsMove = true;
+void MatchController::StartWalk() {
+  FollowPlayer();
+  IsPlaying = true;
+  IsWalking = true;
   AI->StartWalk();
   Player->StartWalk();
   if (MatchPanel* panel = InMatchPanel()) panel->ShowTitle();
-  Events().Raise(match_event::MatchStarted{RandomGroup.Title});
+  Events().Raise(match_event::MatchStarted{MatchTheme.Title});
 }
 
-MatchPanel* ZelSceneManager::InMatchPanel() const {
+MatchPanel* MatchController::InMatchPanel() const {
   return UiManager::Instance().FindPanel<MatchPanel>("GamUI", UiLayer::Middle);
 }
 
-void ZelSceneManager::Update() {
-  if (!IsPlay || !IsMove) return;
+void MatchController::Update() {
+  if (!IsPlaying || !IsWalking) return;
   float length = PlayerEndPin.z - PlayerStartPin.z;
   float dt = GetEngine().DeltaTime();
-  ModelBase->SetPosition(ModelBase->Position() + glm::vec3(0.0f, 0.0f, 1.0f) * length * dt * speed);
-  MovaController();
+  ModelBase->SetPosition(ModelBase->Position() +
+                         glm::vec3(0.0f, 0.0f, 1.0f) * length * dt * WalkSpeed);
+  PassCheckpoints();
 }
 
-void ZelSceneManager::MovaController() {
+void MatchController::PassCheckpoints() {
   float length = PlayerEndPin.z - PlayerStartPin.z;
   float f = (Player->Object().Position().z - PlayerStartPin.z) / length;
-  switch (WaitMovaIndex) {
+  switch (NextCheckpointIndex) {
     case 0:
       if (f >= 0.05f) {
-        WaitMovaIndex = 1;
-        SetUIValue();
-        IsCamCloseUp = false;
+        NextCheckpointIndex = 1;
+        MakeNextOffer();
+        OfferCloseUpDone = false;
       }
       break;
     case 1:
     case 2:
     case 3: {
       static constexpr float kThreshold[] = {0.0f, 0.275f, 0.5f, 0.725f};
-      if (f >= kThreshold[WaitMovaIndex]) {
-        ++WaitMovaIndex;
-        SaveAIAndPlayerObj();
-        SetUIValue();
-        IsCamCloseUp = false;
+      if (f >= kThreshold[NextCheckpointIndex]) {
+        ++NextCheckpointIndex;
+        ScoreOffer();
+        MakeNextOffer();
+        OfferCloseUpDone = false;
       }
       break;
     }
     case 4:
       if (f >= 0.95f) {
-        WaitMovaIndex = 5;
-        SaveAIAndPlayerObj();
-        CloseButsUI();
-        _Camera->GotoPin(CamEndPin, nullptr);
+        NextCheckpointIndex = 5;
+        ScoreOffer();
+        CloseItemButtons();
+        Camera->FlyToPin(CamEndPin, nullptr);
       }
       break;
     case 5:
       if (f >= 1.0f) {
-        IsMove = false;
-        WaitMovaIndex = 0;
+        IsWalking = false;
+        NextCheckpointIndex = 0;
         Player->EndWalk();
         AI->EndWalk();
         GetEngine().GetRoutines().StartSequence(this, Judging());
@@ -97,8 +98,8 @@ void ZelSceneManager::MovaController() {
   }
 }
 
-void ZelSceneManager::LevelUpdate(bool iswin) {
-  if (!iswin) return;
+void MatchController::LevelUpIfWon(bool won) {
+  if (!won) return;
   // A level read from the file may already be the largest one; it stays there.
   const int level = SavedProgress::Level();
   if (level < std::numeric_limits<int>::max()) SavedProgress::SetLevel(level + 1);
