@@ -94,12 +94,12 @@ void LinkLayers() {
   StartScreen::PrepareMatch = [] { MatchController::Instance().PrepareMatch(); };
   RunwayCharacter::MatchSides = [] {
     const MatchController& match = MatchController::Instance();
-    return RunwayCharacter::Sides{match.Player, match.AI};
+    return RunwayCharacter::Sides{match.Player, match.Rival};
   };
 
   MatchLink& link = MatchLink::Current();
   link.player = [] { return MatchController::Instance().Player; };
-  link.ai = [] { return MatchController::Instance().AI; };
+  link.rival = [] { return MatchController::Instance().Rival; };
   link.fly_to_start = [] {
     MatchController& scene = MatchController::Instance();
     if (!scene.Camera) {

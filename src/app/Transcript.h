@@ -26,7 +26,7 @@ class Transcript {
     kPause,
     kWalk,
     kOffer,
-    kAIPick,
+    kRivalPick,
     kPlayerPick,
     kScore,
     kWalkEnd,
@@ -47,11 +47,11 @@ class Transcript {
   MatchEvents::Subscription subscription_;
   std::string lines_[kTopics];  // this frame's, each ending in a newline
   int player_total_ = 0;
-  int ai_total_ = 0;
+  int rival_total_ = 0;
   // A checkpoint scores both sides: one line with what each got.
   bool offer_scored_ = false;
   int player_points_ = 0;
-  int ai_points_ = 0;
+  int rival_points_ = 0;
   // Writes of saved values this frame: one line, with the outcome of the last write (every write
   // saves all values).
   SavedValue level_, total_, rank_;

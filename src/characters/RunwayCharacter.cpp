@@ -52,13 +52,13 @@ void RunwayCharacter::Kick(int a) {
 void RunwayCharacter::KickAtRandom() {
   const int kick = platform::GameRandom().Range(1, 5);
   model_->PlayKickAnim(kick);
-  Events().Raise(match_event::Kick{Side::AI, kick});
+  Events().Raise(match_event::Kick{Side::Rival, kick});
 }
 
 void RunwayCharacter::OnKickLanded() {
   const Sides match = MatchSides ? MatchSides() : Sides{};
   if (this == match.player) {
-    if (match.ai) match.ai->KnockOff();
+    if (match.rival) match.rival->KnockOff();
     SoundRegistry::Instance().Play("Win");
   } else {
     if (match.player) match.player->KnockOff();

@@ -33,7 +33,7 @@ class RunwayCharacter : public platform::Component {
   // characters, so the composition root hands this in; empty: neither side is known.
   struct Sides {
     RunwayCharacter* player = nullptr;
-    RunwayCharacter* ai = nullptr;
+    RunwayCharacter* rival = nullptr;
   };
   static inline std::function<Sides()> MatchSides;
 

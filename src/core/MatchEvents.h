@@ -13,7 +13,7 @@
 
 #include "core/ContextManager.h"
 
-enum class Side { Player, AI };
+enum class Side { Player, Rival };
 
 // Text fields are views of the game's own strings: valid while the event is being delivered. A
 // listener that keeps one copies it.
@@ -63,7 +63,7 @@ struct JudgeMark {
 struct Winner {
   Side side = Side::Player;
   int player_score = 0;
-  int ai_score = 0;
+  int rival_score = 0;
 };
 // The winner kicks: kick 1..4.
 struct Kick {

@@ -33,7 +33,7 @@ void MatchController::StartWalk() {
   FollowPlayer();
   IsPlaying = true;
   IsWalking = true;
-  AI->StartWalk();
+  Rival->StartWalk();
   Player->StartWalk();
   if (MatchPanel* panel = InMatchPanel()) panel->ShowTitle();
   Events().Raise(match_event::MatchStarted{MatchTheme.Title});
@@ -88,7 +88,7 @@ void MatchController::PassCheckpoints() {
         IsWalking = false;
         NextCheckpointIndex = 0;
         Player->EndWalk();
-        AI->EndWalk();
+        Rival->EndWalk();
         GetEngine().GetRoutines().StartSequence(this, Judging());
         Events().Raise(match_event::WalkEnded{});
       }

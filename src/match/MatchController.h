@@ -41,19 +41,19 @@ class MatchController : public SceneManagerComponent<MatchController> {
   std::map<std::string, const platform::Sprite*> ItemPictures;
   Theme MatchTheme;
   RunwayCharacter* Player = nullptr;
-  RunwayCharacter* AI = nullptr;
+  RunwayCharacter* Rival = nullptr;
   std::vector<platform::SceneObject*> RunwayVariants;
   CameraRig* Camera = nullptr;
   platform::SceneObject* CamInitPin = nullptr;
   platform::SceneObject* CamStartPin = nullptr;
   platform::SceneObject* CamEndPin = nullptr;
-  glm::vec3 AIStartPin{0.0f};
-  glm::vec3 AIEndPin{0.0f};
+  glm::vec3 RivalStartPin{0.0f};
+  glm::vec3 RivalEndPin{0.0f};
   glm::vec3 PlayerStartPin{0.0f};
   glm::vec3 PlayerEndPin{0.0f};
   glm::vec3 PosePin{0.0f};
   platform::SceneObject* PlayerKickPin = nullptr;
-  platform::SceneObject* AIKickPin = nullptr;
+  platform::SceneObject* RivalKickPin = nullptr;
   platform::SceneObject* FloorPatterns = nullptr;
 
   // Read by tests and the transcript.
@@ -62,7 +62,7 @@ class MatchController : public SceneManagerComponent<MatchController> {
   bool Won() const { return PlayerWon; }
   int NextCheckpoint() const { return NextCheckpointIndex; }
   int PlayerMark() const { return PlayerMarks; }
-  int AIMark() const { return RivalMarks; }
+  int RivalMark() const { return RivalMarks; }
   const std::vector<std::vector<std::string>>& Offers() const { return OfferLists; }
   platform::SceneObject* ModelBaseNode() const { return ModelBase; }
   platform::SceneObject* MarkBase() const { return MarkBaseNode; }

@@ -32,7 +32,7 @@ constexpr float kTurnToFace = 0.5f;
 
 platform::Routine MatchController::Judging() {
   auto& routines = GetEngine().GetRoutines();
-  routines.StartSequence(this, PoseTurn(AI));
+  routines.StartSequence(this, PoseTurn(Rival));
   co_await platform::WaitSeconds{kPlayerSetsOff};
   routines.StartSequence(this, PoseTurn(Player));
   co_await platform::WaitSeconds{kFaceOffAfterPlayer};
@@ -42,7 +42,7 @@ platform::Routine MatchController::Judging() {
 platform::Routine MatchController::PoseTurn(RunwayCharacter* character) {
   const bool is_player = character == Player;
   platform::SceneObject& node = character->Object();
-  platform::SceneObject* kick_spot = is_player ? PlayerKickPin : AIKickPin;
+  platform::SceneObject* kick_spot = is_player ? PlayerKickPin : RivalKickPin;
   auto& tweens = GetEngine().GetTweens();
   character->Model().PlayPoseAnim();
   node.SetForward(PosePin - node.Position());
@@ -56,7 +56,7 @@ platform::Routine MatchController::PoseTurn(RunwayCharacter* character) {
 }
 
 void MatchController::Judge(bool player) {
-  RunwayCharacter* character = player ? Player : AI;
+  RunwayCharacter* character = player ? Player : Rival;
   int total = 9;
   for (const std::string& name : character->Model().KeptItems) total += IsThemeItem(name) ? 3 : 1;
   if (player)
@@ -78,7 +78,7 @@ void MatchController::Judge(bool player) {
       value = platform::GameRandom().Range(share - 1, share + 3);
       rest -= value;
     }
-    Events().Raise(match_event::JudgeMark{player ? Side::Player : Side::AI, i + 1, value});
+    Events().Raise(match_event::JudgeMark{player ? Side::Player : Side::Rival, i + 1, value});
     // Three plates split 9..21 into 0..9; keep a number outside the materials from indexing
     // past them.
     if (numbers.empty()) continue;
@@ -108,7 +108,7 @@ platform::Routine MatchController::RevealMarks(bool player) {
   } else {
     panel->RivalScore += RivalMarks;
     panel->StartScoreBarUpdate(false);
-    Events().Raise(match_event::PointsScored{Side::AI, RivalMarks, panel->RivalScore, true});
+    Events().Raise(match_event::PointsScored{Side::Rival, RivalMarks, panel->RivalScore, true});
   }
 }
 
@@ -133,16 +133,16 @@ platform::Routine MatchController::FaceOff() {
   MatchPanel* panel = InMatchPanel();
   PlayerWon = panel && panel->PlayerScore >= panel->RivalScore;
   auto& tweens = GetEngine().GetTweens();
-  tweens.LookAt(AI->Object(), PlayerKickPin->Position(), kTurnToFace);
-  if (!co_await tweens.LookAt(Player->Object(), AIKickPin->Position(), kTurnToFace)) co_return;
+  tweens.LookAt(Rival->Object(), PlayerKickPin->Position(), kTurnToFace);
+  if (!co_await tweens.LookAt(Player->Object(), RivalKickPin->Position(), kTurnToFace)) co_return;
   const MatchPanel* scores = InMatchPanel();
-  Events().Raise(match_event::Winner{PlayerWon ? Side::Player : Side::AI,
+  Events().Raise(match_event::Winner{PlayerWon ? Side::Player : Side::Rival,
                                      scores ? scores->PlayerScore : 0,
                                      scores ? scores->RivalScore : 0});
   LevelUpIfWon(PlayerWon);
   if (PlayerWon) {
     if (MatchPanel* kick_panel = InMatchPanel()) kick_panel->ShowKickButtons();
   } else {
-    AI->KickAtRandom();
+    Rival->KickAtRandom();
   }
 }

@@ -113,8 +113,8 @@ void MatchController::DrawOffers() {
 void MatchController::PlaceCharacters(const std::string& start_hair) {
   Player->Model().SetStartHair(start_hair);
   Player->PlaceAt(PlayerStartPin);
-  AI->Model().SetStartHair(start_hair);
-  AI->PlaceAt(AIStartPin);
+  Rival->Model().SetStartHair(start_hair);
+  Rival->PlaceAt(RivalStartPin);
 }
 
 void MatchController::MakeNextOffer() {
@@ -133,11 +133,11 @@ void MatchController::MakeNextOffer() {
   }
   Events().Raise(offer);
   // The AI's pick is told here, where its rules are known: a new item now selected.
-  const std::string before = AI->Model().SelectedItem;
-  AI->PickAtRandom(list);
-  const std::string& picked = AI->Model().SelectedItem;
+  const std::string before = Rival->Model().SelectedItem;
+  Rival->PickAtRandom(list);
+  const std::string& picked = Rival->Model().SelectedItem;
   if (!picked.empty() && picked != before)
-    Events().Raise(match_event::ItemPicked{Side::AI, picked, 0, IsThemeItem(picked)});
+    Events().Raise(match_event::ItemPicked{Side::Rival, picked, 0, IsThemeItem(picked)});
   OfferLists.erase(OfferLists.begin());
 }
 
@@ -153,11 +153,11 @@ void MatchController::ScoreOffer() {
   if (panel) panel->BurstPickedCoins();
   const int points = PointsOf(MatchTheme.PointsTier);
 
-  const int ai = IsThemeItem(AI->Model().SelectedItem) ? points : random.Range(3, 7);
+  const int rival = IsThemeItem(Rival->Model().SelectedItem) ? points : random.Range(3, 7);
   if (panel) {
-    panel->RivalScore += ai;
+    panel->RivalScore += rival;
     panel->StartScoreBarUpdate(false);
-    Events().Raise(match_event::PointsScored{Side::AI, ai, panel->RivalScore, false});
+    Events().Raise(match_event::PointsScored{Side::Rival, rival, panel->RivalScore, false});
   }
 
   const bool right = IsThemeItem(Player->Model().SelectedItem);
@@ -172,7 +172,7 @@ void MatchController::ScoreOffer() {
   }
 
   Player->Model().KeepSelectedItem();
-  AI->Model().KeepSelectedItem();
+  Rival->Model().KeepSelectedItem();
 }
 
 void MatchController::CloseItemButtons() {

@@ -102,14 +102,14 @@ void MatchController::BuildStage() {
   CamStartPin = &NamedChild(root, "CamStartPin");
   CamEndPin = &NamedChild(root, "CamEndPin");
 
-  AIStartPin = NamedChild(root, "AIStartPin").Position();
-  AIEndPin = NamedChild(root, "AIEndPin").Position();
+  RivalStartPin = NamedChild(root, "AIStartPin").Position();
+  RivalEndPin = NamedChild(root, "AIEndPin").Position();
   PlayerStartPin = NamedChild(root, "PlayerStartPin").Position();
   PlayerEndPin = NamedChild(root, "PlayerEndPin").Position();
   PosePin = NamedChild(root, "PosePin").Position();
 
   PlayerKickPin = &NamedChild(root, "PlayerKickPin");
-  AIKickPin = &NamedChild(root, "AIKickPin");
+  RivalKickPin = &NamedChild(root, "AIKickPin");
   FloorPatterns = &NamedChild(root, "Patterns");
   MarkBaseNode = &NamedChild(root, "Marks");
 
@@ -130,7 +130,7 @@ void MatchController::MakeCharacters() {
   auto& scene = game.GetScene();
 
   ModelBase = &scene.Create("ModelBase");
-  for (RunwayCharacter** person : {&Player, &AI}) {
+  for (RunwayCharacter** person : {&Player, &Rival}) {
     const platform::Template* prefab = resources.LoadTemplate(kCharacterPath);
     if (!prefab) throw platform::ContentError(kCharacterPath, "the character template is missing");
     platform::SceneObject& model = resources.Instantiate(*prefab, scene, ModelBase);

@@ -16,7 +16,7 @@ struct MatchLink {
   using Pictures = std::map<std::string, const platform::Sprite*>;
 
   std::function<RunwayCharacter*()> player;
-  std::function<RunwayCharacter*()> ai;
+  std::function<RunwayCharacter*()> rival;
   // The camera's flight to the walk start, at whose end the walk begins.
   std::function<void()> fly_to_start;
   // The theme's title and the picture of each item name.

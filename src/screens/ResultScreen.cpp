@@ -464,7 +464,7 @@ void ResultScreen::Close() {
   RewardedAdOffer::Instance().CancelReward();
   const MatchLink& match = MatchLink::Current();
   if (RunwayCharacter* player = match.player ? match.player() : nullptr) player->TakeOffOutfit();
-  if (RunwayCharacter* ai = match.ai ? match.ai() : nullptr) ai->TakeOffOutfit();
+  if (RunwayCharacter* rival = match.rival ? match.rival() : nullptr) rival->TakeOffOutfit();
   UiManager::Instance().ClosePanel("GamUI");
   Events().Raise(match_event::MatchEnded{});
   UiManager::Instance().OpenPanel("StartUI", UiLayer::Middle);

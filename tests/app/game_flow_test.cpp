@@ -229,8 +229,8 @@ TEST_F(GameFlowTest, AfterAMatchBothModelsStandAtTheirStartSpots) {
     glm::vec3 start;
     bool marker;
   };
-  for (Side side :
-       {Side{match.Player, match.PlayerStartPin, true}, Side{match.AI, match.AIStartPin, false}}) {
+  for (Side side : {Side{match.Player, match.PlayerStartPin, true},
+                    Side{match.Rival, match.RivalStartPin, false}}) {
     platform::SceneObject& model = side.person->Object();
     SCOPED_TRACE(model.Name());
     EXPECT_EQ(model.GetComponent<platform::Animator>()->StateName(), "Idle");
@@ -376,7 +376,7 @@ TEST_P(MatchEventsRunTest, AMatchRaisesEveryEventInOrderWithValuesThatAgree) {
   const Winner winner = log.All<Winner>().at(0);
   EXPECT_EQ(winner.side, c.winner);
   EXPECT_EQ(winner.player_score, totals[0]);
-  EXPECT_EQ(winner.ai_score, totals[1]);
+  EXPECT_EQ(winner.rival_score, totals[1]);
   EXPECT_EQ(winner.side == Side::Player, totals[0] >= totals[1]);
   const Kick kick = log.All<Kick>().at(0);
   EXPECT_EQ(kick.side, c.winner);
@@ -412,7 +412,7 @@ TEST_P(MatchEventsRunTest, AMatchRaisesEveryEventInOrderWithValuesThatAgree) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, MatchEventsRunTest,
     ::testing::Values(EventRun{5, "pick=right,kick=4,result=back", true, Side::Player, 4},
-                      EventRun{42, "pick=random,kick=2,result=bonus", false, Side::AI, 0}),
+                      EventRun{42, "pick=random,kick=2,result=bonus", false, Side::Rival, 0}),
     [](const auto& info) {
       return std::string(info.param.winner == Side::Player ? "Won" : "Lost");
     });
@@ -558,7 +558,7 @@ class PauseTest : public SavedRunTest {
     auto& match = MatchController::Instance();
     MatchPanel& panel = *Panel();
     return {match.Player->Object().Position(),
-            match.AI->Object().Position(),
+            match.Rival->Object().Position(),
             match.Offers().size(),
             panel.ChoiceTimer->Value(),
             runtime_->GetEngine().Time(),

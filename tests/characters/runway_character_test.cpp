@@ -113,7 +113,7 @@ class PersonScriptTest : public ::testing::Test {
     player_ = &Make(base, "Player");
     ai_ = &Make(base, "AI");
     MatchController::Instance().Player = player_;
-    MatchController::Instance().AI = ai_;
+    MatchController::Instance().Rival = ai_;
   }
   void TearDown() override {
     platform::SetAudioObserver(nullptr);
@@ -358,7 +358,7 @@ TEST(AuthoredKicks, EveryKickClipRaisesTheFinish) {
       person->Init();
     }
     MatchController::Instance().Player = people[0];
-    MatchController::Instance().AI = people[1];
+    MatchController::Instance().Rival = people[1];
     people[0]->Model().PlayKickAnim(kick);
     for (int frame = 0; frame < 120; ++frame) runtime.Step();
     EXPECT_EQ(people[1]->Model().KnockOutEffect->plays, 1);

@@ -95,14 +95,14 @@ class JudgingTest : public ::testing::Test {
     MatchControllerProbe::Plates(*match_) = plates;
     MatchControllerProbe::MarkBaseNode(*match_) = &base;
     match_->Player = &Character("Player", {1.0f, 0.0f, 10.0f});
-    match_->AI = &Character("AI", {-1.0f, 0.0f, 10.0f});
+    match_->Rival = &Character("AI", {-1.0f, 0.0f, 10.0f});
     match_->PlayerStartPin = {1.0f, 0.0f, 0.0f};
     match_->PlayerEndPin = {1.0f, 0.0f, 10.0f};
     match_->PosePin = {0.0f, 0.0f, 14.0f};
     match_->PlayerKickPin = &scene.Create("PlayerKickPin");
     match_->PlayerKickPin->SetPosition({2.0f, 0.0f, 16.0f});
-    match_->AIKickPin = &scene.Create("AIKickPin");
-    match_->AIKickPin->SetPosition({-2.0f, 0.0f, 16.0f});
+    match_->RivalKickPin = &scene.Create("AIKickPin");
+    match_->RivalKickPin->SetPosition({-2.0f, 0.0f, 16.0f});
     const auto& data = GameManager::Instance().Catalogue();
     ASSERT_FALSE(data.Themes.empty());
     match_->MatchTheme = data.Themes[0];
@@ -177,7 +177,7 @@ class SplitTest : public JudgingTest, public ::testing::WithParamInterface<Split
 TEST_P(SplitTest, TheJudgesTotalIsSplitOverTheThreePlates) {
   const Split c = GetParam();
   Keep(*match_->Player, c.right, c.other);
-  Keep(*match_->AI, c.other, c.right);
+  Keep(*match_->Rival, c.other, c.right);
   int lowest = 99, highest = -1;
   std::vector<int> first_seen(12, 0);
   for (int round = 0; round < 600; ++round) {
@@ -186,7 +186,7 @@ TEST_P(SplitTest, TheJudgesTotalIsSplitOverTheThreePlates) {
     if (player) {
       ASSERT_EQ(match_->PlayerMark(), c.total);
     } else {
-      ASSERT_EQ(match_->AIMark(), 9 + 3 * c.other + c.right);
+      ASSERT_EQ(match_->RivalMark(), 9 + 3 * c.other + c.right);
       continue;
     }
     std::vector<int> n = Numbers();
@@ -253,7 +253,7 @@ TEST_F(JudgingTest, PlatesRiseAFifthOfARealSecondApartThenTheTotalIsAdded) {
 }
 
 TEST_F(JudgingTest, TheAIsTotalGoesToItsScoreWithoutACoinBurst) {
-  Keep(*match_->AI, 4, 0);
+  Keep(*match_->Rival, 4, 0);
   panel_->RivalScore = 12;
   panel_->PlayerScore = 5;
   CoinBurst* coins = UiManager::Instance().FindPanel<CoinBurst>("CoinCollect", UiLayer::Middle);
@@ -267,7 +267,7 @@ TEST_F(JudgingTest, TheAIsTotalGoesToItsScoreWithoutACoinBurst) {
 }
 
 struct Decision {
-  int player, ai;
+  int player, rival;
   bool win;
 };
 class DecisionTest : public JudgingTest, public ::testing::WithParamInterface<Decision> {};
@@ -276,9 +276,9 @@ TEST_P(DecisionTest, TheHigherScoreWinsATieGoesToThePlayerAndOnlyAWinRaisesTheLe
   const Decision c = GetParam();
   SavedProgress::SetLevel(4);
   panel_->PlayerScore = c.player;
-  panel_->RivalScore = c.ai;
+  panel_->RivalScore = c.rival;
   match_->Player->Object().SetPosition(match_->PlayerKickPin->Position());
-  match_->AI->Object().SetPosition(match_->AIKickPin->Position());
+  match_->Rival->Object().SetPosition(match_->RivalKickPin->Position());
   MatchControllerProbe::FaceOff(*match_);
   EXPECT_EQ(match_->Won(), c.win);
   EXPECT_EQ(SavedProgress::Level(), 4) << "the level waits for the turn";
@@ -291,8 +291,8 @@ TEST_P(DecisionTest, TheHigherScoreWinsATieGoesToThePlayerAndOnlyAWinRaisesTheLe
     EXPECT_LT(done, 0.0);
     EXPECT_EQ(SavedProgress::Level(), 4);
   }
-  EXPECT_TRUE(Faces(match_->Player->Object(), match_->AIKickPin->Position()));
-  EXPECT_TRUE(Faces(match_->AI->Object(), match_->PlayerKickPin->Position()));
+  EXPECT_TRUE(Faces(match_->Player->Object(), match_->RivalKickPin->Position()));
+  EXPECT_TRUE(Faces(match_->Rival->Object(), match_->PlayerKickPin->Position()));
   ASSERT_NE(panel_->KickButtons, nullptr);
   EXPECT_EQ(panel_->KickButtons->ActiveSelf(), c.win) << "kick buttons only for a winner";
 }
@@ -306,7 +306,7 @@ TEST_F(JudgingTest, AWinAtTheLargestLevelStaysThere) {
   panel_->PlayerScore = 31;
   panel_->RivalScore = 30;
   match_->Player->Object().SetPosition(match_->PlayerKickPin->Position());
-  match_->AI->Object().SetPosition(match_->AIKickPin->Position());
+  match_->Rival->Object().SetPosition(match_->RivalKickPin->Position());
   MatchControllerProbe::FaceOff(*match_);
   ASSERT_TRUE(match_->Won());
   When([] { return false; }, 1.0);
@@ -316,7 +316,7 @@ TEST_F(JudgingTest, AWinAtTheLargestLevelStaysThere) {
 TEST_F(JudgingTest, ALostMatchRunsToTheKickPhaseWithoutInput) {
   SavedProgress::SetLevel(2);
   Keep(*match_->Player, 0, 1);  // judges 10
-  Keep(*match_->AI, 4, 0);      // judges 21
+  Keep(*match_->Rival, 4, 0);   // judges 21
   panel_->PlayerScore = 12;
   panel_->RivalScore = 14;
   MatchControllerProbe::NextCheckpointIndex(*match_) = 5;
@@ -331,18 +331,19 @@ TEST_F(JudgingTest, ALostMatchRunsToTheKickPhaseWithoutInput) {
   EXPECT_NEAR(player_scored, 7.3, 0.1);
   EXPECT_EQ(panel_->PlayerScore, 22);
   EXPECT_EQ(match_->PlayerMark(), 10);
-  EXPECT_EQ(match_->AIMark(), 21);
+  EXPECT_EQ(match_->RivalMark(), 21);
 
   When([&] { return Now() >= e + 13.9; }, 14.0);
-  EXPECT_NEAR(glm::distance(match_->AI->Object().Position(), match_->AIKickPin->Position()), 0.0f,
-              1e-3f);
+  EXPECT_NEAR(glm::distance(match_->Rival->Object().Position(), match_->RivalKickPin->Position()),
+              0.0f, 1e-3f);
   EXPECT_NEAR(glm::distance(match_->Player->Object().Position(), match_->PlayerKickPin->Position()),
               0.0f, 1e-3f);
-  EXPECT_FALSE(Faces(match_->Player->Object(), match_->AIKickPin->Position())) << "not turned yet";
+  EXPECT_FALSE(Faces(match_->Player->Object(), match_->RivalKickPin->Position()))
+      << "not turned yet";
   When([&] { return Now() >= e + 14.6; }, 1.0);
   EXPECT_FALSE(match_->Won());
-  EXPECT_TRUE(Faces(match_->Player->Object(), match_->AIKickPin->Position()));
-  EXPECT_TRUE(Faces(match_->AI->Object(), match_->PlayerKickPin->Position()));
+  EXPECT_TRUE(Faces(match_->Player->Object(), match_->RivalKickPin->Position()));
+  EXPECT_TRUE(Faces(match_->Rival->Object(), match_->PlayerKickPin->Position()));
   EXPECT_EQ(SavedProgress::Level(), 2);
   ASSERT_NE(panel_->KickButtons, nullptr);
   EXPECT_FALSE(panel_->KickButtons->ActiveSelf()) << "no kick buttons for the loser";

@@ -88,7 +88,7 @@ class MatchRig {
     return *UiManager::Instance().FindPanel<MatchPanel>("GamUI", UiLayer::Middle);
   }
   OutfitModel& PlayerModel() { return Scene().Player->Model(); }
-  OutfitModel& AIModel() { return Scene().AI->Model(); }
+  OutfitModel& AIModel() { return Scene().Rival->Model(); }
   std::vector<std::string>& Played() { return audio_->played; }
 
   // Start screen, then the play button: the in-match panel opens and the walk begins.

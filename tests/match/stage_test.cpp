@@ -246,13 +246,13 @@ TEST_F(StageTest, IndexesTheStageAndPutsTheRigOnANewMainCamera) {
   EXPECT_EQ(manager.CamInitPin, stage.Find("CamInitPin"));
   EXPECT_EQ(manager.CamStartPin, stage.Find("CamStartPin"));
   EXPECT_EQ(manager.CamEndPin, stage.Find("CamEndPin"));
-  EXPECT_EQ(manager.AIStartPin, glm::vec3(-1.5f, 0.0f, 2.0f));
-  EXPECT_EQ(manager.AIEndPin, glm::vec3(-1.5f, 0.0f, 42.0f));
+  EXPECT_EQ(manager.RivalStartPin, glm::vec3(-1.5f, 0.0f, 2.0f));
+  EXPECT_EQ(manager.RivalEndPin, glm::vec3(-1.5f, 0.0f, 42.0f));
   EXPECT_EQ(manager.PlayerStartPin, glm::vec3(1.5f, 0.0f, 2.0f));
   EXPECT_EQ(manager.PlayerEndPin, glm::vec3(1.5f, 0.0f, 42.0f));
   EXPECT_EQ(manager.PosePin, glm::vec3(0.0f, 0.0f, 44.0f));
   EXPECT_EQ(manager.PlayerKickPin, stage.Find("PlayerKickPin"));
-  EXPECT_EQ(manager.AIKickPin, stage.Find("AIKickPin"));
+  EXPECT_EQ(manager.RivalKickPin, stage.Find("AIKickPin"));
   EXPECT_EQ(manager.FloorPatterns, stage.Find("Patterns"));
   EXPECT_EQ(manager.MarkBase(), stage.Find("Marks"));
   EXPECT_EQ(manager.MarkPlates(),
@@ -309,19 +309,19 @@ TEST_F(StageTest, MakesPlayerAndAIFromTheCharacterTemplateUnderModelBase) {
   ASSERT_EQ(base->ChildCount(), 2u);
 
   ASSERT_NE(manager.Player, nullptr);
-  ASSERT_NE(manager.AI, nullptr);
+  ASSERT_NE(manager.Rival, nullptr);
   EXPECT_EQ(base->Child(0), &manager.Player->Object());
-  EXPECT_EQ(base->Child(1), &manager.AI->Object());
+  EXPECT_EQ(base->Child(1), &manager.Rival->Object());
   EXPECT_EQ(manager.Player->Object().Name(), "Player");
-  EXPECT_EQ(manager.AI->Object().Name(), "AI");
-  for (RunwayCharacter* person : {manager.Player, manager.AI}) {
+  EXPECT_EQ(manager.Rival->Object().Name(), "AI");
+  for (RunwayCharacter* person : {manager.Player, manager.Rival}) {
     SceneObject& model = person->Object();
     EXPECT_EQ(model.GetComponent<RunwayCharacter>(), person);
     EXPECT_NE(model.GetComponent<OutfitModel>(), nullptr) << model.Name();
     EXPECT_NE(model.Find("Body/Rig/Obj"), nullptr) << model.Name();
   }
   EXPECT_NE(manager.Player->Object().GetComponent<OutfitModel>(),
-            manager.AI->Object().GetComponent<OutfitModel>());
+            manager.Rival->Object().GetComponent<OutfitModel>());
 }
 
 // What each match's preparation does to the stage: one runway variant, the camera on its

@@ -447,7 +447,7 @@ TEST_F(GamUITest, OpenResetsTheScoreBars) {
 }
 
 TEST_F(GamUITest, OpenFliesTheCameraToTheWalkStartAndThenStartsTheWalk) {
-  MatchController::Instance().AI = MatchController::Instance().Player;
+  MatchController::Instance().Rival = MatchController::Instance().Player;
   panel_->Open();
   // Stepping stops at the walk's start: the walk itself needs the whole stage.
   int frames = 0;

@@ -342,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExtremeTest,
 TEST_F(EndUITest, TheOutcomeLineSaysWhoWonAndWhatTheMatchCredits) {
   ASSERT_NE(ui_->OutcomeText, nullptr);
   struct Case {
-    int player, ai;
+    int player, rival;
     bool bonus;
     const char* line;
   };
@@ -357,10 +357,10 @@ TEST_F(EndUITest, TheOutcomeLineSaysWhoWonAndWhatTheMatchCredits) {
   for (const Case& c : cases) {
     UiManager::Instance().OpenPanel("GamUI", UiLayer::Middle);  // both scores start at 0
     match_->PlayerScore = c.player;
-    match_->RivalScore = c.ai;
+    match_->RivalScore = c.rival;
     ui_->Open();
     if (c.bonus) ui_->OnBonusEarned();
-    EXPECT_EQ(Text(ui_->OutcomeText), c.line) << c.player << " to " << c.ai;
+    EXPECT_EQ(Text(ui_->OutcomeText), c.line) << c.player << " to " << c.rival;
   }
 }
 
