@@ -13,7 +13,7 @@
 
 namespace {
 
-class AdsControllerTest : public AdsFixture {
+class AdControllerTest : public AdsFixture {
  protected:
   void SetUp() override {
     AdsFixture::SetUp();
@@ -49,7 +49,7 @@ class AdsControllerTest : public AdsFixture {
   }
 };
 
-TEST_F(AdsControllerTest, TheStoredTablesLoadWithTheGameManager) {
+TEST_F(AdControllerTest, TheStoredTablesLoadWithTheGameManager) {
   // The worktree's own content: three placements, the probability table of the asset.
   std::vector<AdPlacement> stored;
   ASSERT_TRUE(
@@ -66,7 +66,7 @@ TEST_F(AdsControllerTest, TheStoredTablesLoadWithTheGameManager) {
   EXPECT_EQ(table->Rows[1].AndroidProbability, 0.7f);
 }
 
-TEST_F(AdsControllerTest, BuildsOneWaterfallPerPlacementAndRequestsNothing) {
+TEST_F(AdControllerTest, BuildsOneWaterfallPerPlacementAndRequestsNothing) {
   AdController& controller = Controller();
   EXPECT_EQ(controller.BannerWaterfalls.size(), 1u);
   EXPECT_EQ(controller.InterstitialWaterfalls.size(), 1u);
@@ -76,7 +76,7 @@ TEST_F(AdsControllerTest, BuildsOneWaterfallPerPlacementAndRequestsNothing) {
 }
 
 // 0.7 gives 70 in single precision: draws 0..69 play, 70..99 do not.
-TEST_F(AdsControllerTest, ThePlayChanceIsTheThresholdInAHundred) {
+TEST_F(AdControllerTest, ThePlayChanceIsTheThresholdInAHundred) {
   Table({{"interstitial", 0.7f, 0.0f}});
   std::set<int> played, held;
   for (int i = 0; i < 5000 && played.size() + held.size() < 100; ++i) {
@@ -92,7 +92,7 @@ TEST_F(AdsControllerTest, ThePlayChanceIsTheThresholdInAHundred) {
   EXPECT_EQ(played.size(), 70u);
 }
 
-TEST_F(AdsControllerTest, ProbabilityEdges) {
+TEST_F(AdControllerTest, ProbabilityEdges) {
   struct Case {
     std::vector<AdProbability> rows;
     bool plays;
@@ -120,7 +120,7 @@ TEST_F(AdsControllerTest, ProbabilityEdges) {
   }
 }
 
-TEST_F(AdsControllerTest, PlayTakesTheTableOnceAndKeepsIt) {
+TEST_F(AdControllerTest, PlayTakesTheTableOnceAndKeepsIt) {
   Table({{"reward", 1.0f, 1.0f}});
   Controller().Play("reward");
   auto seen = Controller().LastProbabilities;
@@ -131,7 +131,7 @@ TEST_F(AdsControllerTest, PlayTakesTheTableOnceAndKeepsIt) {
   EXPECT_TRUE(Controller().LastProbabilities->Rows.empty());
 }
 
-TEST_F(AdsControllerTest, LogLinesOfTheControllerOperations) {
+TEST_F(AdControllerTest, LogLinesOfTheControllerOperations) {
   AdController& controller = Controller();
   controller.Load("banner");
   std::vector<std::string> texts;
@@ -155,7 +155,7 @@ TEST_F(AdsControllerTest, LogLinesOfTheControllerOperations) {
                                              "LoadAds:nothing"}));
 }
 
-TEST_F(AdsControllerTest, TheBannerShowsOnceAndASecondPlayOnlyLogs) {
+TEST_F(AdControllerTest, TheBannerShowsOnceAndASecondPlayOnlyLogs) {
   InitService();
   platform::SceneObject& frame = runtime_->GetScene().Create("BannerImage");
   Controller().BannerFrame = &frame;
@@ -167,7 +167,7 @@ TEST_F(AdsControllerTest, TheBannerShowsOnceAndASecondPlayOnlyLogs) {
   EXPECT_EQ(log_.Count("正在加载Banner广告"), 1u);
 }
 
-TEST_F(AdsControllerTest, TwoPlacementsOfOneNameTheFirstServes) {
+TEST_F(AdControllerTest, TwoPlacementsOfOneNameTheFirstServes) {
   GameManager::Instance().Placements->AndroidPlacements = {
       Placement("reward", AdType::Rewarded, {Source("max", "first", 0)}),
       Placement("reward", AdType::Rewarded, {Source("max", "second", 0)}),
@@ -183,7 +183,7 @@ TEST_F(AdsControllerTest, TwoPlacementsOfOneNameTheFirstServes) {
 }
 
 // The action of the last Show is the one that runs.
-TEST_F(AdsControllerTest, OnlyTheLatestRewardActionRuns) {
+TEST_F(AdControllerTest, OnlyTheLatestRewardActionRuns) {
   InitService();
   std::vector<char> ran;
   RewardedAdOffer::Instance().Show([&] { ran.push_back('a'); });
@@ -201,7 +201,7 @@ TEST_F(AdsControllerTest, OnlyTheLatestRewardActionRuns) {
 
 // One full-screen ad at a time: an interstitial asked for while the rewarded ad is on the screen
 // is not shown over it, and stays loaded for a later play.
-TEST_F(AdsControllerTest, NoInterstitialIsAskedForOverAShownRewardedAd) {
+TEST_F(AdControllerTest, NoInterstitialIsAskedForOverAShownRewardedAd) {
   GameManager::Instance().Placements->AndroidPlacements[1] =
       Placement("interstitial", AdType::Interstitial, {Source("max", "i1", 0)});
   InitService();

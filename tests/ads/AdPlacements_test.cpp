@@ -25,7 +25,7 @@ std::vector<int> Orders(const AdPlacement& info) {
   return orders;
 }
 
-TEST(AdsTableTest, ReadsEveryLineThatEndsWithALineFeed) {
+TEST(PlacementTableTest, ReadsEveryLineThatEndsWithALineFeed) {
   const std::string text = kHeader + Line("banner", "banner", kOneMax) +
                            Line("reward", "rewarded",
                                 R"([{"ad_id":"r1","ad_order":0,"ad_source":"csj"},)"
@@ -56,7 +56,7 @@ TEST(AdsTableTest, ReadsEveryLineThatEndsWithALineFeed) {
   EXPECT_EQ(list.size(), 2u);
 }
 
-TEST(AdsTableTest, NamesAndExtraCellsAreTakenAsWritten) {
+TEST(PlacementTableTest, NamesAndExtraCellsAreTakenAsWritten) {
   std::vector<AdPlacement> list;
   ASSERT_TRUE(
       ReadPlacementTable(kHeader + " banner \tinterstitial\t\t[]\textra\tcells\n", "t", list));
@@ -66,7 +66,7 @@ TEST(AdsTableTest, NamesAndExtraCellsAreTakenAsWritten) {
   EXPECT_TRUE(list[0].Sources.empty()) << "an empty array is a placement without sources";
 }
 
-TEST(AdsTableTest, SortsSourcesByOrderKeepingGaps) {
+TEST(PlacementTableTest, SortsSourcesByOrderKeepingGaps) {
   struct Case {
     std::vector<int> given;
     std::vector<int> expected;
@@ -90,7 +90,7 @@ TEST(AdsTableTest, SortsSourcesByOrderKeepingGaps) {
 }
 
 // A broken line ends its table there: earlier placements stay, the error names table and line.
-TEST(AdsTableTest, ABrokenLineEndsTheTableAtThatLine) {
+TEST(PlacementTableTest, ABrokenLineEndsTheTableAtThatLine) {
   struct Case {
     std::string line;
     std::string says;
@@ -136,7 +136,7 @@ TEST(AdsTableTest, ABrokenLineEndsTheTableAtThatLine) {
 namespace {
 
 // The asset names its two tables; the iOS table is read first and a broken one stops there.
-class AdsDataAssetTest : public ::testing::Test {
+class AdPlacementsAssetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (std::filesystem::path(::testing::TempDir()) / "adsdata_XXXXXX").string();
@@ -151,7 +151,7 @@ class AdsDataAssetTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-TEST_F(AdsDataAssetTest, ReadsBothTablesIosFirst) {
+TEST_F(AdPlacementsAssetTest, ReadsBothTablesIosFirst) {
   Write("I.tsv", kHeader + Line("ios", "banner", kOneMax));
   Write("A.tsv", kHeader + Line("a1", "banner", kOneMax) + Line("a2", "rewarded", kOneMax));
   platform::Resources resources(dir_);
@@ -163,7 +163,7 @@ TEST_F(AdsDataAssetTest, ReadsBothTablesIosFirst) {
   EXPECT_EQ(data->AndroidPlacements[1].Name, "a2");
 }
 
-TEST_F(AdsDataAssetTest, ABrokenOrMissingIosTableLeavesAndroidUnread) {
+TEST_F(AdPlacementsAssetTest, ABrokenOrMissingIosTableLeavesAndroidUnread) {
   Write("A.tsv", kHeader + Line("a1", "banner", kOneMax));
   {
     platform::log::Capture log;
@@ -184,7 +184,7 @@ TEST_F(AdsDataAssetTest, ABrokenOrMissingIosTableLeavesAndroidUnread) {
   EXPECT_EQ(log.Lines()[0].text.rfind("I line 3: unknown ad type \"video\"", 0), 0u);
 }
 
-TEST_F(AdsDataAssetTest, AnAssetWithoutTheTableNamesFailsNamingTheKey) {
+TEST_F(AdPlacementsAssetTest, AnAssetWithoutTheTableNamesFailsNamingTheKey) {
   Write("AdsData.asset.json", R"({"ios": "I"})");
   platform::Resources resources(dir_);
   try {

@@ -11,7 +11,7 @@
 
 namespace {
 
-class RewardWaterfallTest : public AdsFixture {
+class RewardedWaterfallTest : public AdsFixture {
  protected:
   RewardedWaterfall& Make(std::vector<AdSourceEntry> sources) {
     waterfall_.Init(Placement("reward", AdType::Rewarded, std::move(sources)), GameSetup());
@@ -23,7 +23,7 @@ class RewardWaterfallTest : public AdsFixture {
   RewardedWaterfall waterfall_;
 };
 
-TEST_F(RewardWaterfallTest, PassesOverAPlaceholderToTheServiceAndFills) {
+TEST_F(RewardedWaterfallTest, PassesOverAPlaceholderToTheServiceAndFills) {
   InitService();
   Make({Source("csj", "c1", 0), Source("max", "m1", 1)});
   ASSERT_EQ(waterfall_.Sources.size(), 2u);
@@ -48,7 +48,7 @@ TEST_F(RewardWaterfallTest, PassesOverAPlaceholderToTheServiceAndFills) {
   EXPECT_TRUE(log_.Contains("有加载好的激励广告"));
 }
 
-TEST_F(RewardWaterfallTest, OnlyPlaceholdersRunThroughAndRest) {
+TEST_F(RewardedWaterfallTest, OnlyPlaceholdersRunThroughAndRest) {
   Make({Source("admob", "a", 0), Source("audiencenetwork", "f", 1), Source("csj", "c", 2)});
   waterfall_.Request();
   EXPECT_EQ(log_.Count("当前激励全部广告均无填充"), 1u);
@@ -59,7 +59,7 @@ TEST_F(RewardWaterfallTest, OnlyPlaceholdersRunThroughAndRest) {
   EXPECT_EQ(log_.Count("当前激励全部广告均无填充"), 2u);
 }
 
-TEST_F(RewardWaterfallTest, UnknownKeysAreSkippedWithTheirLogLine) {
+TEST_F(RewardedWaterfallTest, UnknownKeysAreSkippedWithTheirLogLine) {
   Make({Source("MAX", "m0", 0), Source("unity", "u", 1), Source("max", "m2", 2)});
   EXPECT_TRUE(log_.Contains("未知激励广告平台：MAX"));
   EXPECT_TRUE(log_.Contains("未知激励广告平台：unity"));
@@ -68,7 +68,7 @@ TEST_F(RewardWaterfallTest, UnknownKeysAreSkippedWithTheirLogLine) {
   EXPECT_EQ(waterfall_.Sources[0]->Order, 2);
 }
 
-TEST_F(RewardWaterfallTest, APlacementWithoutKnownSourcesStaysAtRest) {
+TEST_F(RewardedWaterfallTest, APlacementWithoutKnownSourcesStaysAtRest) {
   Make({Source("nobody", "x", 0)});
   waterfall_.Request();
   waterfall_.Play();
@@ -76,7 +76,7 @@ TEST_F(RewardWaterfallTest, APlacementWithoutKnownSourcesStaysAtRest) {
   EXPECT_FALSE(waterfall_.IsLoaded());
 }
 
-TEST_F(RewardWaterfallTest, AShownAdPaysOutThenReloadsFromTheFirstSource) {
+TEST_F(RewardedWaterfallTest, AShownAdPaysOutThenReloadsFromTheFirstSource) {
   InitService();
   Make({Source("admob", "a", 0), Source("max", "m1", 1)});
   int paid = 0;
@@ -112,7 +112,7 @@ TEST_F(RewardWaterfallTest, AShownAdPaysOutThenReloadsFromTheFirstSource) {
 
 // A reward the service reports after the close is paid, also when the reload that the close
 // started has failed in the meantime (that failure detaches the source's other handlers).
-TEST_F(RewardWaterfallTest, ARewardAfterTheCloseIsPaidWhateverTheReloadDoes) {
+TEST_F(RewardedWaterfallTest, ARewardAfterTheCloseIsPaidWhateverTheReloadDoes) {
   platform::ServicesConfig::Mediation config = platform::ServicesConfig{}.mediation;
   config.rewarded = {0.5, 0.1, platform::AdShowMode::CloseThenReward};
   MakeService(config);
@@ -139,14 +139,14 @@ TEST_F(RewardWaterfallTest, ARewardAfterTheCloseIsPaidWhateverTheReloadDoes) {
   EXPECT_GE(reload_failed_first, 1) << "no round had the reload fail first";
 }
 
-TEST_F(RewardWaterfallTest, AFillReportWhileNotAskingLeavesNothingFilled) {
+TEST_F(RewardedWaterfallTest, AFillReportWhileNotAskingLeavesNothingFilled) {
   Make({Source("max", "m1", 0)});
   waterfall_.OnFill(true);
   EXPECT_FALSE(waterfall_.IsLoaded());
   EXPECT_EQ(waterfall_.Filled, nullptr);
 }
 
-TEST_F(RewardWaterfallTest, ALoadFailureMovesOnAndDetaches) {
+TEST_F(RewardedWaterfallTest, ALoadFailureMovesOnAndDetaches) {
   auto config = platform::ServicesConfig{}.mediation;
   config.rewarded.fill = 0.0;
   MakeService(config);
@@ -164,7 +164,7 @@ TEST_F(RewardWaterfallTest, ALoadFailureMovesOnAndDetaches) {
   EXPECT_EQ(service_->RewardedEvents().Loaded.Count(), 0u);
 }
 
-TEST_F(RewardWaterfallTest, ADisplayFailureRestartsTheLoad) {
+TEST_F(RewardedWaterfallTest, ADisplayFailureRestartsTheLoad) {
   auto config = platform::ServicesConfig{}.mediation;
   config.rewarded.show = platform::AdShowMode::DisplayFailed;
   MakeService(config);
@@ -183,7 +183,7 @@ TEST_F(RewardWaterfallTest, ADisplayFailureRestartsTheLoad) {
 }
 
 // Two placements on the service: each adapter takes only its own ad unit's answers.
-TEST_F(RewardWaterfallTest, AnAdapterIgnoresOtherAdUnits) {
+TEST_F(RewardedWaterfallTest, AnAdapterIgnoresOtherAdUnits) {
   InitService();
   RewardedWaterfall other;
   other.Init(Placement("reward2", AdType::Rewarded, {Source("max", "m2", 0)}), GameSetup());
@@ -216,7 +216,7 @@ class FakeReward : public RewardedAdSource {
   int asked = 0;
 };
 
-TEST_F(RewardWaterfallTest, ASourceKindRegisteredByATestIsMadeFromItsRow) {
+TEST_F(RewardedWaterfallTest, ASourceKindRegisteredByATestIsMadeFromItsRow) {
   AdSourceRegistry registry;
   RegisterAdNetworks(registry);
   registry.Register<FakeReward>("fake");

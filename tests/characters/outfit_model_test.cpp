@@ -86,7 +86,7 @@ json FixtureController() {
 
 // A runtime over a temp content folder: the game's data and audio, with the fixture model and
 // controller in place of the authored ones.
-class ModelControllerTest : public ::testing::Test {
+class OutfitModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (fs::path(::testing::TempDir()) / "model_test_XXXXXX").string();
@@ -138,7 +138,7 @@ class ModelControllerTest : public ::testing::Test {
   CountPlays plays_;
 };
 
-TEST_F(ModelControllerTest, InitIndexesItemGroupsPinsAndEffects) {
+TEST_F(OutfitModelTest, InitIndexesItemGroupsPinsAndEffects) {
   OutfitModel& model = MakeIndexed();
   std::vector<std::string> names;
   for (const auto& [name, object] : model.Items()) names.push_back(name);
@@ -160,7 +160,7 @@ TEST_F(ModelControllerTest, InitIndexesItemGroupsPinsAndEffects) {
 }
 
 // Each broken model is a content error that names the template and what is wrong.
-TEST_F(ModelControllerTest, BrokenModelIsAContentError) {
+TEST_F(OutfitModelTest, BrokenModelIsAContentError) {
   struct Case {
     const char* what;
     void (*breakIt)(json&);
@@ -195,7 +195,7 @@ TEST_F(ModelControllerTest, BrokenModelIsAContentError) {
 }
 
 // Which starting garments an item covers while on, and that switching it off brings them back.
-TEST_F(ModelControllerTest, ItemsHideTheStartingGarmentsOfTheirSlot) {
+TEST_F(OutfitModelTest, ItemsHideTheStartingGarmentsOfTheirSlot) {
   struct Case {
     const char* item;
     bool coat_while_on;
@@ -227,7 +227,7 @@ TEST_F(ModelControllerTest, ItemsHideTheStartingGarmentsOfTheirSlot) {
   }
 }
 
-TEST_F(ModelControllerTest, SameItemTwicePlaysTheSoundOnceAndOnlyShowsItAgain) {
+TEST_F(OutfitModelTest, SameItemTwicePlaysTheSoundOnceAndOnlyShowsItAgain) {
   OutfitModel& model = MakeIndexed();
   model.SetWorn("婚纱道具", true);
   EXPECT_EQ(Plays("GetObj"), 1u);
@@ -246,7 +246,7 @@ TEST_F(ModelControllerTest, SameItemTwicePlaysTheSoundOnceAndOnlyShowsItAgain) {
   EXPECT_EQ(Plays("GetObj"), 2u);
 }
 
-TEST_F(ModelControllerTest, EmptyOrUnknownItemNameChangesNothing) {
+TEST_F(OutfitModelTest, EmptyOrUnknownItemNameChangesNothing) {
   OutfitModel& model = MakeIndexed();
   model.SetWorn("Sneaker", true);
   platform::log::Capture log;
@@ -271,7 +271,7 @@ TEST_F(ModelControllerTest, EmptyOrUnknownItemNameChangesNothing) {
   EXPECT_TRUE(model.StartTrousers->ActiveSelf());
 }
 
-TEST_F(ModelControllerTest, WalkStyleFollowsTheItem) {
+TEST_F(OutfitModelTest, WalkStyleFollowsTheItem) {
   struct Case {
     const char* name;
     bool open;
@@ -293,7 +293,7 @@ TEST_F(ModelControllerTest, WalkStyleFollowsTheItem) {
   }
 }
 
-TEST_F(ModelControllerTest, KickPoseAndDanceParameters) {
+TEST_F(OutfitModelTest, KickPoseAndDanceParameters) {
   OutfitModel& model = MakeIndexed();
   model.PlayKickAnim(3);
   EXPECT_TRUE(model.ModelAnimator->TriggerSet("Kick"));
@@ -308,7 +308,7 @@ TEST_F(ModelControllerTest, KickPoseAndDanceParameters) {
   EXPECT_TRUE(model.ModelAnimator->GetBool("dance"));
 }
 
-TEST_F(ModelControllerTest, CloudPlaysAtTheSlotsPinOrWhereItLastWas) {
+TEST_F(OutfitModelTest, CloudPlaysAtTheSlotsPinOrWhereItLastWas) {
   OutfitModel& model = MakeIndexed();
   const glm::vec3 pins[] = {model.CloseUpJacket, model.CloseUpJacket, model.CloseUpTrousers,
                             model.CloseUpShoes,  model.CloseUpShoes,  model.CloseUpJacket,
@@ -332,7 +332,7 @@ TEST_F(ModelControllerTest, CloudPlaysAtTheSlotsPinOrWhereItLastWas) {
   EXPECT_EQ(model.KnockOutEffect->plays, 1);
 }
 
-TEST_F(ModelControllerTest, SaveObjKeepsOnlyASelection) {
+TEST_F(OutfitModelTest, KeepSelectedItemKeepsOnlyASelection) {
   OutfitModel& model = MakeIndexed();
   model.KeepSelectedItem();
   EXPECT_TRUE(model.KeptItems.empty());
@@ -345,7 +345,7 @@ TEST_F(ModelControllerTest, SaveObjKeepsOnlyASelection) {
   EXPECT_EQ(model.SelectedItem, "");
 }
 
-TEST_F(ModelControllerTest, RestoreAfterAMatchTakesOffEveryWornItem) {
+TEST_F(OutfitModelTest, RestoreAfterAMatchTakesOffEveryWornItem) {
   OutfitModel& model = MakeIndexed();
   model.SetStartHair("Ponytail");
   EXPECT_EQ(model.StartHair, model.ItemObject("Ponytail"));

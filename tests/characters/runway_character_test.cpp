@@ -86,7 +86,7 @@ class ResultPanel : public Panel {
 
 // Both characters made from the fixture model the way the stage makes them: under "ModelBase",
 // named "Player" and "AI", each with a RunwayCharacter, and known to the match controller.
-class PersonScriptTest : public ::testing::Test {
+class RunwayCharacterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (fs::path(::testing::TempDir()) / "person_test_XXXXXX").string();
@@ -163,7 +163,7 @@ class PersonScriptTest : public ::testing::Test {
   RunwayCharacter* ai_ = nullptr;
 };
 
-TEST_F(PersonScriptTest, InitIndexesTheModelOnItsOwnObject) {
+TEST_F(RunwayCharacterTest, InitIndexesTheModelOnItsOwnObject) {
   OutfitModel& model = player_->Model();
   EXPECT_EQ(&model.Object(), &player_->Object());
   EXPECT_NE(model.ItemObject("Sneaker"), nullptr);
@@ -174,7 +174,7 @@ TEST_F(PersonScriptTest, InitIndexesTheModelOnItsOwnObject) {
   EXPECT_THROW(person.Init(), platform::ContentError);
 }
 
-TEST_F(PersonScriptTest, StartPlacesInTheWorldUnturned) {
+TEST_F(RunwayCharacterTest, StartPlacesInTheWorldUnturned) {
   player_->Object().Parent()->SetPosition({1.0f, 0.0f, 5.0f});
   player_->Object().SetRotation(platform::math::Euler({0.0f, 70.0f, 0.0f}));
   player_->PlaceAt({2.0f, 0.0f, 3.0f});
@@ -182,7 +182,7 @@ TEST_F(PersonScriptTest, StartPlacesInTheWorldUnturned) {
   EXPECT_LT(platform::math::Angle(player_->Object().Rotation(), glm::quat(1, 0, 0, 0)), 1e-3f);
 }
 
-TEST_F(PersonScriptTest, WalkStartStopAndPose) {
+TEST_F(RunwayCharacterTest, WalkStartStopAndPose) {
   Anim(*player_).SetFloat("Walks", 0.75f);
   player_->StartWalk();
   EXPECT_FLOAT_EQ(Anim(*player_).GetFloat("Walks"), 0.25f);
@@ -195,7 +195,7 @@ TEST_F(PersonScriptTest, WalkStartStopAndPose) {
   EXPECT_TRUE(Anim(*player_).TriggerSet("pose"));
 }
 
-TEST_F(PersonScriptTest, AIPicksNothingFromAnEmptyOfferAndHalfTheTimeFromOne) {
+TEST_F(RunwayCharacterTest, AIPicksNothingFromAnEmptyOfferAndHalfTheTimeFromOne) {
   OutfitModel& model = ai_->Model();
   ai_->PickAtRandom({});
   EXPECT_EQ(model.SelectedItem, "");
@@ -212,7 +212,7 @@ TEST_F(PersonScriptTest, AIPicksNothingFromAnEmptyOfferAndHalfTheTimeFromOne) {
   EXPECT_EQ(Plays("GetObj"), static_cast<size_t>(picked));
 }
 
-TEST_F(PersonScriptTest, PlayerKickStartsOneSecondAfterThePress) {
+TEST_F(RunwayCharacterTest, PlayerKickStartsOneSecondAfterThePress) {
   player_->Kick(4);
   EXPECT_FALSE(Anim(*player_).TriggerSet("Kick"));
   EXPECT_FLOAT_EQ(Anim(*player_).GetFloat("Kicks"), 0.0f);
@@ -225,7 +225,7 @@ TEST_F(PersonScriptTest, PlayerKickStartsOneSecondAfterThePress) {
   EXPECT_EQ(player_->Object().LocalScale(), glm::vec3(1.0f));
 }
 
-TEST_F(PersonScriptTest, AIKicksAtOnceWithEachOfTheFourKicks) {
+TEST_F(RunwayCharacterTest, AIKicksAtOnceWithEachOfTheFourKicks) {
   std::set<float> kicks;
   for (int i = 0; i < 200; ++i) {
     ai_->KickAtRandom();
@@ -237,7 +237,7 @@ TEST_F(PersonScriptTest, AIKicksAtOnceWithEachOfTheFourKicks) {
 
 // The kick clip's contact knocks the loser off, the winner dances, and the result screen opens
 // three seconds later, whichever side won.
-class KickFinishTest : public PersonScriptTest, public ::testing::WithParamInterface<bool> {};
+class KickFinishTest : public RunwayCharacterTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(KickFinishTest, KickContactFinishesTheMatch) {
   const bool player_wins = GetParam();
@@ -275,7 +275,7 @@ TEST_P(KickFinishTest, KickContactFinishesTheMatch) {
 INSTANTIATE_TEST_SUITE_P(Winner, KickFinishTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Player" : "AI"; });
 
-TEST_F(PersonScriptTest, ResultScreenNotBuiltYetIsOnlyLogged) {
+TEST_F(RunwayCharacterTest, ResultScreenNotBuiltYetIsOnlyLogged) {
   fs::remove(content() / "Prefabs/UI/EndUI.prefab.json");
   platform::log::Capture log;
   ai_->Dance();
@@ -284,7 +284,7 @@ TEST_F(PersonScriptTest, ResultScreenNotBuiltYetIsOnlyLogged) {
   EXPECT_EQ(Result(), nullptr);
 }
 
-TEST_F(PersonScriptTest, WinnerTurnsToFaceAlongPositiveZSide) {
+TEST_F(RunwayCharacterTest, WinnerTurnsToFaceAlongPositiveZSide) {
   struct Case {
     float yaw;  // turns the right axis from +x
     glm::vec3 right;
@@ -305,7 +305,7 @@ TEST_F(PersonScriptTest, WinnerTurnsToFaceAlongPositiveZSide) {
   }
 }
 
-TEST_F(PersonScriptTest, KnockedOffFlyBackAndUpAlongTheirOwnAxes) {
+TEST_F(RunwayCharacterTest, KnockedOffFlyBackAndUpAlongTheirOwnAxes) {
   struct Case {
     glm::vec3 start;
     float yaw;

@@ -39,26 +39,26 @@ void PrintTo(const Broken& c, std::ostream* os) {
   *os << c.label;
 }
 
-class ExcelLoadDataCheck : public ::testing::TestWithParam<Broken> {
+class OutfitCatalogueCheck : public ::testing::TestWithParam<Broken> {
  protected:
   platform::Resources resources_{RUNWAY_SOURCE_CONTENT_DIR};
   platform::JsonReader reader_{resources_, "Data/ExcelLoadData.asset.json"};
 };
 
-TEST_F(ExcelLoadDataCheck, ValidTableReads) {
+TEST_F(OutfitCatalogueCheck, ValidTableReads) {
   OutfitCatalogue data = OutfitCatalogue::Read(reader_, ValidTable());
   EXPECT_EQ(data.Slots.size(), 7u);
   ASSERT_EQ(data.Themes.size(), 1u);
   EXPECT_EQ(data.Themes[0].SlotItem(3), "HhShoes1");
 }
 
-TEST_F(ExcelLoadDataCheck, FourHairsSufficeWhenEveryGroupHasFourSlots) {
+TEST_F(OutfitCatalogueCheck, FourHairsSufficeWhenEveryGroupHasFourSlots) {
   Json table = ValidTable();
   table["keyValueObjs"][6]["vsObjs"].erase(4);
   EXPECT_NO_THROW(OutfitCatalogue::Read(reader_, table));
 }
 
-TEST_P(ExcelLoadDataCheck, RefusesAndNamesTheKey) {
+TEST_P(OutfitCatalogueCheck, RefusesAndNamesTheKey) {
   Json table = ValidTable();
   GetParam().breakIt(table);
   try {
@@ -72,7 +72,7 @@ TEST_P(ExcelLoadDataCheck, RefusesAndNamesTheKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Faults, ExcelLoadDataCheck,
+    Faults, OutfitCatalogueCheck,
     ::testing::Values(
         Broken{"SixRows", [](Json& t) { t["keyValueObjs"].erase(6); }, {"keyValueObjs", "7"}},
         Broken{"RowOfThreeDistinct",
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"GroupKeyValues[0]", "Index"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
-class GradingDataCheck : public ::testing::TestWithParam<Broken> {
+class GradeTitlesCheck : public ::testing::TestWithParam<Broken> {
  protected:
   static Json Valid() {
     return {{"Levelvs", {1, 2, 3}},
@@ -122,7 +122,7 @@ class GradingDataCheck : public ::testing::TestWithParam<Broken> {
   platform::JsonReader reader_{resources_, "Data/GradingData.asset.json"};
 };
 
-TEST_F(GradingDataCheck, ExtraTitlesAreNeverRead) {
+TEST_F(GradeTitlesCheck, ExtraTitlesAreNeverRead) {
   GradeTitles data = GradeTitles::Read(reader_, Valid());
   EXPECT_EQ(data.TitleByLevel(), (std::map<int, std::string>{{1, "A"}, {2, "B"}, {3, "C"}}));
   Json none = Valid();
@@ -130,7 +130,7 @@ TEST_F(GradingDataCheck, ExtraTitlesAreNeverRead) {
   EXPECT_TRUE(GradeTitles::Read(reader_, none).TitleByLevel().empty());
 }
 
-TEST_P(GradingDataCheck, RefusesAndNamesTheKey) {
+TEST_P(GradeTitlesCheck, RefusesAndNamesTheKey) {
   Json asset = Valid();
   GetParam().breakIt(asset);
   try {
@@ -144,7 +144,7 @@ TEST_P(GradingDataCheck, RefusesAndNamesTheKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Faults, GradingDataCheck,
+    Faults, GradeTitlesCheck,
     ::testing::Values(
         Broken{"LevelTwice",
                [](Json& a) {
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"NationSprites"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(MaterialsDataCheck, NeedsTheNumbersZeroToNine) {
+TEST(StageMaterialsCheck, NeedsTheNumbersZeroToNine) {
   platform::Resources resources{RUNWAY_SOURCE_CONTENT_DIR};
   platform::JsonReader reader{resources, "Data/MaterialsData.asset.json"};
   Json asset = {{"Hair", "Materials/PatternHair"},         {"Jacket", "Materials/PatternJacket"},

@@ -26,7 +26,7 @@ float AngleTo(const glm::quat& a, const glm::quat& b) {
 }
 
 // The rig on a camera that rides along with a player node, as during the walk.
-class CamScriptTest : public ::testing::Test {
+class CameraRigTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (fs::path(::testing::TempDir()) / "cam_script_test_XXXXXX").string();
@@ -84,7 +84,7 @@ class CamScriptTest : public ::testing::Test {
   CameraRig* rig_ = nullptr;
 };
 
-TEST_F(CamScriptTest, CloseUpGoesHalfWayInOneSecondHoldsHalfASecondAndComesBackInOne) {
+TEST_F(CameraRigTest, CloseUpGoesHalfWayInOneSecondHoldsHalfASecondAndComesBackInOne) {
   ASSERT_TRUE(rig_->StartCloseUp(kSpot));
   EXPECT_FLOAT_EQ(rig_->HalfDistance(), 2.0f);
   const double start = Now();
@@ -143,7 +143,7 @@ TEST_F(CamScriptTest, CloseUpGoesHalfWayInOneSecondHoldsHalfASecondAndComesBackI
   EXPECT_TRUE(rig_->StartCloseUp(kSpot));
 }
 
-TEST_F(CamScriptTest, CloseUpRidesAlongWithTheParent) {
+TEST_F(CameraRigTest, CloseUpRidesAlongWithTheParent) {
   ASSERT_TRUE(rig_->StartCloseUp(kSpot));
   Step(10);
   const glm::vec3 local = camera_->LocalPosition();
@@ -159,7 +159,7 @@ struct Phase {
   bool moving;
 };
 
-class CloseUpRefused : public CamScriptTest, public ::testing::WithParamInterface<Phase> {};
+class CloseUpRefused : public CameraRigTest, public ::testing::WithParamInterface<Phase> {};
 
 TEST_P(CloseUpRefused, ASecondCloseUpChangesNothing) {
   ASSERT_TRUE(rig_->StartCloseUp(kSpot));
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(EachPhase, CloseUpRefused,
                                            Phase{"MovingBack", 120, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CamScriptTest, ACloseUpOnTheCameraItselfEndsAtOnce) {
+TEST_F(CameraRigTest, ACloseUpOnTheCameraItselfEndsAtOnce) {
   const glm::quat rotation = camera_->Rotation();
   EXPECT_TRUE(rig_->StartCloseUp(kCameraAt));
   Step(100);
@@ -204,7 +204,7 @@ TEST_F(CamScriptTest, ACloseUpOnTheCameraItselfEndsAtOnce) {
   EXPECT_TRUE(rig_->StartCloseUp(kSpot));
 }
 
-TEST_F(CamScriptTest, AShortFrameAfterALongOneHoldsAgainBeforeGoingBack) {
+TEST_F(CameraRigTest, AShortFrameAfterALongOneHoldsAgainBeforeGoingBack) {
   ASSERT_TRUE(rig_->StartCloseUp(kSpot));
   Step(60);                    // 1.875 of 2 units
   runtime_->Step(5.0 / 64.0);  // one long frame overshoots to 2.03125
@@ -232,7 +232,7 @@ TEST_F(CamScriptTest, AShortFrameAfterALongOneHoldsAgainBeforeGoingBack) {
   EXPECT_EQ(rig_->Travelled(), 0.0f);
 }
 
-TEST_F(CamScriptTest, FlightDuringAHoldCancelsTheResume) {
+TEST_F(CameraRigTest, FlightDuringAHoldCancelsTheResume) {
   ASSERT_TRUE(rig_->StartCloseUp(kSpot));
   Step(80);
   ASSERT_TRUE(HoldPending());
@@ -257,7 +257,7 @@ TEST_F(CamScriptTest, FlightDuringAHoldCancelsTheResume) {
   EXPECT_TRUE(rig_->StartCloseUp(kSpot)) << "the rig is at rest";
 }
 
-TEST_F(CamScriptTest, FlightCallsItsActionOnceWhenItLandsAfterTwoSeconds) {
+TEST_F(CameraRigTest, FlightCallsItsActionOnceWhenItLandsAfterTwoSeconds) {
   SceneObject& pin = MakePin({-4.0f, 3.0f, 20.0f}, {20.0f, 30.0f, 0.0f});
   const glm::vec3 target = pin.Position();
   const glm::quat target_rotation = pin.Rotation();
@@ -282,7 +282,7 @@ TEST_F(CamScriptTest, FlightCallsItsActionOnceWhenItLandsAfterTwoSeconds) {
   EXPECT_NEAR(glm::distance(camera_->Position(), target), 0.0f, kNear);
 }
 
-TEST_F(CamScriptTest, FlightWithoutActionLandsQuietly) {
+TEST_F(CameraRigTest, FlightWithoutActionLandsQuietly) {
   SceneObject& pin = MakePin({0.0f, 2.0f, 30.0f}, {0.0f, 180.0f, 0.0f});
   rig_->FlyToPin(&pin, nullptr);
   Step(140);
@@ -291,7 +291,7 @@ TEST_F(CamScriptTest, FlightWithoutActionLandsQuietly) {
   EXPECT_LT(AngleTo(camera_->Rotation(), pin.Rotation()), 0.01f);
 }
 
-TEST_F(CamScriptTest, PinAndFollowKeepTheWorldPose) {
+TEST_F(CameraRigTest, PinAndFollowKeepTheWorldPose) {
   camera_->SetParent(nullptr, true);
   SceneObject& pin = MakePin({3.0f, 4.0f, -6.0f}, {15.0f, 45.0f, 0.0f});
   rig_->SetPin(&pin);

@@ -88,7 +88,7 @@ class MatchRig {
     return *UiManager::Instance().FindPanel<MatchPanel>("GamUI", UiLayer::Middle);
   }
   OutfitModel& PlayerModel() { return Scene().Player->Model(); }
-  OutfitModel& AIModel() { return Scene().Rival->Model(); }
+  OutfitModel& RivalModel() { return Scene().Rival->Model(); }
   std::vector<std::string>& Played() { return audio_->played; }
 
   // Start screen, then the play button: the in-match panel opens and the walk begins.
@@ -174,9 +174,9 @@ TEST_P(DrawOutcome, ListsFollowTheGroupAndTheStartHairIsShared) {
     first_slots.insert(scene.SlotOf(lists[0][0]));
 
     ASSERT_NE(rig.PlayerModel().StartHair, nullptr);
-    ASSERT_NE(rig.AIModel().StartHair, nullptr);
+    ASSERT_NE(rig.RivalModel().StartHair, nullptr);
     const std::string hair = rig.PlayerModel().StartHair->Name();
-    EXPECT_EQ(rig.AIModel().StartHair->Name(), hair);
+    EXPECT_EQ(rig.RivalModel().StartHair->Name(), hair);
     EXPECT_EQ(scene.SlotOf(hair), 6);
     if (c.random_hairs) {
       EXPECT_THAT(hair_list, ::testing::Not(::testing::Contains(hair)));
@@ -266,7 +266,7 @@ TEST(OutfitScoring, EachOfferScoresTheLastItemPutOn) {
     EXPECT_FALSE(scene.OfferCloseUpDone) << "a new offer allows a new close-up";
     EXPECT_EQ(scene.Offers().size(), static_cast<size_t>(3 - k));
     // The AI picks from the offered list, or nothing.
-    const std::string ai_pick = rig.AIModel().SelectedItem;
+    const std::string ai_pick = rig.RivalModel().SelectedItem;
     if (!ai_pick.empty()) {
       EXPECT_THAT(lists[k], ::testing::Contains(ai_pick));
     }
@@ -290,7 +290,7 @@ TEST(OutfitScoring, EachOfferScoresTheLastItemPutOn) {
     const int ai_before = rig.Panel().RivalScore;
     const size_t sounds_before = rig.Played().size();
     const size_t kept_before = rig.PlayerModel().KeptItems.size();
-    const size_t ai_kept_before = rig.AIModel().KeptItems.size();
+    const size_t ai_kept_before = rig.RivalModel().KeptItems.size();
     const bool ai_right = scene.IsThemeItem(ai_pick);
     rig.StepToCheckpoint(k + 2);
 
@@ -317,10 +317,10 @@ TEST(OutfitScoring, EachOfferScoresTheLastItemPutOn) {
     // already picked again from it).
     EXPECT_EQ(rig.PlayerModel().SelectedItem, "");
     if (ai_pick.empty()) {
-      EXPECT_EQ(rig.AIModel().KeptItems.size(), ai_kept_before);
+      EXPECT_EQ(rig.RivalModel().KeptItems.size(), ai_kept_before);
     } else {
-      ASSERT_EQ(rig.AIModel().KeptItems.size(), ai_kept_before + 1);
-      EXPECT_EQ(rig.AIModel().KeptItems.back(), ai_pick);
+      ASSERT_EQ(rig.RivalModel().KeptItems.size(), ai_kept_before + 1);
+      EXPECT_EQ(rig.RivalModel().KeptItems.back(), ai_pick);
     }
     if (!last.empty()) {
       ASSERT_EQ(rig.PlayerModel().KeptItems.size(), kept_before + 1);

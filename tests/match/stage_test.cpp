@@ -99,9 +99,9 @@ json& ChildNamed(json& node, const std::string& name) {
 // A model with every item of the content's slot rows, so that dressing it works.
 json CharacterTemplate() {
   std::ifstream in(kSourceContent / "Data" / "ExcelLoadData.asset.json");
-  const json excel = json::parse(in);
+  const json catalogue = json::parse(in);
   Nodes groups;
-  for (const json& row : excel["keyValueObjs"]) {
+  for (const json& row : catalogue["keyValueObjs"]) {
     Nodes items;
     for (const json& item : row["vsObjs"]) {
       items.push_back(Node(item.get<std::string>()));

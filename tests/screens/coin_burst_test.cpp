@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-class CoinCollectTest : public ::testing::Test {
+class CoinBurstTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::log::SetTerminal(false);
@@ -95,7 +95,7 @@ class CoinCollectTest : public ::testing::Test {
   std::unique_ptr<platform::Runtime> runtime_;
 };
 
-TEST_F(CoinCollectTest, MissingCoinTemplateIsAContentError) {
+TEST_F(CoinBurstTest, MissingCoinTemplateIsAContentError) {
   try {
     MakePanel();
     FAIL() << "no error";
@@ -104,7 +104,7 @@ TEST_F(CoinCollectTest, MissingCoinTemplateIsAContentError) {
   }
 }
 
-TEST_F(CoinCollectTest, BurstsHoldEightToTwelveCoinsWithinTheCloudAndClonesOnlyWhatThePoolLacks) {
+TEST_F(CoinBurstTest, BurstsHoldEightToTwelveCoinsWithinTheCloudAndClonesOnlyWhatThePoolLacks) {
   WriteCoin();
   CoinBurst& panel = MakePanel();
   std::set<size_t> counts;
@@ -129,7 +129,7 @@ TEST_F(CoinCollectTest, BurstsHoldEightToTwelveCoinsWithinTheCloudAndClonesOnlyW
   EXPECT_EQ(counts, (std::set<size_t>{8, 9, 10, 11, 12}));
 }
 
-TEST_F(CoinCollectTest, BurstsOfAnySizeLeaveTheGameStreamAlone) {
+TEST_F(CoinBurstTest, BurstsOfAnySizeLeaveTheGameStreamAlone) {
   WriteCoin();
   CoinBurst& panel = MakePanel();
   const platform::Random game = platform::GameRandom();
@@ -146,7 +146,7 @@ TEST_F(CoinCollectTest, BurstsOfAnySizeLeaveTheGameStreamAlone) {
   EXPECT_EQ(platform::GameRandom(), game);
 }
 
-TEST_F(CoinCollectTest, PanelHidesAboutPointNineSecondsLaterWithEveryCoinPooled) {
+TEST_F(CoinBurstTest, PanelHidesAboutPointNineSecondsLaterWithEveryCoinPooled) {
   WriteCoin();
   for (double frame : {1.0 / 60.0, 1.0 / 30.0}) {
     SCOPED_TRACE(frame);
@@ -165,7 +165,7 @@ TEST_F(CoinCollectTest, PanelHidesAboutPointNineSecondsLaterWithEveryCoinPooled)
   }
 }
 
-TEST_F(CoinCollectTest, CoinsFlyTowardTheEndLaterCoinsFaster) {
+TEST_F(CoinBurstTest, CoinsFlyTowardTheEndLaterCoinsFaster) {
   WriteCoin();
   CoinBurst& panel = MakePanel();
   const glm::vec3 start(0.0f), end(300.0f, 600.0f, 0.0f);
@@ -186,7 +186,7 @@ TEST_F(CoinCollectTest, CoinsFlyTowardTheEndLaterCoinsFaster) {
   EXPECT_LT(previous, 0.05f);
 }
 
-TEST_F(CoinCollectTest, OverlappingBurstsKeepTheirOwnCoins) {
+TEST_F(CoinBurstTest, OverlappingBurstsKeepTheirOwnCoins) {
   WriteCoin();
   CoinBurst& panel = MakePanel();
   const glm::vec3 first(0.0f), second(500.0f, 500.0f, 0.0f), end(300.0f, 1200.0f, 0.0f);

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 // The result screen made from the shipped template on a fresh install; the generation is run
 // with the saved values and the credited score set directly.
-class RankValueTest : public ::testing::Test {
+class LeaderboardTest : public ::testing::Test {
  protected:
   void SetUp() override { Start(1); }
   void TearDown() override {
@@ -78,7 +78,7 @@ class RankValueTest : public ::testing::Test {
   ResultScreen* ui_ = nullptr;
 };
 
-TEST_F(RankValueTest, FirstMatchClimbsFourteenPlacesFromTheDefaultRank) {
+TEST_F(LeaderboardTest, FirstMatchClimbsFourteenPlacesFromTheDefaultRank) {
   for (uint64_t seed : {1u, 2u, 3u}) {
     SCOPED_TRACE(seed);
     Start(seed);
@@ -117,7 +117,7 @@ TEST_F(RankValueTest, FirstMatchClimbsFourteenPlacesFromTheDefaultRank) {
   }
 }
 
-TEST_F(RankValueTest, EachEntryShowsTheFlagOfItsNamesLanguage) {
+TEST_F(LeaderboardTest, EachEntryShowsTheFlagOfItsNamesLanguage) {
   ASSERT_EQ(GameManager::Instance().NameFlags.size(), GameManager::Instance().RandomNames.size());
   auto flag_of = [](const std::string& name) {
     const auto& manager = GameManager::Instance();  // of the runtime now running
@@ -140,7 +140,7 @@ TEST_F(RankValueTest, EachEntryShowsTheFlagOfItsNamesLanguage) {
   }
 }
 
-TEST_F(RankValueTest, BelowTheSavedScoreEntriesStayWithinZeroAndTheSavedScore) {
+TEST_F(LeaderboardTest, BelowTheSavedScoreEntriesStayWithinZeroAndTheSavedScore) {
   SavedProgress::SetRank(3000);
   SavedProgress::SetTotalScore(15);
   for (int round = 0; round < 200; ++round) {
@@ -157,7 +157,7 @@ TEST_F(RankValueTest, BelowTheSavedScoreEntriesStayWithinZeroAndTheSavedScore) {
 struct Adjust {
   int P, E, A, last_rank;
 };
-class RankAdjustTest : public RankValueTest, public ::testing::WithParamInterface<Adjust> {};
+class RankAdjustTest : public LeaderboardTest, public ::testing::WithParamInterface<Adjust> {};
 
 TEST_P(RankAdjustTest, AClimbThatWouldReachTheTopFiftyStopsAtRankFortyFive) {
   const Adjust c = GetParam();
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RankAdjustTest,
                                            Adjust{96, 450, 45, 51},  // 96 - 45 = 51: unchanged
                                            Adjust{3297, 140, 14, 3283}));
 
-TEST_F(RankValueTest, AClimbBelowOnePlaceIsDrawnWithTheStatedOdds) {
+TEST_F(LeaderboardTest, AClimbBelowOnePlaceIsDrawnWithTheStatedOdds) {
   std::map<int, int> seen;
   const int P = 60;
   const int runs = 4000;
@@ -206,7 +206,7 @@ TEST_F(RankValueTest, AClimbBelowOnePlaceIsDrawnWithTheStatedOdds) {
     EXPECT_NEAR(seen[A] / static_cast<double>(runs), expected[A], 0.03) << "A = " << A;
 }
 
-TEST_F(RankValueTest, ATinyScoreWithADrawnClimbStillMakesOneEntryPerPlace) {
+TEST_F(LeaderboardTest, ATinyScoreWithADrawnClimbStillMakesOneEntryPerPlace) {
   // E = 1 and a drawn climb of 2 or 3: the even share is 0, the draw of a step's points then
   // has reversed bounds.
   SavedProgress::SetRank(800);
@@ -227,7 +227,7 @@ struct LongClimb {
   int entry;  // 1-based climb entry
   int below;  // its rank is P - below
 };
-class LongClimbTest : public RankValueTest, public ::testing::WithParamInterface<LongClimb> {};
+class LongClimbTest : public LeaderboardTest, public ::testing::WithParamInterface<LongClimb> {};
 
 TEST_P(LongClimbTest, AboveAHundredPlacesTheClimbEntriesSpreadEvenly) {
   const LongClimb c = GetParam();
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LongClimb{1510, 42, 64}, LongClimb{1510, 50, 76}, LongClimb{1010, 42, 43},
                       LongClimb{1010, 100, 101}));
 
-TEST_F(RankValueTest, LongClimbScoresRiseTowardTheCreditedTotal) {
+TEST_F(LeaderboardTest, LongClimbScoresRiseTowardTheCreditedTotal) {
   Generate(5000, 300, 1500);
   const auto& v = ui_->Entries;
   int last = 300;
@@ -279,7 +279,7 @@ std::vector<int> TopWindow(int w) {
   return ranks;
 }
 
-TEST_F(RankValueTest, TopCaseRanksFortyFourEntriesWithThePlayersTwoSlotsEmpty) {
+TEST_F(LeaderboardTest, TopCaseRanksFortyFourEntriesWithThePlayersTwoSlotsEmpty) {
   std::map<int, int> tops;  // how often new landed at each of the last two places
   const int S = 1000;
   SavedProgress::SetRank(30);
@@ -330,7 +330,7 @@ TEST_F(RankValueTest, TopCaseRanksFortyFourEntriesWithThePlayersTwoSlotsEmpty) {
   EXPECT_GT(tops[42], 0) << "never second";
 }
 
-TEST_F(RankValueTest, TopCaseWindowsForTheFirstAndSecondPlace) {
+TEST_F(LeaderboardTest, TopCaseWindowsForTheFirstAndSecondPlace) {
   Generate(10, 500, 200);  // above every drawn score: first place
   ASSERT_EQ(ui_->Entries.size(), 44u);
   EXPECT_EQ(ui_->Entries[43], nullptr);
@@ -348,7 +348,7 @@ TEST_F(RankValueTest, TopCaseWindowsForTheFirstAndSecondPlace) {
   EXPECT_TRUE(second);
 }
 
-TEST_F(RankValueTest, TopCaseWithNothingBetweenOldAndNewClimbsOnePlace) {
+TEST_F(LeaderboardTest, TopCaseWithNothingBetweenOldAndNewClimbsOnePlace) {
   int ones = 0;
   SavedProgress::SetRank(50);
   SavedProgress::SetTotalScore(700);
@@ -367,7 +367,7 @@ TEST_F(RankValueTest, TopCaseWithNothingBetweenOldAndNewClimbsOnePlace) {
   EXPECT_GT(ones, 0);
 }
 
-TEST_F(RankValueTest, RegenerationReplacesTheEntriesAndTheWindow) {
+TEST_F(LeaderboardTest, RegenerationReplacesTheEntriesAndTheWindow) {
   Generate(3297, 0, 140);
   auto first = ui_->Entries;
   Generate(420);
@@ -378,7 +378,7 @@ TEST_F(RankValueTest, RegenerationReplacesTheEntriesAndTheWindow) {
 }
 
 // The cursor over a hand-made list: v(k) is an entry of rank k, null an empty slot.
-class CursorTest : public RankValueTest {
+class CursorTest : public LeaderboardTest {
  protected:
   void List(const std::vector<int>& ranks) {
     ui_->Entries.clear();

@@ -59,7 +59,7 @@ json ScoreSlider(const std::string& name, float y) {
                     {Node("Text", Rect(0, 30), {{{"type", "Text"}}})})});
 }
 
-json GamUITemplate() {
+json MatchPanelTemplate() {
   json kicks = json::array();
   for (int i = 0; i < 4; ++i)
     kicks.push_back(Node("Kick" + std::to_string(i + 1), Rect(-270.0f + 180 * i, 0),
@@ -109,7 +109,7 @@ fs::path MakeContent(const fs::path& dir) {
     if (entry.path().filename() != "Prefabs")
       fs::create_directory_symlink(entry.path(), dir / entry.path().filename());
   const fs::path ui = dir / "Prefabs" / "UI";
-  Write(ui / "GamUI.prefab.json", GamUITemplate());
+  Write(ui / "GamUI.prefab.json", MatchPanelTemplate());
   Write(ui / "GlobalCanvasGroup.prefab.json", UIRootTemplate());
   Write(ui / "CoinCollect.prefab.json",
         Node("CoinCollect", {{"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"size", {0, 0}}},
@@ -128,7 +128,7 @@ const std::vector<std::string> kJackets = {"Denim Jacket", "Leather Jacket", "Bl
 const std::vector<std::string> kMoreJackets = {"Bomber Jacket", "Puffer Coat", "Cardigan",
                                                "Tuxedo Jacket"};
 
-class GamUITest : public ::testing::Test {
+class MatchPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::log::SetTerminal(false);
@@ -239,7 +239,7 @@ class GamUITest : public ::testing::Test {
   OutfitModel* model_ = nullptr;
 };
 
-TEST_F(GamUITest, OfferPutsEachNameOnExactlyOneButtonInVaryingOrder) {
+TEST_F(MatchPanelTest, OfferPutsEachNameOnExactlyOneButtonInVaryingOrder) {
   std::set<std::vector<std::string>> orders;
   for (int offer = 0; offer < 12; ++offer) {
     panel_->ShowOffer(kJackets);
@@ -257,7 +257,7 @@ TEST_F(GamUITest, OfferPutsEachNameOnExactlyOneButtonInVaryingOrder) {
   EXPECT_GT(orders.size(), 1u);
 }
 
-TEST_F(GamUITest, BrokenOffersLogAndLeaveButtonsEmptyWithoutCrashing) {
+TEST_F(MatchPanelTest, BrokenOffersLogAndLeaveButtonsEmptyWithoutCrashing) {
   platform::log::Capture log;
   MatchController::Instance().ItemPictures.erase("Blazer");
   panel_->ShowOffer(kJackets);
@@ -280,7 +280,7 @@ TEST_F(GamUITest, BrokenOffersLogAndLeaveButtonsEmptyWithoutCrashing) {
   EXPECT_TRUE(events.Entries().empty()) << "an empty button picks nothing";
 }
 
-TEST_F(GamUITest, TitleSlidesDownOnlyAtTheFirstOffer) {
+TEST_F(MatchPanelTest, TitleSlidesDownOnlyAtTheFirstOffer) {
   panel_->Open();
   panel_->ShowTitle();
   EXPECT_TRUE(panel_->TitleBar->ActiveSelf());
@@ -307,7 +307,7 @@ TEST_F(GamUITest, TitleSlidesDownOnlyAtTheFirstOffer) {
   EXPECT_FALSE(panel_->TitleBar->ActiveSelf());
 }
 
-TEST_F(GamUITest, TimerBarFillsInSixSecondsStaysFullAndRestartsAtEachOffer) {
+TEST_F(MatchPanelTest, TimerBarFillsInSixSecondsStaysFullAndRestartsAtEachOffer) {
   panel_->Object().SetActive(true);
   panel_->ShowOffer(kJackets);
   EXPECT_EQ(panel_->ChoiceTimer->Value(), 0.0f);
@@ -328,7 +328,7 @@ TEST_F(GamUITest, TimerBarFillsInSixSecondsStaysFullAndRestartsAtEachOffer) {
   EXPECT_EQ(panel_->ChoiceTimer->Value(), stopped);
 }
 
-TEST_F(GamUITest, PickingAButtonWearsItsItemLocksItAndAsksForACloseUp) {
+TEST_F(MatchPanelTest, PickingAButtonWearsItsItemLocksItAndAsksForACloseUp) {
   panel_->ShowOffer(kJackets);
   const std::string item = panel_->OfferedItems[2];
   panel_->ItemButtons[2]->Press();
@@ -342,7 +342,7 @@ TEST_F(GamUITest, PickingAButtonWearsItsItemLocksItAndAsksForACloseUp) {
 }
 
 // Taps go through the hit test, as a finger's would.
-TEST_F(GamUITest, TappingAnotherButtonOfAnOfferReplacesThePreviousPick) {
+TEST_F(MatchPanelTest, TappingAnotherButtonOfAnOfferReplacesThePreviousPick) {
   panel_->Open();
   panel_->ShowOffer(kJackets);
   Run(0.6f);  // the title has slid down
@@ -380,7 +380,7 @@ TEST_F(GamUITest, TappingAnotherButtonOfAnOfferReplacesThePreviousPick) {
   for (const auto& name : offered) EXPECT_FALSE(Worn(name)) << name;
 }
 
-TEST_F(GamUITest, ResetAtTheNextOfferSwitchesOffTheNewItemAtThatPlace) {
+TEST_F(MatchPanelTest, ResetAtTheNextOfferSwitchesOffTheNewItemAtThatPlace) {
   panel_->ShowOffer(kJackets);
   const std::string picked = panel_->OfferedItems[2];
   panel_->ItemButtons[2]->Press();
@@ -395,7 +395,7 @@ TEST_F(GamUITest, ResetAtTheNextOfferSwitchesOffTheNewItemAtThatPlace) {
     EXPECT_EQ(Worn(panel_->OfferedItems[i]), i != 2) << panel_->OfferedItems[i];
 }
 
-TEST_F(GamUITest, PlayerCollectBurstsCoinsOnlyFromButtonsThatAreOn) {
+TEST_F(MatchPanelTest, PlayerCollectBurstsCoinsOnlyFromButtonsThatAreOn) {
   panel_->Open();
   panel_->ShowOffer(kJackets);
   panel_->BurstPickedCoins();
@@ -426,7 +426,7 @@ TEST_F(GamUITest, PlayerCollectBurstsCoinsOnlyFromButtonsThatAreOn) {
   EXPECT_FALSE(coins_->Object().ActiveSelf());
 }
 
-TEST_F(GamUITest, OpenResetsTheScoreBars) {
+TEST_F(MatchPanelTest, OpenResetsTheScoreBars) {
   panel_->PlayerScore = 33;
   panel_->RivalScore = 12;
   panel_->Open();
@@ -446,7 +446,7 @@ TEST_F(GamUITest, OpenResetsTheScoreBars) {
   EXPECT_FALSE(panel_->ScoreBars->ActiveSelf());
 }
 
-TEST_F(GamUITest, OpenFliesTheCameraToTheWalkStartAndThenStartsTheWalk) {
+TEST_F(MatchPanelTest, OpenFliesTheCameraToTheWalkStartAndThenStartsTheWalk) {
   MatchController::Instance().Rival = MatchController::Instance().Player;
   panel_->Open();
   // Stepping stops at the walk's start: the walk itself needs the whole stage.
@@ -461,7 +461,7 @@ TEST_F(GamUITest, OpenFliesTheCameraToTheWalkStartAndThenStartsTheWalk) {
   EXPECT_TRUE(panel_->TitleBar->ActiveSelf());
 }
 
-TEST_F(GamUITest, ScoreBarsShowTheTotalOneSecondAfterAnAddition) {
+TEST_F(MatchPanelTest, ScoreBarsShowTheTotalOneSecondAfterAnAddition) {
   // Not Open: the camera's arrival would start a walk that needs the whole stage.
   panel_->ResetScores();
   panel_->AddPlayerPoints(16);
@@ -482,7 +482,7 @@ TEST_F(GamUITest, ScoreBarsShowTheTotalOneSecondAfterAnAddition) {
   EXPECT_EQ(panel_->RivalMultiplierText->Value(), "X8");
 }
 
-TEST_F(GamUITest, OverlappingAdditionsBothEndShowingTheLatestTotal) {
+TEST_F(MatchPanelTest, OverlappingAdditionsBothEndShowingTheLatestTotal) {
   // Not Open: the camera's arrival would start a walk that needs the whole stage.
   panel_->ResetScores();
   panel_->PlayerScore += 10;
@@ -499,7 +499,7 @@ TEST_F(GamUITest, OverlappingAdditionsBothEndShowingTheLatestTotal) {
   EXPECT_EQ(panel_->PlayerMultiplierText->Value(), "X3");
 }
 
-TEST_F(GamUITest, FinalScoreIsTheScoreTimesItsMultiplier) {
+TEST_F(MatchPanelTest, FinalScoreIsTheScoreTimesItsMultiplier) {
   const struct {
     int score;
     int expected;
@@ -510,7 +510,7 @@ TEST_F(GamUITest, FinalScoreIsTheScoreTimesItsMultiplier) {
   }
 }
 
-TEST_F(GamUITest, KickFourHidesTheButtonsAtOnceAndKicksASecondLater) {
+TEST_F(MatchPanelTest, KickFourHidesTheButtonsAtOnceAndKicksASecondLater) {
   panel_->ShowKickButtons();
   EXPECT_TRUE(panel_->KickButtons->ActiveSelf());
   KickButton(3).Press();
@@ -522,7 +522,7 @@ TEST_F(GamUITest, KickFourHidesTheButtonsAtOnceAndKicksASecondLater) {
   EXPECT_EQ(animator_->GetFloat("Kicks"), 1.0f);
 }
 
-TEST_F(GamUITest, AdKicksWithoutAnAdOnlyRecordTheButton) {
+TEST_F(MatchPanelTest, AdKicksWithoutAnAdOnlyRecordTheButton) {
   panel_->ShowKickButtons();
   for (int n = 1; n <= 3; ++n) {
     KickButton(static_cast<size_t>(n - 1)).Press();
@@ -536,7 +536,7 @@ TEST_F(GamUITest, AdKicksWithoutAnAdOnlyRecordTheButton) {
   EXPECT_EQ(animator_->GetFloat("Kicks"), 1.0f);
 }
 
-TEST_F(GamUITest, MissingNodesAreContentErrorsNamingThem) {
+TEST_F(MatchPanelTest, MissingNodesAreContentErrorsNamingThem) {
   const struct {
     const char* removed;  // parent path, child index
     const char* parent;
@@ -547,7 +547,7 @@ TEST_F(GamUITest, MissingNodesAreContentErrorsNamingThem) {
                {"ScoreSliders/PlayerSlider", "ScoreSliders", 1}};
   int copy = 0;
   for (const auto& c : cases) {
-    json prefab = GamUITemplate();
+    json prefab = MatchPanelTemplate();
     json* parent = &prefab;
     std::string path = c.parent;
     for (size_t from = 0; from <= path.size();) {

@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class EndUITest : public ::testing::Test {
+class ResultScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::log::SetTerminal(false);
@@ -99,7 +99,7 @@ struct Credit {
   int credited;
   int climb;
 };
-class CreditTest : public EndUITest, public ::testing::WithParamInterface<Credit> {};
+class CreditTest : public ResultScreenTest, public ::testing::WithParamInterface<Credit> {};
 
 TEST_P(CreditTest, CreditsTheFinalScoreOrThreeTimesItAndAtLeastOne) {
   const Credit c = GetParam();
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CreditTest,
                                            Credit{9, false, 9, -1}, Credit{20, true, 180, 18},
                                            Credit{0, false, 1, -1}, Credit{0, true, 1, -1}));
 
-TEST_F(EndUITest, OpeningShowsTheSavedTotalLevelAndTheWindowAroundTheSavedRank) {
+TEST_F(ResultScreenTest, OpeningShowsTheSavedTotalLevelAndTheWindowAroundTheSavedRank) {
   SavedProgress::SetLevel(7);
   SavedProgress::SetTotalScore(250);
   OpenWith(35);
@@ -167,7 +167,7 @@ struct Sibling {
   int shown_at;
   int recycled_at;
 };
-class SiblingTest : public EndUITest, public ::testing::WithParamInterface<Sibling> {};
+class SiblingTest : public ResultScreenTest, public ::testing::WithParamInterface<Sibling> {};
 
 TEST_P(SiblingTest, PlayersRowSitsByItsRank) {
   const Sibling c = GetParam();
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SiblingTest,
                          ::testing::Values(Sibling{3, 5, 5}, Sibling{12, 5, 5}, Sibling{4, 6, 6},
                                            Sibling{5, 7, 5}, Sibling{1, 3, 3}));
 
-TEST_F(EndUITest, ClimbEndsWithTheRowsBackInOrderAndSavesTheNewRankAndTotal) {
+TEST_F(ResultScreenTest, ClimbEndsWithTheRowsBackInOrderAndSavesTheNewRankAndTotal) {
   SavedProgress::SetTotalScore(100);
   OpenWith(35);  // E = 140, A = 14 from rank 3297
   std::vector<std::string> order;
@@ -232,7 +232,7 @@ TEST_F(EndUITest, ClimbEndsWithTheRowsBackInOrderAndSavesTheNewRankAndTotal) {
   EXPECT_NEAR(ui_->PlayerRow->Object().LocalScale().x, 1.0f, 1e-4f);
 }
 
-TEST_F(EndUITest, ANoughtClimbEndsAtTheFirstFixedStepWithTheEndValues) {
+TEST_F(ResultScreenTest, ANoughtClimbEndsAtTheFirstFixedStepWithTheEndValues) {
   SavedProgress::SetRank(60);
   SavedProgress::SetTotalScore(30);
   OpenWith(7);
@@ -259,7 +259,7 @@ struct Outcome {
   int climb;
   int saved;
 };
-class OutcomeTest : public EndUITest, public ::testing::WithParamInterface<Outcome> {};
+class OutcomeTest : public ResultScreenTest, public ::testing::WithParamInterface<Outcome> {};
 
 TEST_P(OutcomeTest, SavesTheNewRankAndTheTotal) {
   const Outcome c = GetParam();
@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutcomeTest,
 struct TopCredit {
   int rank, score, match_score;
 };
-class TopCreditTest : public EndUITest, public ::testing::WithParamInterface<TopCredit> {};
+class TopCreditTest : public ResultScreenTest, public ::testing::WithParamInterface<TopCredit> {};
 
 TEST_P(TopCreditTest, ACreditNeverMakesTheSavedRankWorse) {
   const TopCredit c = GetParam();
@@ -310,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TopCreditTest,
 struct Extreme {
   int rank, score;
 };
-class ExtremeTest : public EndUITest, public ::testing::WithParamInterface<Extreme> {};
+class ExtremeTest : public ResultScreenTest, public ::testing::WithParamInterface<Extreme> {};
 
 TEST_P(ExtremeTest, SavedValuesAtTheIntegerLimitsNeitherWrapNorWorsen) {
   constexpr long long kMax = std::numeric_limits<int>::max();
@@ -339,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExtremeTest,
                                            Extreme{kIntMin, kIntMax}, Extreme{kIntMin, kIntMin},
                                            Extreme{3, kIntMax - 100}, Extreme{kIntMax - 1, 0}));
 
-TEST_F(EndUITest, TheOutcomeLineSaysWhoWonAndWhatTheMatchCredits) {
+TEST_F(ResultScreenTest, TheOutcomeLineSaysWhoWonAndWhatTheMatchCredits) {
   ASSERT_NE(ui_->OutcomeText, nullptr);
   struct Case {
     int player, rival;
@@ -364,7 +364,7 @@ TEST_F(EndUITest, TheOutcomeLineSaysWhoWonAndWhatTheMatchCredits) {
   }
 }
 
-TEST_F(EndUITest, BonusWithoutAReadyAdLeavesBothButtonsUsable) {
+TEST_F(ResultScreenTest, BonusWithoutAReadyAdLeavesBothButtonsUsable) {
   OpenWith(35);
   auto before = ui_->Entries;
   ui_->OnBonusButton();
@@ -375,7 +375,7 @@ TEST_F(EndUITest, BonusWithoutAReadyAdLeavesBothButtonsUsable) {
   EXPECT_TRUE(Hits(ui_->BonusButton));
 }
 
-TEST_F(EndUITest, BonusRewardClosesInputAndStartsTheClimbASecondLater) {
+TEST_F(ResultScreenTest, BonusRewardClosesInputAndStartsTheClimbASecondLater) {
   SavedProgress::SetTotalScore(10);
   OpenWith(35);
   auto shown = ui_->Rows[0]->Entry;
@@ -397,7 +397,7 @@ TEST_F(EndUITest, BonusRewardClosesInputAndStartsTheClimbASecondLater) {
   EXPECT_EQ(SavedProgress::TotalScore(), 430);
 }
 
-TEST_F(EndUITest, ClosingReturnsToTheStartScreenAndAsksForAnInterstitialUnlessABonusPaid) {
+TEST_F(ResultScreenTest, ClosingReturnsToTheStartScreenAndAsksForAnInterstitialUnlessABonusPaid) {
   // The start screen prepares the next match, so this one needs the stage and both characters.
   SoundRegistry::Instance().LoadSounds();
   MatchController::Instance().Init();

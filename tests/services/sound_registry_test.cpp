@@ -60,7 +60,7 @@ json GameTable() {
 }
 
 // A registry over a small content folder whose sound table each test writes.
-class AudioManagerTest : public ::testing::Test {
+class SoundRegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::log::SetTerminal(false);
@@ -118,7 +118,7 @@ class AudioManagerTest : public ::testing::Test {
   AudioLog log_;
 };
 
-TEST_F(AudioManagerTest, EachEntryGetsItsOwnSourceAndMissingFieldsTakeTheDefaults) {
+TEST_F(SoundRegistryTest, EachEntryGetsItsOwnSourceAndMissingFieldsTakeTheDefaults) {
   json table = GameTable();
   table.push_back({{"name", "Bare"}, {"clip", "Audio/Other"}});
   table.push_back({{"name", "Full"},
@@ -164,7 +164,7 @@ TEST_F(AudioManagerTest, EachEntryGetsItsOwnSourceAndMissingFieldsTakeTheDefault
   EXPECT_TRUE(full.loop);
 }
 
-TEST_F(AudioManagerTest, ShippedTableRegistersEverySoundTheGamePlays) {
+TEST_F(SoundRegistryTest, ShippedTableRegistersEverySoundTheGamePlays) {
   runtime_ = MakeRuntime(RUNWAY_SOURCE_CONTENT_DIR);
   SoundRegistry& audio = SoundRegistry::Instance();
   ASSERT_NO_THROW(audio.LoadSounds());
@@ -175,7 +175,7 @@ TEST_F(AudioManagerTest, ShippedTableRegistersEverySoundTheGamePlays) {
   }
 }
 
-TEST_F(AudioManagerTest, BrokenOrIncompleteTablesFailNamingTheFileAndTheProblem) {
+TEST_F(SoundRegistryTest, BrokenOrIncompleteTablesFailNamingTheFileAndTheProblem) {
   struct Case {
     std::string label;
     std::function<void(json&)> edit;  // null: no table at all
@@ -223,7 +223,7 @@ TEST_F(AudioManagerTest, BrokenOrIncompleteTablesFailNamingTheFileAndTheProblem)
   }
 }
 
-TEST_F(AudioManagerTest, PlayVariesVolumeAndPitchByHalfTheVarianceEitherWay) {
+TEST_F(SoundRegistryTest, PlayVariesVolumeAndPitchByHalfTheVarianceEitherWay) {
   json table = GameTable();
   table.push_back({{"name", "Varied"},
                    {"clip", "Audio/Clip"},
@@ -254,7 +254,7 @@ TEST_F(AudioManagerTest, PlayVariesVolumeAndPitchByHalfTheVarianceEitherWay) {
   EXPECT_EQ(log_.Plays(&source), 2000);
 }
 
-TEST_F(AudioManagerTest, PlayDrawsTheVolumeFirstThenThePitch) {
+TEST_F(SoundRegistryTest, PlayDrawsTheVolumeFirstThenThePitch) {
   json table = GameTable();
   table.push_back({{"name", "Varied"},
                    {"clip", "Audio/Clip"},
@@ -277,7 +277,7 @@ TEST_F(AudioManagerTest, PlayDrawsTheVolumeFirstThenThePitch) {
   EXPECT_EQ(platform::GameRandom(), game) << "sound variation never draws from the game's stream";
 }
 
-TEST_F(AudioManagerTest, ZeroVarianceKeepsTheBaseValuesExactly) {
+TEST_F(SoundRegistryTest, ZeroVarianceKeepsTheBaseValuesExactly) {
   json table = GameTable();
   table.push_back({{"name", "Steady"},
                    {"clip", "Audio/Clip"},
@@ -294,7 +294,7 @@ TEST_F(AudioManagerTest, ZeroVarianceKeepsTheBaseValuesExactly) {
   }
 }
 
-TEST_F(AudioManagerTest, PlayingAPlayingSoundRestartsItsOneSource) {
+TEST_F(SoundRegistryTest, PlayingAPlayingSoundRestartsItsOneSource) {
   WriteTable(GameTable());
   SoundRegistry& audio = Start();
   platform::AudioSource& bg = Source(audio, "BG2");
@@ -307,7 +307,7 @@ TEST_F(AudioManagerTest, PlayingAPlayingSoundRestartsItsOneSource) {
   EXPECT_EQ(log_.Plays(&bg), 2);
 }
 
-TEST_F(AudioManagerTest, SetSoundLeavesOnlyTheChosenBackgroundTrackPlaying) {
+TEST_F(SoundRegistryTest, SetSoundLeavesOnlyTheChosenBackgroundTrackPlaying) {
   WriteTable(GameTable());
   SoundRegistry& audio = Start();
   auto playing = [&] {
@@ -349,7 +349,7 @@ TEST_F(AudioManagerTest, SetSoundLeavesOnlyTheChosenBackgroundTrackPlaying) {
   }
 }
 
-TEST_F(AudioManagerTest, PauseAndStopReachTheNamedSourceOnly) {
+TEST_F(SoundRegistryTest, PauseAndStopReachTheNamedSourceOnly) {
   WriteTable(GameTable());
   SoundRegistry& audio = Start();
   audio.Play("BG1");
@@ -364,7 +364,7 @@ TEST_F(AudioManagerTest, PauseAndStopReachTheNamedSourceOnly) {
   EXPECT_TRUE(Source(audio, "BG1").IsPlaying()) << "a paused sound plays again";
 }
 
-TEST_F(AudioManagerTest, UnknownNameWarnsAndChangesNothing) {
+TEST_F(SoundRegistryTest, UnknownNameWarnsAndChangesNothing) {
   WriteTable(GameTable());
   SoundRegistry& audio = Start();
   std::vector<float> volumes;
@@ -384,7 +384,7 @@ TEST_F(AudioManagerTest, UnknownNameWarnsAndChangesNothing) {
   EXPECT_EQ(platform::CosmeticRandom().NextU32(), untouched.NextU32()) << "no random draw was made";
 }
 
-TEST_F(AudioManagerTest, OfTwoEntriesWithOneNameOnlyTheFirstIsPlayed) {
+TEST_F(SoundRegistryTest, OfTwoEntriesWithOneNameOnlyTheFirstIsPlayed) {
   json table = GameTable();
   table.push_back({{"name", "GetObj"}, {"clip", "Audio/Other"}, {"volumeVariance", 0}});
   WriteTable(table);
@@ -400,7 +400,7 @@ TEST_F(AudioManagerTest, OfTwoEntriesWithOneNameOnlyTheFirstIsPlayed) {
   EXPECT_FALSE(first->IsPlaying());
 }
 
-TEST_F(AudioManagerTest, TouchButPlaysTheTapSound) {
+TEST_F(SoundRegistryTest, TouchButPlaysTheTapSound) {
   WriteTable(GameTable());
   SoundRegistry& audio = Start();
   audio.PlayTap();
