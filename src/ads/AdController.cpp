@@ -78,18 +78,18 @@ void AdController::Play(const std::string& Name) {
   if (LastProbabilities) {
     for (const AdProbability& row : LastProbabilities->Rows) {
       if (row.Placement != Name) continue;
-      const float p = row.AndroidProbability;
-      if (p != 1.0f) {
-        const int r = platform::GameRandom().Range(0, 100);
-        const float scaled = p * 100.0f;
+      const float probability = row.AndroidProbability;
+      if (probability != 1.0f) {
+        const int roll = platform::GameRandom().Range(0, 100);
+        const float scaled = probability * 100.0f;
         // Truncation toward zero; values beyond the draw's range are pinned so the conversion
         // stays defined (a huge or NaN probability would otherwise be undefined behaviour).
-        int t = 0;
+        int threshold = 0;
         if (scaled >= 100.0f)
-          t = 100;
+          threshold = 100;
         else if (scaled > 0.0f)
-          t = static_cast<int>(scaled);
-        if (r >= t) return;
+          threshold = static_cast<int>(scaled);
+        if (roll >= threshold) return;
       }
       break;
     }

@@ -58,15 +58,16 @@ void RegisterGameComponents(platform::ComponentRegistry& registry) {
   registry.Register("GamUI", Plain<MatchPanel>);
   registry.Register("CoinCollect", Plain<CoinBurst>);
   registry.Register("EndUI", Plain<ResultScreen>);
-  registry.Register("ModelController", [](const nlohmann::json& f, platform::TemplateLoader& l) {
-    auto model = std::make_unique<OutfitModel>();
-    model->StartCoat = l.NodeRef(f, "StartCoat");
-    model->StartTrousers = l.NodeRef(f, "Starttrousers");
-    model->KnockOutEffectNode = l.NodeRef(f, "DieFX");
-    if (!model->StartCoat || !model->StartTrousers || !model->KnockOutEffectNode)
-      l.Fail("", "ModelController needs StartCoat, Starttrousers and DieFX");
-    return model;
-  });
+  registry.Register("ModelController",
+                    [](const nlohmann::json& fields, platform::TemplateLoader& loader) {
+                      auto model = std::make_unique<OutfitModel>();
+                      model->StartCoat = loader.NodeRef(fields, "StartCoat");
+                      model->StartTrousers = loader.NodeRef(fields, "Starttrousers");
+                      model->KnockOutEffectNode = loader.NodeRef(fields, "DieFX");
+                      if (!model->StartCoat || !model->StartTrousers || !model->KnockOutEffectNode)
+                        loader.Fail("", "ModelController needs StartCoat, Starttrousers and DieFX");
+                      return model;
+                    });
 }
 
 void LinkLayers() {

@@ -35,9 +35,9 @@ void RunwayCharacter::Pose() {
 
 void RunwayCharacter::PickAtRandom(const std::vector<std::string>& items) {
   // -1 stands for "no pick", as likely as each candidate.
-  int k = platform::GameRandom().Range(-1, static_cast<int>(items.size()));
-  if (k == -1) return;
-  model_->SetWorn(items[k], true);
+  int pick = platform::GameRandom().Range(-1, static_cast<int>(items.size()));
+  if (pick == -1) return;
+  model_->SetWorn(items[pick], true);
 }
 
 void RunwayCharacter::Kick(int a) {
@@ -67,9 +67,9 @@ void RunwayCharacter::OnKickLanded() {
   SoundRegistry::Instance().Play("KickFX");
   Dance();
   // Face along the runway's side, whichever way round the kick left us.
-  glm::vec3 r = Object().Right();
-  glm::vec3 d = r.z > 0.0f ? r : -r;
-  Object().SetRotation(platform::math::LookRotation(d, glm::vec3(0.0f, 1.0f, 0.0f)));
+  glm::vec3 right = Object().Right();
+  glm::vec3 side = right.z > 0.0f ? right : -right;
+  Object().SetRotation(platform::math::LookRotation(side, glm::vec3(0.0f, 1.0f, 0.0f)));
 }
 
 void RunwayCharacter::OnAnimationEvent(std::string_view function) {
@@ -78,10 +78,10 @@ void RunwayCharacter::OnAnimationEvent(std::string_view function) {
 
 void RunwayCharacter::KnockOff() {
   platform::SceneObject& self = Object();
-  glm::vec3 p = self.Position();
-  glm::vec3 f = self.Forward();
-  glm::vec3 u = self.Up();
-  glm::vec3 target = p + (-f + u / 2.0f) * 50.0f;
+  glm::vec3 position = self.Position();
+  glm::vec3 forward = self.Forward();
+  glm::vec3 up = self.Up();
+  glm::vec3 target = position + (-forward + up / 2.0f) * 50.0f;
   // Slow off the mark: the kick shot has little room beside the loser, so a fast start would
   // carry it out of frame before the blow and the start of its fall are seen.
   GetEngine().GetTweens().Move(self, target, 1.0f).SetEase(platform::Ease::InQuint);

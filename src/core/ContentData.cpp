@@ -71,17 +71,17 @@ OutfitCatalogue OutfitCatalogue::Read(const platform::JsonReader& r, const nlohm
     }
   }
   bool some_theme_short = false;
-  r.Each(json, "GroupKeyValues", [&](const nlohmann::json& g, size_t) {
+  r.Each(json, "GroupKeyValues", [&](const nlohmann::json& row, size_t) {
     Theme theme;
-    theme.Title = r.String(g, "GroupName");
-    theme.PointsTier = r.Int(g, "Index");
-    theme.Jacket = r.String(g, "Jacket");
-    theme.Dress = r.String(g, "Dress");
-    theme.Trousers = r.String(g, "Trousers");
-    theme.HighHeels = r.String(g, "HhShoes");
-    theme.Shoes = r.String(g, "Shoes");
-    theme.Prop = r.String(g, "Prop");
-    theme.Hair = r.String(g, "Hair");
+    theme.Title = r.String(row, "GroupName");
+    theme.PointsTier = r.Int(row, "Index");
+    theme.Jacket = r.String(row, "Jacket");
+    theme.Dress = r.String(row, "Dress");
+    theme.Trousers = r.String(row, "Trousers");
+    theme.HighHeels = r.String(row, "HhShoes");
+    theme.Shoes = r.String(row, "Shoes");
+    theme.Prop = r.String(row, "Prop");
+    theme.Hair = r.String(row, "Hair");
     int filled = 0;
     for (int slot = 0; slot < kSlotCount; ++slot) {
       const std::string& item = theme.SlotItem(slot);

@@ -68,18 +68,18 @@ void GameManager::Init() {
 
 void GameManager::PlaceBannerFrame() {
   GameContext& game = GameContext::Current();
-  float h = static_cast<float>(static_cast<int>(game.Screen().y));
-  float v = 0.15f * h;
-  if (v >= 90.0f)
-    v = 90.0f;
-  else if (v < 50.0f)
-    v = 50.0f;
+  float screen_height = static_cast<float>(static_cast<int>(game.Screen().y));
+  float frame_height = 0.15f * screen_height;
+  if (frame_height >= 90.0f)
+    frame_height = 90.0f;
+  else if (frame_height < 50.0f)
+    frame_height = 50.0f;
   const platform::Template* prefab = game.GetResources().LoadTemplate("Prefabs/UI/BannerImage");
   if (!prefab)
     throw platform::ContentError("Prefabs/UI/BannerImage", "the banner frame template is missing");
   const StartupSteps& steps = Steps();
   platform::SceneObject& frame = game.GetResources().Instantiate(
       *prefab, game.GetScene(), steps.banner_parent ? steps.banner_parent() : nullptr);
-  frame.SetRectSize({frame.RectSize().x, v * 720.0f / 320.0f});
+  frame.SetRectSize({frame.RectSize().x, frame_height * 720.0f / 320.0f});
   if (steps.banner_made) steps.banner_made(frame);
 }

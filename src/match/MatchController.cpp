@@ -54,10 +54,10 @@ void MatchController::Update() {
 
 void MatchController::PassCheckpoints() {
   float length = PlayerEndPin.z - PlayerStartPin.z;
-  float f = (Player->Object().Position().z - PlayerStartPin.z) / length;
+  float walked = (Player->Object().Position().z - PlayerStartPin.z) / length;
   switch (NextCheckpointIndex) {
     case 0:
-      if (f >= 0.05f) {
+      if (walked >= 0.05f) {
         NextCheckpointIndex = 1;
         MakeNextOffer();
         OfferCloseUpDone = false;
@@ -67,7 +67,7 @@ void MatchController::PassCheckpoints() {
     case 2:
     case 3: {
       static constexpr float kThreshold[] = {0.0f, 0.275f, 0.5f, 0.725f};
-      if (f >= kThreshold[NextCheckpointIndex]) {
+      if (walked >= kThreshold[NextCheckpointIndex]) {
         ++NextCheckpointIndex;
         ScoreOffer();
         MakeNextOffer();
@@ -76,7 +76,7 @@ void MatchController::PassCheckpoints() {
       break;
     }
     case 4:
-      if (f >= 0.95f) {
+      if (walked >= 0.95f) {
         NextCheckpointIndex = 5;
         ScoreOffer();
         CloseItemButtons();
@@ -84,7 +84,7 @@ void MatchController::PassCheckpoints() {
       }
       break;
     case 5:
-      if (f >= 1.0f) {
+      if (walked >= 1.0f) {
         IsWalking = false;
         NextCheckpointIndex = 0;
         Player->EndWalk();

@@ -142,9 +142,9 @@ void MatchController::MakeNextOffer() {
 }
 
 bool MatchController::IsThemeItem(const std::string& name) const {
-  int s = SlotOf(name);
-  if (s < 0 || s > 6) return false;
-  return MatchTheme.SlotItem(s) == name;
+  int slot = SlotOf(name);
+  if (slot < 0 || slot > 6) return false;
+  return MatchTheme.SlotItem(slot) == name;
 }
 
 void MatchController::ScoreOffer() {
@@ -183,10 +183,10 @@ void MatchController::CloseUpOn(const std::string& name) {
   OutfitModel& model = Player->Model();
   model.PlayCloud(SlotOf(name));
   if (OfferCloseUpDone) return;
-  int s = SlotOf(name);
-  if (s < 0 || s > 6) return;
+  int slot = SlotOf(name);
+  if (slot < 0 || slot > 6) return;
   glm::vec3 target = model.CloseUpJacket;
-  switch (static_cast<Slot>(s)) {
+  switch (static_cast<Slot>(slot)) {
     case Slot::Trousers:
       target = model.CloseUpTrousers;
       break;

@@ -119,8 +119,8 @@ void MatchPanel::ShowOffer(std::vector<std::string> values) {
       ItemPictures[i]->SetSprite(nullptr);
       continue;
     }
-    const int k = platform::GameRandom().Range(0, static_cast<int>(values.size()));
-    const std::string& drawn = values[static_cast<size_t>(k)];
+    const int drawn_at = platform::GameRandom().Range(0, static_cast<int>(values.size()));
+    const std::string& drawn = values[static_cast<size_t>(drawn_at)];
     auto found = pictures.find(drawn);
     const platform::Sprite* picture = found != pictures.end() ? found->second : nullptr;
     if (!picture)
@@ -130,7 +130,7 @@ void MatchPanel::ShowOffer(std::vector<std::string> values) {
     OfferedItems.push_back(name);
     auto at = std::find(values.begin(), values.end(), name);
     // A picture named unlike its key would otherwise leave the name to be drawn again.
-    values.erase(at != values.end() ? at : values.begin() + k);
+    values.erase(at != values.end() ? at : values.begin() + drawn_at);
   }
   for (platform::Toggle* toggle : ItemButtons) toggle->SetIsOn(false);
 }
@@ -243,13 +243,13 @@ void MatchPanel::AddPlayerPoints(int value) {
 
 platform::Routine MatchPanel::UpdateScoreBar(bool player) {
   co_await platform::WaitSeconds{1.0f};
-  const int s = player ? PlayerScore : RivalScore;
+  const int score = player ? PlayerScore : RivalScore;
   platform::Text* label = player ? PlayerScoreText : RivalScoreText;
   platform::Slider* bar = player ? PlayerScoreBar : RivalScoreBar;
   platform::Text* times = player ? PlayerMultiplierText : RivalMultiplierText;
-  label->SetText(std::to_string(s));
-  bar->SetValue(static_cast<float>(s) / 70.0f);
-  times->SetText("X" + std::to_string(ScoreMultiplier(s)));
+  label->SetText(std::to_string(score));
+  bar->SetValue(static_cast<float>(score) / 70.0f);
+  times->SetText("X" + std::to_string(ScoreMultiplier(score)));
 }
 
 void MatchPanel::StartScoreBarUpdate(bool player) {

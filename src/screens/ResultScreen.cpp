@@ -217,9 +217,9 @@ void LeaderboardRow::Show(const LeaderboardEntryPtr& entry) {
 void LeaderboardRow::ShowClimb(float t, int rank, int score) {
   if (!IsPlayer || !Entry) return;
   // In doubles: a float cannot hold every total above 2^24, and the end values must be exact.
-  const double f = platform::math::Clamp01(t);
-  const double index = Entry->Rank + (static_cast<double>(-rank)) * f;
-  const double value = Entry->Score + static_cast<double>(score) * f;
+  const double progress = platform::math::Clamp01(t);
+  const double index = Entry->Rank + (static_cast<double>(-rank)) * progress;
+  const double value = Entry->Score + static_cast<double>(score) * progress;
   RankText->SetText(std::to_string(Saturated(static_cast<long long>(index))));
   ScoreText->SetText(std::to_string(Saturated(static_cast<long long>(value))));
 }

@@ -16,8 +16,8 @@ constexpr const char* kRequiredSounds[] = {"BG1",    "BG2",   "BG3",   "BG4",   
 
 // base x (1 + v), with v drawn from [-variance / 2, +variance / 2].
 float Vary(float base, float variance) {
-  float v = platform::CosmeticRandom().Range(-variance * 0.5f, variance * 0.5f);
-  return base * (1.0f + v);
+  float offset = platform::CosmeticRandom().Range(-variance * 0.5f, variance * 0.5f);
+  return base * (1.0f + offset);
 }
 
 }  // namespace
@@ -76,26 +76,27 @@ Sound* SoundRegistry::Registered(const std::string& name) {
 }
 
 void SoundRegistry::Play(const std::string& sound) {
-  Sound* s = Registered(sound);
-  if (!s) return;
-  const float volume = Vary(s->volume, s->volumeVariance);  // drawn even when muted: same seed
-  s->source->volume = muted_ ? 0.0f : volume;
-  s->source->pitch = Vary(s->pitch, s->pitchVariance);
-  s->source->Play();
+  Sound* entry = Registered(sound);
+  if (!entry) return;
+  const float volume =
+      Vary(entry->volume, entry->volumeVariance);  // drawn even when muted: same seed
+  entry->source->volume = muted_ ? 0.0f : volume;
+  entry->source->pitch = Vary(entry->pitch, entry->pitchVariance);
+  entry->source->Play();
 }
 
 void SoundRegistry::Pause(const std::string& sound) {
-  if (Sound* s = Registered(sound)) s->source->Pause();
+  if (Sound* entry = Registered(sound)) entry->source->Pause();
 }
 
 void SoundRegistry::Stop(const std::string& sound) {
-  if (Sound* s = Registered(sound)) s->source->Stop();
+  if (Sound* entry = Registered(sound)) entry->source->Stop();
 }
 
-void SoundRegistry::PlayMusic(int index) {
-  for (int k = 1; k <= 4; ++k) {
-    std::string name = "BG" + std::to_string(k);
-    if (k == index)
+void SoundRegistry::PlayMusic(int chosen) {
+  for (int track = 1; track <= 4; ++track) {
+    std::string name = "BG" + std::to_string(track);
+    if (track == chosen)
       Play(name);
     else
       Stop(name);

@@ -36,8 +36,8 @@ class SoundRegistry : public SceneManagerComponent<SoundRegistry> {
   void Play(const std::string& sound);
   void Pause(const std::string& sound);
   void Stop(const std::string& sound);
-  // Makes "BG" + index the only background track playing (1..4; another value stops all four).
-  void PlayMusic(int index);
+  // Makes "BG" + track the only background track playing (1..4; another value stops all four).
+  void PlayMusic(int track);
   void PlayTap();
   // Silences every sound (playing ones at once) or gives them their volume back. Sounds still
   // start and stop as usual, so switching back on picks up the music where the game is.
