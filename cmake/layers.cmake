@@ -1,7 +1,7 @@
 # The layer order of src/, bottom to top. A folder may include its own headers and those of the
 # folders below it, never those above (docs/CONVENTIONS.md says why this order).
-set(RUNWAY_LAYERS platform core services ads ui characters screens match app)
-set(RUNWAY_GAME_LAYERS core services ads ui characters screens match)
+set(RUNWAY_LAYERS platform core game_services ads ui start_screens characters match_screens match app)
+set(RUNWAY_GAME_LAYERS core game_services ads ui start_screens characters match_screens match)
 string(REPLACE ";" " < " RUNWAY_LAYER_ORDER "${RUNWAY_LAYERS}")
 
 # Makes build/layers/<layer>/, the only include root of that layer's library: a link to each

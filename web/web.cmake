@@ -19,8 +19,8 @@ set(RUNWAY_WEB_FLAGS -O2 -fwasm-exceptions -ffp-contract=off -DNDEBUG -DSPDLOG_H
 
 file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp)
 file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS
-     src/core/*.cpp src/ui/*.cpp src/match/*.cpp src/characters/*.cpp
-     src/screens/*.cpp src/ads/*.cpp src/services/*.cpp)
+     src/core/*.cpp src/game_services/*.cpp src/ads/*.cpp src/ui/*.cpp src/start_screens/*.cpp
+     src/characters/*.cpp src/match_screens/*.cpp src/match/*.cpp)
 file(GLOB APP_SOURCES CONFIGURE_DEPENDS src/app/*.cpp)
 list(FILTER APP_SOURCES EXCLUDE REGEX ".*/(main|web_main)\\.cpp$")
 

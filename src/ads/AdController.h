@@ -12,8 +12,8 @@
 #include "ads/InterstitialWaterfall.h"
 #include "ads/RewardedWaterfall.h"
 #include "core/ContextManager.h"
+#include "game_services/AdProbabilityTable.h"
 #include "platform/scene.h"
-#include "services/AdProbabilityTable.h"
 
 class AdController : public ContextManager<AdController> {
  public:

@@ -2,10 +2,10 @@
 
 #include <sstream>
 
+#include "match_screens/MatchPanel.h"
+#include "match_screens/ResultScreen.h"
 #include "platform/simulated_mediation.h"
-#include "screens/MatchPanel.h"
-#include "screens/ResultScreen.h"
-#include "ui/StartScreen.h"
+#include "start_screens/StartScreen.h"
 #include "ui/UiManager.h"
 
 namespace runway {

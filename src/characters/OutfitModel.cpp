@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "core/GameManager.h"
+#include "game_services/SoundRegistry.h"
 #include "platform/log.h"
 #include "platform/resources.h"
-#include "services/SoundRegistry.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include "characters/OutfitModel.h"
 #include "core/MatchEvents.h"
+#include "game_services/SoundRegistry.h"
 #include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/random.h"
 #include "platform/resources.h"
-#include "services/SoundRegistry.h"
 #include "ui/UiManager.h"
 
 void RunwayCharacter::Init() {

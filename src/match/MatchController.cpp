@@ -7,7 +7,7 @@
 #include "core/SavedProgress.h"
 #include "match/CameraRig.h"
 #include "match/ContentCheck.h"
-#include "screens/MatchPanel.h"
+#include "match_screens/MatchPanel.h"
 #include "ui/UiManager.h"
 
 void MatchController::Awake() {

@@ -7,13 +7,13 @@
 #include "characters/RunwayCharacter.h"
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
+#include "game_services/SoundRegistry.h"
 #include "match/MatchController.h"
+#include "match_screens/CoinBurst.h"
+#include "match_screens/MatchPanel.h"
 #include "platform/math.h"
 #include "platform/random.h"
 #include "platform/render.h"
-#include "screens/CoinBurst.h"
-#include "screens/MatchPanel.h"
-#include "services/SoundRegistry.h"
 #include "ui/UiManager.h"
 
 namespace {

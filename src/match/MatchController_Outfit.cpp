@@ -10,11 +10,11 @@
 #include "core/GameContext.h"
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
+#include "game_services/SoundRegistry.h"
 #include "match/CameraRig.h"
 #include "match/MatchController.h"
+#include "match_screens/MatchPanel.h"
 #include "platform/random.h"
-#include "screens/MatchPanel.h"
-#include "services/SoundRegistry.h"
 
 namespace {
 

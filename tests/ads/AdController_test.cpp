@@ -8,8 +8,8 @@
 #include "ads/RewardedAdOffer.h"
 #include "ads_fixture.h"
 #include "core/GameManager.h"
+#include "game_services/AdProbabilityTable.h"
 #include "platform/random.h"
-#include "services/AdProbabilityTable.h"
 
 namespace {
 

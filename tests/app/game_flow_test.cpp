@@ -23,14 +23,14 @@
 #include "characters/RunwayCharacter.h"
 #include "core/SavedProgress.h"
 #include "match/MatchController.h"
+#include "match_screens/CoinBurst.h"
+#include "match_screens/MatchPanel.h"
+#include "match_screens/ResultScreen.h"
 #include "platform/animation.h"
 #include "platform/log.h"
 #include "platform/outside_services.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
-#include "screens/CoinBurst.h"
-#include "screens/MatchPanel.h"
-#include "screens/ResultScreen.h"
 #include "ui/UiManager.h"
 
 namespace runway::app {

@@ -14,10 +14,10 @@
 #include "characters/OutfitModel.h"
 #include "characters/character_fixture.h"
 #include "core/GameManager.h"
+#include "game_services/SoundRegistry.h"
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
-#include "services/SoundRegistry.h"
 
 namespace {
 

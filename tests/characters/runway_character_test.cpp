@@ -16,12 +16,12 @@
 #include "characters/OutfitModel.h"
 #include "characters/RunwayCharacter.h"
 #include "characters/character_fixture.h"
+#include "game_services/SoundRegistry.h"
 #include "match/MatchController.h"
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/math.h"
 #include "platform/runtime.h"
-#include "services/SoundRegistry.h"
 #include "ui/Panel.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include "ads/AdPlacements.h"
 #include "core/ContentData.h"
 #include "fuzz_support.h"
+#include "game_services/AdProbabilityTable.h"
+#include "game_services/SoundRegistry.h"
 #include "platform/animation.h"
 #include "platform/resources.h"
-#include "services/AdProbabilityTable.h"
-#include "services/SoundRegistry.h"
 
 using namespace runway::fuzz;
 

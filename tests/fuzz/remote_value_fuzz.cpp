@@ -7,10 +7,10 @@
 #include "app/GameComponents.h"
 #include "core/GameManager.h"
 #include "fuzz_support.h"
+#include "game_services/AdProbabilityTable.h"
+#include "game_services/RemoteConfigManager.h"
 #include "platform/remote_config.h"
 #include "platform/runtime.h"
-#include "services/AdProbabilityTable.h"
-#include "services/RemoteConfigManager.h"
 
 using namespace runway::fuzz;
 

@@ -18,12 +18,12 @@
 #include "core/GameManager.h"
 #include "core/SavedProgress.h"
 #include "match/MatchController.h"
+#include "match_screens/CoinBurst.h"
+#include "match_screens/MatchPanel.h"
 #include "platform/animation.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
-#include "screens/CoinBurst.h"
-#include "screens/MatchPanel.h"
 #include "ui/UiManager.h"
 
 // Reaches the match controller's private steps without widening its interface: an explicit

@@ -18,9 +18,9 @@
 #include "characters/RunwayCharacter.h"
 #include "core/GameManager.h"
 #include "match/MatchController.h"
+#include "match_screens/MatchPanel.h"
 #include "platform/audio.h"
 #include "platform/runtime.h"
-#include "screens/MatchPanel.h"
 #include "ui/UiManager.h"
 
 namespace fs = std::filesystem;

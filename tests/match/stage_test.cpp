@@ -16,13 +16,13 @@
 #include "characters/OutfitModel.h"
 #include "characters/RunwayCharacter.h"
 #include "core/GameManager.h"
+#include "game_services/SoundRegistry.h"
 #include "match/CameraRig.h"
 #include "match/MatchController.h"
 #include "platform/log.h"
 #include "platform/math.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
-#include "services/SoundRegistry.h"
 
 namespace {
 

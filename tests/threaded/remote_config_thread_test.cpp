@@ -19,12 +19,12 @@
 
 #include "app/GameComponents.h"
 #include "core/GameManager.h"
+#include "game_services/AdProbabilityTable.h"
+#include "game_services/AnalyticsStartup.h"
 #include "platform/log.h"
 #include "platform/outside_services.h"
 #include "platform/remote_config.h"
 #include "platform/runtime.h"
-#include "services/AdProbabilityTable.h"
-#include "services/AnalyticsStartup.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "app/StartGame.h"
 #include "app/host.h"
 #include "app/test_dir.h"
+#include "match_screens/MatchPanel.h"
 #include "platform/log.h"
 #include "platform/outside_services.h"
 #include "platform/resources.h"
@@ -28,7 +29,6 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "platform/window/text.h"
-#include "screens/MatchPanel.h"
 #include "ui/UiManager.h"
 
 namespace runway::app {

@@ -14,12 +14,12 @@
 #include "app/StartGame.h"
 #include "core/GameManager.h"
 #include "core/SavedProgress.h"
+#include "game_services/SoundRegistry.h"
 #include "platform/log.h"
 #include "platform/mediation.h"
 #include "platform/runtime.h"
-#include "services/SoundRegistry.h"
-#include "ui/BootScreen.h"
-#include "ui/StartScreen.h"
+#include "start_screens/BootScreen.h"
+#include "start_screens/StartScreen.h"
 #include "ui/UiManager.h"
 
 namespace {

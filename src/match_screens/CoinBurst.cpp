@@ -1,4 +1,4 @@
-#include "screens/CoinBurst.h"
+#include "match_screens/CoinBurst.h"
 
 #include "core/GameContext.h"
 #include "platform/math.h"

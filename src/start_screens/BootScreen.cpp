@@ -1,4 +1,4 @@
-#include "ui/BootScreen.h"
+#include "start_screens/BootScreen.h"
 
 #include "ads/AdController.h"
 #include "core/GameContext.h"

@@ -1,4 +1,4 @@
-#include "screens/ResultScreen.h"
+#include "match_screens/ResultScreen.h"
 
 #include <algorithm>
 #include <limits>
@@ -9,12 +9,12 @@
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
 #include "core/SavedProgress.h"
+#include "game_services/SoundRegistry.h"
+#include "match_screens/CoinBurst.h"
+#include "match_screens/MatchLink.h"
+#include "match_screens/MatchPanel.h"
 #include "platform/math.h"
 #include "platform/random.h"
-#include "screens/CoinBurst.h"
-#include "screens/MatchLink.h"
-#include "screens/MatchPanel.h"
-#include "services/SoundRegistry.h"
 #include "ui/UiManager.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "app/GameComponents.h"
+#include "match_screens/CoinBurst.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
-#include "screens/CoinBurst.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
+#include "match_screens/LeaderboardEntry.h"
+#include "match_screens/LeaderboardRow.h"
 #include "platform/ui.h"
-#include "screens/LeaderboardEntry.h"
-#include "screens/LeaderboardRow.h"
 #include "ui/Panel.h"
 
 class ResultScreen : public Panel {

@@ -1,12 +1,12 @@
-#include "services/AnalyticsStartup.h"
+#include "game_services/AnalyticsStartup.h"
 
 #include <exception>
 #include <string>
 
 #include "core/GameContext.h"
+#include "game_services/RemoteConfigManager.h"
 #include "platform/analytics.h"
 #include "platform/log.h"
-#include "services/RemoteConfigManager.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include "characters/RunwayCharacter.h"
 #include "match/CameraRig.h"
 #include "match/MatchController.h"
+#include "match_screens/CoinBurst.h"
+#include "match_screens/MatchPanel.h"
 #include "platform/animation.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
-#include "screens/CoinBurst.h"
-#include "screens/MatchPanel.h"
 #include "ui/UiManager.h"
 
 namespace {

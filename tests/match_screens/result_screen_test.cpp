@@ -14,13 +14,13 @@
 #include "app/event_log.h"
 #include "core/GameManager.h"
 #include "core/SavedProgress.h"
+#include "game_services/SoundRegistry.h"
 #include "match/MatchController.h"
+#include "match_screens/CoinBurst.h"
+#include "match_screens/MatchPanel.h"
+#include "match_screens/ResultScreen.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
-#include "screens/CoinBurst.h"
-#include "screens/MatchPanel.h"
-#include "screens/ResultScreen.h"
-#include "services/SoundRegistry.h"
 #include "ui/UiManager.h"
 
 namespace {

@@ -20,12 +20,12 @@
 
 #include "app/GameComponents.h"
 #include "core/GameManager.h"
+#include "game_services/AdProbabilityTable.h"
+#include "game_services/AnalyticsStartup.h"
+#include "game_services/RemoteConfigManager.h"
 #include "platform/analytics.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
-#include "services/AdProbabilityTable.h"
-#include "services/AnalyticsStartup.h"
-#include "services/RemoteConfigManager.h"
 
 namespace {
 

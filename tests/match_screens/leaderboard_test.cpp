@@ -14,9 +14,9 @@
 #include "app/GameComponents.h"
 #include "core/GameManager.h"
 #include "core/SavedProgress.h"
+#include "match_screens/ResultScreen.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
-#include "screens/ResultScreen.h"
 #include "ui/UiManager.h"
 
 namespace {

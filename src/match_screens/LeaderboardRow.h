@@ -3,8 +3,8 @@
 
 #include <glm/vec3.hpp>
 
+#include "match_screens/LeaderboardEntry.h"
 #include "platform/ui.h"
-#include "screens/LeaderboardEntry.h"
 
 class LeaderboardRow : public platform::Component {
  public:

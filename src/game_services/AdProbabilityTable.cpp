@@ -1,4 +1,4 @@
-#include "services/AdProbabilityTable.h"
+#include "game_services/AdProbabilityTable.h"
 
 #include <exception>
 

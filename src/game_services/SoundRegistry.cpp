@@ -1,4 +1,4 @@
-#include "services/SoundRegistry.h"
+#include "game_services/SoundRegistry.h"
 
 #include "core/GameContext.h"
 #include "platform/log.h"

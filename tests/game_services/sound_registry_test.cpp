@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/GameComponents.h"
+#include "game_services/SoundRegistry.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
-#include "services/SoundRegistry.h"
 
 namespace {
 

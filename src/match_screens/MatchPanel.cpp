@@ -1,4 +1,4 @@
-#include "screens/MatchPanel.h"
+#include "match_screens/MatchPanel.h"
 
 #include <algorithm>
 #include <string>
@@ -8,12 +8,12 @@
 #include "characters/RunwayCharacter.h"
 #include "core/GameContext.h"
 #include "core/MatchEvents.h"
+#include "game_services/SoundRegistry.h"
+#include "match_screens/CoinBurst.h"
+#include "match_screens/MatchLink.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
-#include "screens/CoinBurst.h"
-#include "screens/MatchLink.h"
-#include "services/SoundRegistry.h"
 #include "ui/UiManager.h"
 
 int ScoreMultiplier(int score) {

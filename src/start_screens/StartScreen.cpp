@@ -1,12 +1,12 @@
-#include "ui/StartScreen.h"
+#include "start_screens/StartScreen.h"
 
 #include <iterator>
 
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
 #include "core/SavedProgress.h"
+#include "game_services/SoundRegistry.h"
 #include "platform/random.h"
-#include "services/SoundRegistry.h"
 #include "ui/UiManager.h"
 
 void StartScreen::Init() {

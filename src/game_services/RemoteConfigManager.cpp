@@ -1,4 +1,4 @@
-#include "services/RemoteConfigManager.h"
+#include "game_services/RemoteConfigManager.h"
 
 #include <cstdio>
 #include <map>
@@ -8,9 +8,9 @@
 
 #include "core/GameContext.h"
 #include "core/GameManager.h"
+#include "game_services/AdProbabilityTable.h"
 #include "platform/log.h"
 #include "platform/remote_config.h"
-#include "services/AdProbabilityTable.h"
 
 namespace {
 
