@@ -17,7 +17,7 @@ endforeach()
 set(RUNWAY_WEB_FLAGS -O2 -fwasm-exceptions -ffp-contract=off -DNDEBUG -DSPDLOG_HEADER_ONLY -DFMT_HEADER_ONLY
     -Wno-deprecated-experimental-coroutine)
 
-file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp)
+file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp src/platform/outside_services/*.cpp)
 file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS
      src/core/*.cpp src/game_services/*.cpp src/ads/*.cpp src/ui/*.cpp src/start_screens/*.cpp
      src/characters/*.cpp src/match_screens/*.cpp src/match/*.cpp)

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ads/CallbackList.h"
-#include "platform/mediation.h"
+#include "platform/outside_services/mediation.h"
 
 class AdSourceRegistry;
 

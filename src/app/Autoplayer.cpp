@@ -4,7 +4,7 @@
 
 #include "match_screens/MatchPanel.h"
 #include "match_screens/ResultScreen.h"
-#include "platform/simulated_mediation.h"
+#include "platform/outside_services/simulated_mediation.h"
 #include "start_screens/StartScreen.h"
 #include "ui/UiManager.h"
 

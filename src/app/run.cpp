@@ -11,7 +11,7 @@
 #include "app/window_run.h"
 #include "platform/file_ops.h"
 #include "platform/log.h"
-#include "platform/outside_services.h"
+#include "platform/outside_services/outside_services.h"
 #include "platform/resources.h"
 
 #ifndef RUNWAY_MEDIATION_SDK_KEY
@@ -91,7 +91,6 @@ RunEnd RunFrames(platform::Runtime& runtime, const std::vector<Driver*>& drivers
     loop.Step(platform::Engine::kHeadlessFrame);
   }
 }
-
 
 void TraceCheck::AfterFrame(platform::Runtime& runtime) {
   platform::Trace* trace = runtime.GetTrace();

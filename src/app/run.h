@@ -15,7 +15,7 @@
 namespace platform {
 class OutsideServices;
 }
-#include "platform/services_config.h"
+#include "platform/outside_services/services_config.h"
 
 namespace runway::app {
 

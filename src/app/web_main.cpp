@@ -23,7 +23,7 @@
 #include "app/script.h"
 #include "app/window_run.h"
 #include "platform/log.h"
-#include "platform/outside_services.h"
+#include "platform/outside_services/outside_services.h"
 #include "platform/resources.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"

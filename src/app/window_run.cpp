@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/log.h"
-#include "platform/outside_services.h"
+#include "platform/outside_services/outside_services.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 

@@ -5,8 +5,8 @@
 
 #include "core/GameContext.h"
 #include "game_services/RemoteConfigManager.h"
-#include "platform/analytics.h"
 #include "platform/log.h"
+#include "platform/outside_services/analytics.h"
 
 namespace {
 

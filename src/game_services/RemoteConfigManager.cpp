@@ -10,7 +10,7 @@
 #include "core/GameManager.h"
 #include "game_services/AdProbabilityTable.h"
 #include "platform/log.h"
-#include "platform/remote_config.h"
+#include "platform/outside_services/remote_config.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/log.h"
-#include "platform/mediation.h"
+#include "platform/outside_services/mediation.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 #include "ads/AdController.h"
 #include "core/GameContext.h"
 #include "core/SavedProgress.h"
-#include "platform/mediation.h"
+#include "platform/outside_services/mediation.h"
 #include "ui/UiManager.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "ads/AdPlacements.h"
 #include "app/GameComponents.h"
 #include "platform/log.h"
-#include "platform/mediation.h"
+#include "platform/outside_services/mediation.h"
+#include "platform/outside_services/simulated_mediation.h"
 #include "platform/runtime.h"
-#include "platform/simulated_mediation.h"
 
 class AdsFixture : public ::testing::Test {
  protected:

@@ -28,7 +28,7 @@
 #include "match_screens/ResultScreen.h"
 #include "platform/animation.h"
 #include "platform/log.h"
-#include "platform/outside_services.h"
+#include "platform/outside_services/outside_services.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
 #include "ui/UiManager.h"

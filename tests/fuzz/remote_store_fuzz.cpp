@@ -2,7 +2,7 @@
 // must survive being activated again and saved, and a saved file is never set aside.
 
 #include "fuzz_support.h"
-#include "platform/remote_config.h"
+#include "platform/outside_services/remote_config.h"
 
 using namespace runway::fuzz;
 using platform::SimulatedRemoteConfig;

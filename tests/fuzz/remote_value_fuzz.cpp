@@ -9,7 +9,7 @@
 #include "fuzz_support.h"
 #include "game_services/AdProbabilityTable.h"
 #include "game_services/RemoteConfigManager.h"
-#include "platform/remote_config.h"
+#include "platform/outside_services/remote_config.h"
 #include "platform/runtime.h"
 
 using namespace runway::fuzz;

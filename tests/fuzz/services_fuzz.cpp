@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "fuzz_support.h"
-#include "platform/services_config.h"
+#include "platform/outside_services/services_config.h"
 
 using namespace runway::fuzz;
 

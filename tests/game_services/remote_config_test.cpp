@@ -2,7 +2,7 @@
 // activation of the remote table through the simulated services, and the simulated
 // remote-configuration service's own record, precedence and stored values.
 
-#include "platform/remote_config.h"
+#include "platform/outside_services/remote_config.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,8 +23,8 @@
 #include "game_services/AdProbabilityTable.h"
 #include "game_services/AnalyticsStartup.h"
 #include "game_services/RemoteConfigManager.h"
-#include "platform/analytics.h"
 #include "platform/log.h"
+#include "platform/outside_services/analytics.h"
 #include "platform/runtime.h"
 
 namespace {

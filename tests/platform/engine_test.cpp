@@ -6,12 +6,12 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "platform/analytics.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
-#include "platform/mediation.h"
+#include "platform/outside_services/analytics.h"
+#include "platform/outside_services/mediation.h"
+#include "platform/outside_services/remote_config.h"
 #include "platform/random.h"
-#include "platform/remote_config.h"
 #include "platform/ui.h"
 #include "runtime_fixture.h"
 

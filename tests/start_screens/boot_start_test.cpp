@@ -16,7 +16,7 @@
 #include "core/SavedProgress.h"
 #include "game_services/SoundRegistry.h"
 #include "platform/log.h"
-#include "platform/mediation.h"
+#include "platform/outside_services/mediation.h"
 #include "platform/runtime.h"
 #include "start_screens/BootScreen.h"
 #include "start_screens/StartScreen.h"

@@ -22,8 +22,8 @@
 #include "game_services/AdProbabilityTable.h"
 #include "game_services/AnalyticsStartup.h"
 #include "platform/log.h"
-#include "platform/outside_services.h"
-#include "platform/remote_config.h"
+#include "platform/outside_services/outside_services.h"
+#include "platform/outside_services/remote_config.h"
 #include "platform/runtime.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "app/test_dir.h"
 #include "match_screens/MatchPanel.h"
 #include "platform/log.h"
-#include "platform/outside_services.h"
+#include "platform/outside_services/outside_services.h"
 #include "platform/resources.h"
 #include "platform/runtime.h"
 #include "platform/scene.h"

@@ -17,9 +17,9 @@
 
 #include "platform/animation.h"
 #include "platform/log.h"
+#include "platform/outside_services/simulated_mediation.h"
 #include "platform/render.h"
 #include "platform/resources.h"
-#include "platform/simulated_mediation.h"
 #include "platform/ui.h"
 #include "platform/window/meshes.h"
 #include "platform/window/pose.h"

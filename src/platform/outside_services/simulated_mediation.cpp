@@ -1,4 +1,4 @@
-#include "platform/simulated_mediation.h"
+#include "platform/outside_services/simulated_mediation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/simulated_mediation.h"
+#include "platform/outside_services/simulated_mediation.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,8 +10,8 @@
 
 #include "platform/log.h"
 #include "platform/runtime.h"
+#include "platform/runtime_fixture.h"
 #include "platform/ui.h"
-#include "runtime_fixture.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/remote_config.h"
+#include "platform/outside_services/remote_config.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "platform/outside_services.h"
+#include "platform/outside_services/outside_services.h"
 
 #include "platform/runtime.h"
 

@@ -20,7 +20,7 @@
 #include "platform/data_lock.h"
 #include "platform/due_queue.h"
 #include "platform/file_ops.h"
-#include "platform/services_config.h"
+#include "platform/outside_services/services_config.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/mediation.h"
+#include "platform/outside_services/mediation.h"
 
 #include "platform/runtime.h"
 

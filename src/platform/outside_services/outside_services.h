@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/analytics.h"
 #include "platform/engine.h"
-#include "platform/remote_config.h"
-#include "platform/services_config.h"
-#include "platform/simulated_mediation.h"
+#include "platform/outside_services/analytics.h"
+#include "platform/outside_services/remote_config.h"
+#include "platform/outside_services/services_config.h"
+#include "platform/outside_services/simulated_mediation.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/services_config.h"
+#include "platform/outside_services/services_config.h"
 
 #include <cmath>
 #include <functional>
@@ -7,8 +7,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "platform/analytics.h"
 #include "platform/json_input.h"
+#include "platform/outside_services/analytics.h"
 
 namespace platform {
 namespace {

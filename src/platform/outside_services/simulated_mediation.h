@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "platform/due_queue.h"
-#include "platform/mediation.h"
+#include "platform/outside_services/mediation.h"
+#include "platform/outside_services/services_config.h"
 #include "platform/random.h"
 #include "platform/scene.h"
-#include "platform/services_config.h"
 
 namespace platform {
 

@@ -15,7 +15,7 @@
 
 #include "platform/async.h"
 #include "platform/due_queue.h"
-#include "platform/services_config.h"
+#include "platform/outside_services/services_config.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/analytics.h"
+#include "platform/outside_services/analytics.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

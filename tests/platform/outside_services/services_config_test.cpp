@@ -1,4 +1,4 @@
-#include "platform/services_config.h"
+#include "platform/outside_services/services_config.h"
 
 #include <gtest/gtest.h>
 
