@@ -81,7 +81,7 @@ set_property(TARGET runway_web APPEND PROPERTY LINK_DEPENDS
              "${CMAKE_SOURCE_DIR}/web/runway_lib.js" ${RUNWAY_CONTENT_FILES})
 
 # The page around it.
-foreach(file index.html sw.js manifest.webmanifest icon-192.png icon-512.png)
+foreach(file index.html sw.js manifest.webmanifest icon-192.png icon-512.png icon-maskable-512.png)
   add_custom_command(TARGET runway_web POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_SOURCE_DIR}/web/${file}"
             "${RUNWAY_WEB_OUT}/${file}")
