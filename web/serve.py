@@ -195,8 +195,11 @@ def openssl_ok(*args):
     return subprocess.run([OPENSSL, *args], capture_output=True, timeout=60).returncode == 0
 
 
-def host_label():
-    return "".join(c for c in socket.gethostname() if c.isalnum() or c in ".-")[:40] or "this machine"
+def certificate_domains():
+    """The names the server's certificate is for: localhost, and this machine's name on the
+    local network (NAME.local) where it has a plain one."""
+    label = "".join(c for c in socket.gethostname() if c.isalnum() or c == "-")
+    return ["localhost"] + ([label + ".local"] if label and label == socket.gethostname() else [])
 
 
 def ensure_certificates(tls_dir, addresses):
@@ -210,10 +213,7 @@ def ensure_certificates(tls_dir, addresses):
     key, cert = os.path.join(tls_dir, "server.key"), os.path.join(tls_dir, "server.crt")
     names_file, config = os.path.join(tls_dir, "server.names"), os.path.join(tls_dir, "openssl.cnf")
 
-    dns = ["localhost"]
-    label = host_label()
-    if label != "this machine" and "." not in label:
-        dns.append(label + ".local")
+    dns = certificate_domains()
     ips = [ipaddress.ip_address("127.0.0.1"), ipaddress.ip_address("::1")]
     ips += [a for a in addresses if is_local(a) and a not in ips]
     names = [f"DNS.{i} = {n}" for i, n in enumerate(dns)]
@@ -232,7 +232,7 @@ def ensure_certificates(tls_dir, addresses):
             openssl("req", "-x509", "-new", "-config", config, "-extensions", "authority",
                     "-newkey", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-noenc",
                     "-keyout", ca_key, "-out", ca_cert, "-days", "3650",
-                    "-subj", f"/CN=Runway local server authority ({label})")
+                    "-subj", f"/CN=Runway local server authority ({dns[-1]})")
             made_authority = True
         wanted = "\n".join(names) + "\n"
         try:
@@ -347,6 +347,18 @@ def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def start_server(site_dir, state_dir, port=None, lan=False, tls=None):
+    """A Server on `port`, or on a free one (a port taken between the look and nginx's start is
+    tried again with another)."""
+    for attempt in range(3):
+        try:
+            return Server(site_dir, state_dir, port or free_port(), lan, tls)
+        except ServeError:
+            if port or attempt == 2:
+                raise
+    raise AssertionError("unreachable")
 
 
 def main():
