@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the browser page's home-screen icons (web/icon-192.png, web/icon-512.png): a pink
-runway narrowing to a star on black, drawn with the sprite generator's rasteriser.
+"""Writes the browser page's home-screen icons (web/icon-192.png, web/icon-512.png, and
+web/icon-maskable-512.png, whose artwork keeps inside the circle a launcher's mask never cuts): a
+pink runway narrowing to a star on black, drawn with the sprite generator's rasteriser.
 
 Run from the repository root: python3 tools/gen_icons.py
 """
@@ -28,15 +29,31 @@ def write_png(path, w, h, rgba):
     path.write_bytes(png)
 
 
-def icon(size):
+# The artwork, in units of a 192 px icon: the runway's corners and the star (centre, radius).
+RUNWAY = [(70, 40), (122, 40), (170, 180), (22, 180)]
+STRIPE = [(92, 40), (100, 40), (112, 180), (80, 180)]
+STAR = (96, 34, 26)
+# The centre of the smallest circle around it: the runway's lower corners and the star's tip are
+# equally far from it.
+ART_CENTRE = (96, 110)
+ART_RADIUS = 102
+# A launcher may cut a maskable icon to any shape that holds the circle of 40% of its size around
+# the centre; the artwork stays inside with a margin.
+MASKABLE_SAFE_RADIUS = 0.4
+MASKABLE_ART_RADIUS = 0.37
+
+
+def icon(size, maskable=False):
     c = Canvas(size, size)
     c.rect(0, 0, size, size, (0, 0, 0, 255))
-    s = size / 192.0
-    c.poly([(70 * s, 40 * s), (122 * s, 40 * s), (170 * s, 180 * s), (22 * s, 180 * s)],
-           (232, 136, 204, 255))
-    c.poly([(92 * s, 40 * s), (100 * s, 40 * s), (112 * s, 180 * s), (80 * s, 180 * s)],
-           (255, 230, 245, 255))
-    c.star(96 * s, 34 * s, 26 * s, (255, 214, 90, 255))
+    if maskable:
+        scale = MASKABLE_ART_RADIUS * size / ART_RADIUS
+        c.frame(scale, size / 2 - ART_CENTRE[0] * scale, size / 2 - ART_CENTRE[1] * scale)
+    else:
+        c.frame(size / 192.0)
+    c.poly(RUNWAY, (232, 136, 204, 255))
+    c.poly(STRIPE, (255, 230, 245, 255))
+    c.star(*STAR, (255, 214, 90, 255))
     return c
 
 
@@ -45,6 +62,7 @@ def main():
     for size in (192, 512):
         canvas = icon(size)
         write_png(out / f"icon-{size}.png", size, size, canvas.pixels())
+    write_png(out / "icon-maskable-512.png", 512, 512, icon(512, maskable=True).pixels())
 
 
 if __name__ == "__main__":

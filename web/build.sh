@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the browser version into build-web/site/ (page, runway.js, runway.wasm, runway.data)
+# Builds the browser version into build-web/site/ (the page, and runway.js, runway.wasm and
+# runway.data under names that carry the build's version; see web/assemble_site.py)
 # and the headless program for Node.js (build-web/runway_node.js), with Debian's emscripten.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."

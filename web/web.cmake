@@ -53,7 +53,9 @@ target_link_libraries(runway_web_draw PUBLIC runway_core)
 runway_warnings(runway_web_draw)
 
 # The page's program: content preloaded from runway.data, fonts subset to what the content uses.
-set(RUNWAY_WEB_OUT "${CMAKE_BINARY_DIR}/site")
+# It is linked into program/; the site (site/) is assembled from it and the page's files below.
+set(RUNWAY_WEB_OUT "${CMAKE_BINARY_DIR}/program")
+set(RUNWAY_WEB_SITE "${CMAKE_BINARY_DIR}/site")
 file(MAKE_DIRECTORY "${RUNWAY_WEB_OUT}")
 # Debian's interpreter, which has python3-fonttools (another python3 may come first on PATH).
 find_program(RUNWAY_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
@@ -80,9 +82,14 @@ target_link_options(runway_web PRIVATE
 set_property(TARGET runway_web APPEND PROPERTY LINK_DEPENDS
              "${CMAKE_SOURCE_DIR}/web/runway_lib.js" ${RUNWAY_CONTENT_FILES})
 
-# The page around it.
-foreach(file index.html sw.js manifest.webmanifest icon-192.png icon-512.png)
-  add_custom_command(TARGET runway_web POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_SOURCE_DIR}/web/${file}"
-            "${RUNWAY_WEB_OUT}/${file}")
-endforeach()
+# The page around it, with the program's files under versioned names (web/assemble_site.py).
+set(RUNWAY_PAGE_FILES index.html sw.js manifest.webmanifest icon-192.png icon-512.png
+    icon-maskable-512.png)
+list(TRANSFORM RUNWAY_PAGE_FILES PREPEND "${CMAKE_SOURCE_DIR}/web/")
+add_custom_command(
+  OUTPUT "${RUNWAY_WEB_SITE}/index.html"
+  COMMAND "${RUNWAY_PYTHON}" "${CMAKE_SOURCE_DIR}/web/assemble_site.py" "${RUNWAY_WEB_OUT}"
+          "${CMAKE_SOURCE_DIR}/web" "${RUNWAY_WEB_SITE}"
+  DEPENDS runway_web "$<TARGET_FILE:runway_web>" web/assemble_site.py ${RUNWAY_PAGE_FILES}
+  COMMENT "Assembling the site")
+add_custom_target(runway_site ALL DEPENDS "${RUNWAY_WEB_SITE}/index.html")

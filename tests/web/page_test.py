@@ -12,19 +12,13 @@ import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
-from functools import partial
 from urllib.parse import quote
-from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from png_io import decode_png  # noqa: E402
-
-from selenium import webdriver
-from selenium.webdriver.chrome.options import Options
-from selenium.webdriver.chrome.service import Service
+from browser import chromium, serve  # noqa: E402
 
 SITE, NATIVE, CONTENT, SHOTS = (sys.argv[1:5] if len(sys.argv) >= 5 else (None,) * 4)
 NODE_PROGRAM = sys.argv[5] if len(sys.argv) >= 6 else None
@@ -89,22 +83,10 @@ def outcome(events):
 class Page(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        class Quiet(SimpleHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
-        handler = partial(Quiet, directory=SITE)
-        cls.server = ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
-        cls.base = f"http://127.0.0.1:{cls.server.server_address[1]}/index.html"
-        options = Options()
-        options.binary_location = "/usr/bin/chromium"
-        for arg in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage",
-                    "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-                    "--window-size=450,800"):
-            options.add_argument(arg)
-        cls.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-        cls.driver.set_script_timeout(30)
+        cls.server_dir = tempfile.TemporaryDirectory()
+        cls.server = serve.start_server(SITE, cls.server_dir.name)
+        cls.base = f"http://127.0.0.1:{cls.server.port}{serve.MOUNT}index.html"
+        cls.driver = chromium()
         # A phone: touch events, no mouse.
         cls.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
                                    {"enabled": True, "maxTouchPoints": 1})
@@ -113,7 +95,8 @@ class Page(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.driver.quit()
-        cls.server.shutdown()
+        cls.server.stop()
+        cls.server_dir.cleanup()
 
     def setUp(self):
         self.forget_progress()
