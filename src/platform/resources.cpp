@@ -412,6 +412,13 @@ std::vector<const Sprite*> Resources::LoadAllSprites(std::string_view folder) {
   return sprites;
 }
 
+Material Material::Read(const JsonReader& reader, const Json& json) {
+  Material material;
+  material.color = reader.Vec(json, "color", 4, glm::vec4(1.0f));
+  if (json.contains("texture")) material.texture = reader.SpriteRef(json, "texture");
+  return material;
+}
+
 const Material* Resources::LoadMaterial(std::string_view path) {
   std::string key(path);
   if (auto it = materials_.find(key); it != materials_.end()) return it->second.get();
@@ -420,12 +427,10 @@ const Material* Resources::LoadMaterial(std::string_view path) {
   if (!read) return nullptr;
   const Json& json = *read;
   JsonReader reader(*this, file.string());
-  auto material = std::make_unique<Material>();
+  auto material = std::make_unique<Material>(Material::Read(reader, json));
   material->name = file.filename().string();
   material->name.resize(material->name.size() - std::string_view(".mat.json").size());
   material->path = key;
-  material->color = reader.Vec(json, "color", 4, glm::vec4(1.0f));
-  if (json.contains("texture")) material->texture = reader.SpriteRef(json, "texture");
   return materials_.emplace(key, std::move(material)).first->second.get();
 }
 
