@@ -30,6 +30,13 @@ platform::MainThreadQueue& MainQueue() {
 }  // namespace
 
 void RemoteConfigManager::InitRemote() {
+  // Only a value the game can read is kept for the next launch: a stored bad one would be read
+  // first, and set aside, at every launch.
+  platform::RemoteConfig().SetValueCheck(
+      kKey, [&resources = GameContext::Current().GetResources()](const std::string& value) {
+        RemoteConfigJson read;
+        return RemoteConfigJson::ReadValue(value, resources, &read);
+      });
   const std::map<std::string, std::string> defaults{{kKey, kDefaultAdvertisement}};
   platform::log::Info("执行前");
   // Not awaited: the service has the defaults in force when the call returns.
