@@ -8,6 +8,7 @@
 
 #include "core/GameContext.h"
 #include "core/ZelGameManager.h"
+#include "platform/json_input.h"
 #include "platform/log.h"
 #include "platform/remote_config.h"
 #include "services/RemoteConfigData.h"
@@ -21,6 +22,15 @@ std::string TimeText(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3f s", seconds);
   return text;
+}
+
+// A value quoted in the log: whole up to a few hundred bytes (the built-in table is about 200),
+// else its start and its length.
+std::string LogExcerpt(const std::string& text) {
+  constexpr size_t kMaxQuotedBytes = 400;
+  if (text.size() <= kMaxQuotedBytes) return text;
+  return platform::Excerpt(text, kMaxQuotedBytes) + " (" + std::to_string(text.size()) +
+         " bytes in all)";
 }
 
 platform::MainThreadQueue& MainQueue() {
@@ -54,7 +64,8 @@ void RemoteConfigManager::InitRemote() {
 bool RemoteConfigManager::GetDate(std::string* problem) {
   const std::string value = platform::RemoteConfig().GetValue(kKey);
   const std::string text = "{\"remoteConfigDatas\":" + value + "}";
-  platform::log::Info("收到数据 advertisement: " + text);
+  // The value is outside input of any size: the log gets its start.
+  platform::log::Info("收到数据 advertisement: " + LogExcerpt(text));
   RemoteConfigJson read;
   if (std::optional<std::string> what =
           RemoteConfigJson::ReadValue(value, GameContext::Current().GetResources(), &read)) {

@@ -247,7 +247,8 @@ TEST_P(UnreadableValueTest, UsesTheBuiltInTableSetsTheValueAsideAndFetches) {
   const std::string corrected = R"([{"Category":"interstitial","gailv_android":0.2}])";
   Launch(Config(corrected, platform::FetchOutcome::Success));
   RunUntil(3.0);
-  EXPECT_EQ(log_.Count(Received(GetParam())), 1u);
+  // A long value is quoted by its start only.
+  EXPECT_EQ(CountStartingWith(Received(GetParam()).substr(0, 300)), 1u);
   EXPECT_EQ(log_.Count(Received(RemoteConfigManager::kDefaultAdvertisement)), 1u);
   EXPECT_TRUE(log_.Contains("Fetching data..."));
   EXPECT_THAT(Rows(*Current()), ElementsAre(Row{"interstitial", 0.2f, 0.0f}));
@@ -295,6 +296,25 @@ TEST_F(RemoteConfigFlowTest, AValueTheGameCannotReadIsNeverStored) {
   }
   for (const auto& entry : fs::directory_iterator(data_dir_))
     EXPECT_EQ(entry.path().filename().string().find(".damaged"), std::string::npos) << entry.path();
+}
+
+// A value of any size is read whole but quoted in the log by its start: a 15 MiB value once put
+// 15 MiB into the log (and the trace) at every launch.
+TEST_F(RemoteConfigFlowTest, AValueOfAnySizeIsQuotedByItsStart) {
+  std::string rows = "[";
+  for (int i = 0; i < 20000; ++i)
+    rows += std::string(i ? "," : "") + R"({"Category":"row)" + std::to_string(i) +
+            R"(","gailv_android":0.5})";
+  rows += "]";
+  Launch(Config(rows, platform::FetchOutcome::Success));
+  RunUntil(3.0);
+  EXPECT_EQ(Current()->remoteConfigDatas.size(), 20000u);
+  size_t longest = 0;
+  for (const auto& line : log_.Lines()) longest = std::max(longest, line.text.size());
+  EXPECT_LT(longest, 1000u);
+  EXPECT_EQ(CountStartingWith(Received(rows).substr(0, 300)), 1u);
+  EXPECT_TRUE(log_.Contains(Received(RemoteConfigManager::kDefaultAdvertisement)))
+      << "the built-in table is short enough to be quoted whole";
 }
 
 // Each fetch outcome: its own line, then what the record says; only success reads again.
