@@ -203,6 +203,30 @@ TEST_F(Binary, ADamagedDataFileIsKeptAsideAndTheGameStarts) {
   }
 }
 
+// A link in place of a data file that leads nowhere (a folder not mounted yet) or in a loop is
+// left where it is, and saving over it stays off; the message says what is there, where it used
+// to say only "No such file or directory" or "Too many levels of symbolic links".
+TEST_F(Binary, ALinkThatLeadsNowhereIsNamedAndLeftAlone) {
+  for (const char* file : {"settings.json", "remote_config.json"}) {
+    for (const bool loop : {false, true}) {
+      SCOPED_TRACE(std::string(file) + (loop ? " loop" : " dangling"));
+      const fs::path data = dir_.Path() / "data";
+      fs::remove_all(data);
+      fs::create_directories(data);
+      const fs::path link = data / file;
+      fs::create_symlink(loop ? link.filename() : fs::path("/mnt/absent/runway.json"), link);
+      Outcome outcome = Run("--headless --autoplay --quiet --seed 1 --data-dir " + Quoted(data));
+      EXPECT_EQ(outcome.code, 0) << outcome.err;
+      EXPECT_THAT(outcome.err, HasSubstr(link.string() + (loop ? " is a symbolic link loop"
+                                                               : " is a dangling symbolic link to "
+                                                                 "/mnt/absent/runway.json")));
+      EXPECT_THAT(outcome.err, HasSubstr("left it where it is"));
+      EXPECT_TRUE(fs::is_symlink(link));
+      EXPECT_FALSE(fs::exists(fs::symlink_status(data / (std::string(file) + ".damaged"))));
+    }
+  }
+}
+
 // Bad outside input ends the run with the documented code and a message naming the input.
 TEST_F(Binary, BadInputsExitWithTheirCodeNamingTheInput) {
   const fs::path content = CopyContent(dir_.Path() / "content");
