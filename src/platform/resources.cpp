@@ -55,8 +55,9 @@ class ContentFileHead {
   explicit ContentFileHead(const fs::path& file)
       : file_(file), fd_(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) {
     if (fd_ < 0) {
+      const int error = errno;
       throw ContentError(file.string(),
-                         "cannot be read (" + std::system_category().message(errno) + ")");
+                         "cannot be read (" + std::system_category().message(error) + ")");
     }
     struct stat info;
     if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -76,9 +77,10 @@ class ContentFileHead {
                                 static_cast<off_t>(offset + done));
       if (n == 0) break;
       if (n < 0) {
-        if (errno == EINTR) continue;
+        const int error = errno;
+        if (error == EINTR) continue;
         throw ContentError(file_.string(),
-                           "cannot be read (" + std::system_category().message(errno) + ")");
+                           "cannot be read (" + std::system_category().message(error) + ")");
       }
       done += static_cast<size_t>(n);
     }
