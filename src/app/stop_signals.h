@@ -5,6 +5,7 @@
 
 namespace runway::app {
 
+// One at a time: the program makes one around its run.
 class StopSignals {
  public:
   // Installs the handlers. Each takes one signal: a second one ends the process at once, as if
