@@ -19,6 +19,7 @@ enum ExitCode : int {
   kExitUsage = 2,
   kExitContent = 3,
   kExitTimeout = 4,
+  kExitSignal = 128,  // plus the number of the signal that stopped the run, as shells report it
 };
 
 // How a run ended: the trace's `end` reason, the exit code, and a line for the terminal.

@@ -8,6 +8,7 @@
 
 #include "app/game_drivers.h"
 #include "app/script.h"
+#include "app/stop_signals.h"
 #include "app/window_run.h"
 #include "platform/file_ops.h"
 #include "platform/log.h"
@@ -66,6 +67,9 @@ FrameLoop::~FrameLoop() {
 }
 
 std::optional<RunEnd> FrameLoop::Check() {
+  if (const int signal = StopSignals::Caught())
+    return RunEnd{"signal", kExitSignal + signal,
+                  std::string("stopped by ") + StopSignals::Name(signal)};
   bool busy = false;
   for (Driver* driver : drivers_) {
     if (auto failure = driver->Failure()) return failure;
@@ -131,13 +135,15 @@ RunEnd RunHeadless(const Options& options, uint64_t seed, const StartFunction& s
   }
   if (!runtime) return end;
   try {
+    // Gone before the end line: an ad shown when the run stops closes as they go, and its
+    // events belong before the line that closes the trace.
+    services.reset();
     if (platform::Trace* trace = runtime->GetTrace()) {
       nlohmann::json fields{{"reason", end.reason}};
       if (!end.message.empty()) fields["message"] = end.message;
       trace->Event("end", std::move(fields));
     }
     TraceCheck::Finish(*runtime, end);
-    services.reset();
     runtime.reset();  // shutdown hooks of the game run here
   } catch (const std::exception& e) {
     if (end.exit_code == kExitOk)
@@ -243,6 +249,8 @@ int RunProgram(const std::vector<std::string_view>& args, const Host& host,
     }
     PrintLine(stderr, "seed " + std::to_string(seed));
 
+    // From here on a stop signal ends the run after its frame instead of killing the process.
+    StopSignals stop_signals;
     RunEnd end;
     if (options.headless) {
       end = RunHeadless(run_options, seed, start, drivers, services_config, host);

@@ -226,13 +226,13 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
   if (runtime) {
     runtime->GetEngine().SetDrawStage(nullptr);
     try {
+      services.reset();  // before the end line, as headless
       if (platform::Trace* trace = runtime->GetTrace()) {
         nlohmann::json fields{{"reason", end.reason}};
         if (!end.message.empty()) fields["message"] = end.message;
         trace->Event("end", std::move(fields));
       }
       TraceCheck::Finish(*runtime, end);
-      services.reset();
       runtime.reset();
     } catch (const std::exception& e) {
       if (end.exit_code == kExitOk)

@@ -9,6 +9,7 @@
 #include "core/GameContext.h"
 #include "core/GameManager.h"
 #include "game_services/AdProbabilityTable.h"
+#include "platform/json_input.h"
 #include "platform/log.h"
 #include "platform/outside_services/remote_config.h"
 
@@ -23,6 +24,15 @@ std::string TimeText(double seconds) {
   return text;
 }
 
+// A value quoted in the log: whole up to a few hundred bytes (the built-in table is about 200),
+// else its start and its length.
+std::string LogExcerpt(const std::string& text) {
+  constexpr size_t kMaxQuotedBytes = 400;
+  if (text.size() <= kMaxQuotedBytes) return text;
+  return platform::Excerpt(text, kMaxQuotedBytes) + " (" + std::to_string(text.size()) +
+         " bytes in all)";
+}
+
 platform::MainThreadQueue& MainQueue() {
   return GameContext::Current().GetEngine().MainQueue();
 }
@@ -30,6 +40,13 @@ platform::MainThreadQueue& MainQueue() {
 }  // namespace
 
 void RemoteConfigManager::InitRemote() {
+  // Only a value the game can read is kept for the next launch: a stored bad one would be read
+  // first, and set aside, at every launch.
+  platform::RemoteConfig().SetValueCheck(
+      kAdvertisementKey, [&resources = GameContext::Current().GetResources()](const std::string& value) {
+        AdProbabilityRows read;
+        return AdProbabilityRows::ReadValue(value, resources, &read);
+      });
   const std::map<std::string, std::string> defaults{{kAdvertisementKey, kDefaultAdProbabilities}};
   platform::log::Info("执行前");
   // Not awaited: the service has the defaults in force when the call returns.
@@ -47,7 +64,8 @@ void RemoteConfigManager::InitRemote() {
 bool RemoteConfigManager::ReadTable(std::string* problem) {
   const std::string value = platform::RemoteConfig().GetValue(kAdvertisementKey);
   const std::string text = "{\"remoteConfigDatas\":" + value + "}";
-  platform::log::Info("收到数据 advertisement: " + text);
+  // The value is outside input of any size: the log gets its start.
+  platform::log::Info("收到数据 advertisement: " + LogExcerpt(text));
   AdProbabilityRows read;
   if (std::optional<std::string> what =
           AdProbabilityRows::ReadValue(value, GameContext::Current().GetResources(), &read)) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <system_error>
 
+#include "platform/file_kind.h"
+
 namespace platform {
 namespace {
 
@@ -119,7 +121,13 @@ class PosixFileOps final : public FileOps {
 FileStatus ReadDataFile(const fs::path& path, std::string* contents, size_t max_bytes) {
   // Non-blocking open: opening a FIFO for reading would otherwise wait for a writer.
   Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return Failure("cannot open", path, errno);
+  if (fd.get() < 0) {
+    const int error = errno;
+    // A link that leads nowhere fails as "no such file", which hides what is there.
+    if (std::string what = NotARegularFile(path); !what.empty())
+      return FileStatus::Fail(path.string() + " is " + what);
+    return Failure("cannot open", path, error);
+  }
   struct stat info;
   if (::fstat(fd.get(), &info) != 0) return Failure("cannot read", path, errno);
   if (!S_ISREG(info.st_mode)) {

@@ -1,14 +1,19 @@
 #include "platform/resources.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <optional>
-#include <sstream>
+#include <system_error>
 
 #include "platform/animation.h"
+#include "platform/file_kind.h"
 #include "platform/file_ops.h"
 #include "platform/json_input.h"
 #include "platform/math.h"
@@ -27,6 +32,65 @@ void ReadContentFile(const fs::path& file, std::string& out) {
   if (FileStatus status = ReadDataFile(file, &out); !status)
     throw ContentError(file.string(), "cannot be read (" + status.error + ")");
 }
+
+// Whether a content file is there. Anything else in its place (a folder, a FIFO, a link that
+// leads nowhere or in a loop) is a content error saying what is there, not a missing file.
+bool ContentFileThere(const fs::path& file) {
+  struct stat entry;
+  if (::lstat(file.c_str(), &entry) != 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return false;
+    throw ContentError(file.string(),
+                       "cannot be looked up (" + std::system_category().message(error) + ")");
+  }
+  if (std::string what = NotARegularFile(file); !what.empty())
+    throw ContentError(file.string(), "is " + what + ", not a regular file");
+  return true;
+}
+
+// The first bytes of a content file and more at given offsets, for the loaders that need only a
+// header. The open never waits: a FIFO put in the file's place after the check is refused.
+class ContentFileHead {
+ public:
+  explicit ContentFileHead(const fs::path& file)
+      : file_(file), fd_(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) {
+    if (fd_ < 0) {
+      const int error = errno;
+      throw ContentError(file.string(),
+                         "cannot be read (" + std::system_category().message(error) + ")");
+    }
+    struct stat info;
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd_);
+      throw ContentError(file.string(), "is not a regular file");
+    }
+  }
+  ~ContentFileHead() { ::close(fd_); }
+  ContentFileHead(const ContentFileHead&) = delete;
+  ContentFileHead& operator=(const ContentFileHead&) = delete;
+
+  // Up to `size` bytes at `offset`; fewer at the end of the file.
+  size_t ReadAt(uint64_t offset, void* out, size_t size) const {
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::pread(fd_, static_cast<char*>(out) + done, size - done,
+                                static_cast<off_t>(offset + done));
+      if (n == 0) break;
+      if (n < 0) {
+        const int error = errno;
+        if (error == EINTR) continue;
+        throw ContentError(file_.string(),
+                           "cannot be read (" + std::system_category().message(error) + ")");
+      }
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
+
+ private:
+  const fs::path& file_;
+  int fd_;
+};
 
 std::string Quote(std::string_view s) {
   return "'" + std::string(s) + "'";
@@ -56,8 +120,7 @@ const char* KindName(const Json& j) {
 // The JSON object in a content file; nullopt when there is no such file. Anything else that is
 // wrong (unreadable, not JSON, not an object) is a content error naming the file.
 std::optional<Json> ReadJsonObject(const fs::path& file) {
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return std::nullopt;
+  if (!ContentFileThere(file)) return std::nullopt;
   std::string text;
   ReadContentFile(file, text);
   Json json;
@@ -280,8 +343,7 @@ const std::string* Resources::LoadText(std::string_view path) {
   if (auto it = texts_.find(key); it != texts_.end()) return it->second.get();
   for (const char* ext : {".txt", ".tsv"}) {
     fs::path file = FileFor(path, ext);
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) continue;
+    if (!ContentFileThere(file)) continue;
     auto text = std::make_unique<std::string>();
     ReadContentFile(file, *text);
     if (text->rfind("\xEF\xBB\xBF", 0) == 0) text->erase(0, 3);  // byte-order mark
@@ -315,14 +377,12 @@ const Sprite* Resources::LoadSprite(std::string_view path) {
   std::string key(path);
   if (auto it = sprites_.find(key); it != sprites_.end()) return it->second.get();
   fs::path file = FileFor(path, ".png");
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return nullptr;
+  if (!ContentFileThere(file)) return nullptr;
   // Only the header: pixels are decoded by the renderer when it first draws the sprite.
   unsigned char header[24] = {};
-  std::ifstream in(file, std::ios::binary);
-  in.read(reinterpret_cast<char*>(header), sizeof header);
+  const size_t got = ContentFileHead(file).ReadAt(0, header, sizeof header);
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (in.gcount() != sizeof header || std::memcmp(header, kSignature, 8) != 0 ||
+  if (got != sizeof header || std::memcmp(header, kSignature, 8) != 0 ||
       std::memcmp(header + 12, "IHDR", 4) != 0)
     throw ContentError(file.string(), "is not a PNG image");
   auto sprite = std::make_unique<Sprite>();
@@ -337,9 +397,14 @@ const Sprite* Resources::LoadSprite(std::string_view path) {
 
 std::vector<const Sprite*> Resources::LoadAllSprites(std::string_view folder) {
   std::vector<std::string> names;
+  const fs::path dir = root_ / std::string(folder);
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(root_ / std::string(folder), ec)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".png") continue;
+  fs::directory_iterator entries(dir, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory)
+    throw ContentError(dir.string(), "cannot be listed (" + ec.message() + ")");
+  for (const auto& entry : entries) {
+    // By name alone: whatever stands under a sprite's name is loaded, and refused if no file.
+    if (entry.path().extension() != ".png") continue;
     names.push_back(entry.path().stem().string());
   }
   std::sort(names.begin(), names.end());
@@ -347,6 +412,13 @@ std::vector<const Sprite*> Resources::LoadAllSprites(std::string_view folder) {
   sprites.reserve(names.size());
   for (const auto& name : names) sprites.push_back(LoadSprite(std::string(folder) + "/" + name));
   return sprites;
+}
+
+Material Material::Read(const JsonReader& reader, const Json& json) {
+  Material material;
+  material.color = reader.Vec(json, "color", 4, glm::vec4(1.0f));
+  if (json.contains("texture")) material.texture = reader.SpriteRef(json, "texture");
+  return material;
 }
 
 const Material* Resources::LoadMaterial(std::string_view path) {
@@ -357,12 +429,10 @@ const Material* Resources::LoadMaterial(std::string_view path) {
   if (!read) return nullptr;
   const Json& json = *read;
   JsonReader reader(*this, file.string());
-  auto material = std::make_unique<Material>();
+  auto material = std::make_unique<Material>(Material::Read(reader, json));
   material->name = file.filename().string();
   material->name.resize(material->name.size() - std::string_view(".mat.json").size());
   material->path = key;
-  material->color = reader.Vec(json, "color", 4, glm::vec4(1.0f));
-  if (json.contains("texture")) material->texture = reader.SpriteRef(json, "texture");
   return materials_.emplace(key, std::move(material)).first->second.get();
 }
 
@@ -370,13 +440,12 @@ const AudioClip* Resources::LoadAudioClip(std::string_view path) {
   std::string key(path);
   if (auto it = clips_.find(key); it != clips_.end()) return it->second.get();
   fs::path file = FileFor(path, ".wav");
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return nullptr;
+  if (!ContentFileThere(file)) return nullptr;
   // The header only: the length is what the silent back end needs; samples load on demand.
-  std::ifstream in(file, std::ios::binary);
+  const ContentFileHead in(file);
   unsigned char riff[12] = {};
-  in.read(reinterpret_cast<char*>(riff), 12);
-  if (in.gcount() != 12 || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4))
+  if (in.ReadAt(0, riff, 12) != 12 || std::memcmp(riff, "RIFF", 4) != 0 ||
+      std::memcmp(riff + 8, "WAVE", 4))
     throw ContentError(file.string(), "is not a WAV file");
   auto clip = std::make_unique<AudioClip>();
   clip->name = file.stem().string();
@@ -384,27 +453,24 @@ const AudioClip* Resources::LoadAudioClip(std::string_view path) {
   clip->file = file;
   int block_align = 0;
   bool have_format = false;
-  while (in) {
+  for (uint64_t at = 12;;) {
     unsigned char chunk[8] = {};
-    in.read(reinterpret_cast<char*>(chunk), 8);
-    if (in.gcount() != 8) break;
+    if (in.ReadAt(at, chunk, 8) != 8) break;
     uint32_t size = ReadLE32(chunk + 4);
     if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
       unsigned char format[16] = {};
-      in.read(reinterpret_cast<char*>(format), 16);
+      in.ReadAt(at + 8, format, 16);
       clip->channels = ReadLE16(format + 2);
       clip->sample_rate = static_cast<int>(ReadLE32(format + 4));
       block_align = ReadLE16(format + 12);
       have_format = true;
-      in.seekg(size - 16 + (size & 1), std::ios::cur);
     } else if (std::memcmp(chunk, "data", 4) == 0) {
       if (!have_format || block_align == 0 || clip->sample_rate == 0)
         throw ContentError(file.string(), "has no usable format chunk before its data");
       clip->length = static_cast<float>(size / block_align) / static_cast<float>(clip->sample_rate);
       return clips_.emplace(key, std::move(clip)).first->second.get();
-    } else {
-      in.seekg(size + (size & 1), std::ios::cur);
     }
+    at += 8 + uint64_t{size} + (size & 1);
   }
   throw ContentError(file.string(), "has no data chunk");
 }

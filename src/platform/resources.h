@@ -26,6 +26,7 @@ class Scene;
 class SceneObject;
 class Component;
 class Resources;
+class JsonReader;
 struct AnimatorController;
 
 class ContentError : public std::runtime_error {
@@ -47,6 +48,9 @@ struct Material {
   std::string path;
   glm::vec4 color{1.0f};
   const Sprite* texture = nullptr;
+
+  // The colour and texture of a material file (name and path are the loader's).
+  static Material Read(const JsonReader& reader, const nlohmann::json& json);
 };
 
 struct AudioClip {

@@ -29,6 +29,7 @@ using ::testing::Not;
 using testing::Outcome;
 using testing::RunProgram;
 using testing::Slurp;
+using testing::StartProgram;
 
 class Binary : public ::testing::Test {
  protected:
@@ -202,6 +203,30 @@ TEST_F(Binary, ADamagedDataFileIsKeptAsideAndTheGameStarts) {
   }
 }
 
+// A link in place of a data file that leads nowhere (a folder not mounted yet) or in a loop is
+// left where it is, and saving over it stays off; the message says what is there, where it used
+// to say only "No such file or directory" or "Too many levels of symbolic links".
+TEST_F(Binary, ALinkThatLeadsNowhereIsNamedAndLeftAlone) {
+  for (const char* file : {"settings.json", "remote_config.json"}) {
+    for (const bool loop : {false, true}) {
+      SCOPED_TRACE(std::string(file) + (loop ? " loop" : " dangling"));
+      const fs::path data = dir_.Path() / "data";
+      fs::remove_all(data);
+      fs::create_directories(data);
+      const fs::path link = data / file;
+      fs::create_symlink(loop ? link.filename() : fs::path("/mnt/absent/runway.json"), link);
+      Outcome outcome = Run("--headless --autoplay --quiet --seed 1 --data-dir " + Quoted(data));
+      EXPECT_EQ(outcome.code, 0) << outcome.err;
+      EXPECT_THAT(outcome.err, HasSubstr(link.string() + (loop ? " is a symbolic link loop"
+                                                               : " is a dangling symbolic link to "
+                                                                 "/mnt/absent/runway.json")));
+      EXPECT_THAT(outcome.err, HasSubstr("left it where it is"));
+      EXPECT_TRUE(fs::is_symlink(link));
+      EXPECT_FALSE(fs::exists(fs::symlink_status(data / (std::string(file) + ".damaged"))));
+    }
+  }
+}
+
 // Bad outside input ends the run with the documented code and a message naming the input.
 TEST_F(Binary, BadInputsExitWithTheirCodeNamingTheInput) {
   const fs::path content = CopyContent(dir_.Path() / "content");
@@ -303,18 +328,9 @@ TEST_F(Binary, ASecondInstanceOnTheDataFolderRunsWithoutSaving) {
   const fs::path data = dir_.Path() / "data";
   fs::create_directories(data);
   const std::string data_arg = data.string();
-  std::vector<std::string> words{RUNWAY_BINARY,   "--headless", "--quiet",    "--seed", "5",
-                                 "--max-seconds", "100000",     "--data-dir", data_arg};
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t first = 0;
-  ASSERT_EQ(::posix_spawn(&first, RUNWAY_BINARY, &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t first = StartProgram(
+      {"--headless", "--quiet", "--seed", "5", "--max-seconds", "100000", "--data-dir", data_arg});
+  ASSERT_GT(first, 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!FolderHeld(data) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -342,6 +358,48 @@ TEST_F(Binary, ASecondInstanceOnTheDataFolderRunsWithoutSaving) {
   EXPECT_NE(Slurp(data / "settings.json"), before) << "the lock outlived a killed instance";
   for (const auto& entry : fs::directory_iterator(data))
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// A run stopped by a signal mid-match ends as any run does: the trace's last line is `end` with
+// the reason "signal", the exit code is the shell's for the signal (128 + its number) and the
+// data folder holds what the trace says was saved. The signal used to kill it where it stood.
+TEST_F(Binary, AStopSignalEndsTheRunCleanly) {
+  struct Case {
+    int signal;
+    const char* name;
+  };
+  for (const Case& c : {Case{SIGTERM, "SIGTERM"}, Case{SIGINT, "SIGINT"}, Case{SIGHUP, "SIGHUP"}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path data = dir_.Path() / c.name;
+    const fs::path trace = dir_.Path() / (std::string(c.name) + ".jsonl");
+    const pid_t run =
+        StartProgram({"--headless", "--quiet", "--autoplay", "--matches", "1000000", "--seed", "5",
+                      "--data-dir", data.string(), "--trace", trace.string()});
+    ASSERT_GT(run, 0);
+    // Into the second match, once the first one's credit is saved.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Slurp(trace).find("\"key\":\"PlayerScore\"") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(run, c.signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(run, &status, 0), run);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+
+    std::istringstream lines(Slurp(trace));
+    nlohmann::json last;
+    nlohmann::json saved = nlohmann::json::object();
+    for (std::string line; std::getline(lines, line);) {
+      last = nlohmann::json::parse(line);
+      if (last["ev"] == "setting") saved[last["key"].get<std::string>()] = last["value"];
+    }
+    EXPECT_EQ(last.value("ev", ""), "end");
+    EXPECT_EQ(last.value("reason", ""), "signal");
+    EXPECT_EQ(last.value("message", ""), std::string("stopped by ") + c.name);
+    EXPECT_TRUE(saved.contains("PlayerScore"));
+    EXPECT_EQ(nlohmann::json::parse(Slurp(data / "settings.json")), saved);
+  }
 }
 
 }  // namespace

@@ -2,13 +2,17 @@
 // Runs the built program as a user would from a shell, its output caught in files, for the tests
 // that check what it prints and the codes it exits with.
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/test_dir.h"
 
@@ -39,6 +43,23 @@ inline Outcome RunProgram(const TestDir& dir, const std::string& args) {
   outcome.out = Slurp(out);
   outcome.err = Slurp(err);
   return outcome;
+}
+
+// Starts the program with these arguments in the background, its output thrown away; the pid,
+// or -1. The caller waits for it.
+inline pid_t StartProgram(std::vector<std::string> words) {
+  words.insert(words.begin(), RUNWAY_BINARY);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, RUNWAY_BINARY, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
 }
 
 }  // namespace runway::app::testing

@@ -4,12 +4,16 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "app/StartGame.h"
+#include "app/game_drivers.h"
 #include "app/script.h"
+#include "app/stop_signals.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
@@ -121,6 +125,44 @@ TEST_F(HeadlessRun, UnwritableTraceIsNotFatal) {
   options_.trace_file = (dir_.Path() / "missing" / "dir" / "trace.jsonl").string();
   options_.max_seconds = 0.1;
   EXPECT_EQ(RunHeadless(options_, 1, [](platform::Runtime&) {}, {}).exit_code, kExitOk);
+}
+
+// Raises SIGTERM after the first frame under a shown full-screen ad.
+class SignalUnderAnAd : public Driver {
+ public:
+  void AfterFrame(platform::Runtime& runtime) override {
+    if (raised_ || !runtime.GetEngine().HeldFor(platform::Engine::kHoldFullScreenAd)) return;
+    raised_ = true;
+    ::raise(SIGTERM);
+  }
+  bool Busy() const override { return false; }
+  std::string DoneReason() const override { return "idle"; }
+
+ private:
+  bool raised_ = false;
+};
+
+// A stop signal ends the run before the next frame. Under a shown ad the ad closes as the services
+// go, and that comes before the end line, which stays the trace's last (it used to be followed by
+// the ad's hold-end).
+TEST_F(HeadlessRun, AStopSignalEndsTheRunBeforeTheNextFrame) {
+  options_.content_dir = RUNWAY_SOURCE_CONTENT_DIR;
+  platform::log::SetTerminal(false);
+  StopSignals stop_signals;
+  AutoplayPolicy policy;
+  std::string error;
+  ASSERT_TRUE(AutoplayPolicy::Parse("pick=right,kick=4,result=back", policy, error)) << error;
+  AutoplayDriver autoplay(policy, 1000, 7);
+  SignalUnderAnAd signal;
+  RunEnd end = RunHeadless(options_, 7, runway::StartGame, {&autoplay, &signal});
+  EXPECT_EQ(end.reason, "signal");
+  EXPECT_EQ(end.exit_code, 128 + SIGTERM);
+  EXPECT_EQ(end.message, "stopped by SIGTERM");
+  EXPECT_LT(autoplay.MatchesDone(), 1000);
+  nlohmann::json last = LastTraceEvent();
+  EXPECT_EQ(last.value("ev", ""), "end");
+  EXPECT_EQ(last.value("reason", ""), "signal");
+  platform::log::SetTerminal(true);
 }
 
 TEST_F(HeadlessRun, RuntimeGetsSeedFoldersAndTheMediationKey) {

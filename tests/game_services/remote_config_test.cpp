@@ -141,6 +141,12 @@ class RemoteConfigFlowTest : public ::testing::Test {
     for (const auto& line : log_.Lines()) texts.push_back(line.text);
     return texts;
   }
+  // How many lines start with `start`.
+  size_t CountStartingWith(const std::string& start) const {
+    size_t n = 0;
+    for (const auto& line : log_.Lines()) n += line.text.starts_with(start) ? 1 : 0;
+    return n;
+  }
   // The lines after the first one that equals `after`.
   std::vector<std::string> LinesAfter(const std::string& after) const {
     std::vector<std::string> texts = Lines();
@@ -241,7 +247,8 @@ TEST_P(UnreadableValueTest, UsesTheBuiltInTableSetsTheValueAsideAndFetches) {
   const std::string corrected = R"([{"Category":"interstitial","gailv_android":0.2}])";
   Launch(Config(corrected, platform::FetchOutcome::Success));
   RunUntil(3.0);
-  EXPECT_EQ(log_.Count(Received(GetParam())), 1u);
+  // A long value is quoted by its start only.
+  EXPECT_EQ(CountStartingWith(Received(GetParam()).substr(0, 300)), 1u);
   EXPECT_EQ(log_.Count(Received(RemoteConfigManager::kDefaultAdProbabilities)), 1u);
   EXPECT_TRUE(log_.Contains("Fetching data..."));
   EXPECT_THAT(Rows(*Current()), ElementsAre(Row{"interstitial", 0.2f, 0.0f}));
@@ -266,6 +273,48 @@ TEST_F(RemoteConfigFlowTest, UnreadableActivatedValueKeepsTheTableReadAtSetUp) {
   const auto table = Current();
   EXPECT_NE(table, stored_);
   EXPECT_THAT(Rows(*table), ElementsAreArray(kDefaultRows));
+}
+
+// A remote value the game cannot read is activated and refused at every launch, but never kept:
+// each launch starts from the last good value and sets nothing aside. Kept, it was read first at
+// the next launch and set aside there, one more damaged copy every launch.
+TEST_F(RemoteConfigFlowTest, AValueTheGameCannotReadIsNeverStored) {
+  const std::string good = R"([{"Category":"reward","gailv_android":0.5}])";
+  Launch(Config(good, platform::FetchOutcome::Success));
+  RunUntil(3.0);
+  const fs::path file = data_dir_ / "remote_config.json";
+  const std::string stored = ReadFile(file);
+  for (int launch = 1; launch <= 3; ++launch) {
+    SCOPED_TRACE(launch);
+    Launch(Config(R"({"not": "a table"})", platform::FetchOutcome::Success));
+    RunUntil(3.0);
+    EXPECT_EQ(log_.Count(Received(good)), 1u) << "the launch did not start from the good value";
+    EXPECT_EQ(CountStartingWith("remote config: the value of \"advertisement\" is not a table"),
+              1u);
+    EXPECT_THAT(Rows(*Current()), ElementsAre(Row{"reward", 0.5f, 0.0f}));
+    EXPECT_EQ(ReadFile(file), stored);
+  }
+  for (const auto& entry : fs::directory_iterator(data_dir_))
+    EXPECT_EQ(entry.path().filename().string().find(".damaged"), std::string::npos) << entry.path();
+}
+
+// A value of any size is read whole but quoted in the log by its start: a 15 MiB value once put
+// 15 MiB into the log (and the trace) at every launch.
+TEST_F(RemoteConfigFlowTest, AValueOfAnySizeIsQuotedByItsStart) {
+  std::string rows = "[";
+  for (int i = 0; i < 20000; ++i)
+    rows += std::string(i ? "," : "") + R"({"Category":"row)" + std::to_string(i) +
+            R"(","gailv_android":0.5})";
+  rows += "]";
+  Launch(Config(rows, platform::FetchOutcome::Success));
+  RunUntil(3.0);
+  EXPECT_EQ(Current()->Rows.size(), 20000u);
+  size_t longest = 0;
+  for (const auto& line : log_.Lines()) longest = std::max(longest, line.text.size());
+  EXPECT_LT(longest, 1000u);
+  EXPECT_EQ(CountStartingWith(Received(rows).substr(0, 300)), 1u);
+  EXPECT_TRUE(log_.Contains(Received(RemoteConfigManager::kDefaultAdProbabilities)))
+      << "the built-in table is short enough to be quoted whole";
 }
 
 // Each fetch outcome: its own line, then what the record says; only success reads again.
@@ -502,11 +551,52 @@ TEST_F(SimulatedRemoteConfigTest, DamagedFileIsSetAsideWithAWarning) {
     EXPECT_THAT(log_.Lines()[0].text, ::testing::HasSubstr(file.string()));
     EXPECT_FALSE(fs::exists(file));
   }
-  // Each damaged file is kept, none over another.
-  EXPECT_EQ(ReadFile(data_dir_ / "remote_config.json.damaged"), "{not json");
-  EXPECT_EQ(ReadFile(data_dir_ / "remote_config.json.damaged-2"), R"({"advertisement": 3})");
-  EXPECT_EQ(ReadFile(data_dir_ / "remote_config.json.damaged-3"), "[]");
-  EXPECT_EQ(ReadFile(data_dir_ / "remote_config.json.damaged-4"), R"({"a": 1e999})");
+  // None is kept over another, and only the latest three stay: the oldest went.
+  EXPECT_EQ(ReadFile(data_dir_ / "remote_config.json.damaged"), R"({"advertisement": 3})");
+  EXPECT_EQ(ReadFile(data_dir_ / "remote_config.json.damaged-2"), "[]");
+  EXPECT_EQ(ReadFile(data_dir_ / "remote_config.json.damaged-3"), R"({"a": 1e999})");
+  EXPECT_FALSE(fs::exists(data_dir_ / "remote_config.json.damaged-4"));
+}
+
+// A folder with the copies an earlier build made, one a launch (up to 1,000), keeps the latest
+// two and the new one, numbered by age; a gap ends the copies beyond the ones that stay.
+TEST_F(SimulatedRemoteConfigTest, CopiesSetAsideEarlierAreCutToTheLatest) {
+  auto copy = [&](int n) {
+    return data_dir_ / ("remote_config.json.damaged" + (n == 1 ? "" : "-" + std::to_string(n)));
+  };
+  for (int n = 1; n <= 40; ++n) WriteFile(copy(n), "copy " + std::to_string(n));
+  WriteFile(copy(45), "after a gap");
+  WriteFile(data_dir_ / "remote_config.json", "{not json");
+  Make("[1]");
+  EXPECT_EQ(ReadFile(copy(1)), "copy 39");
+  EXPECT_EQ(ReadFile(copy(2)), "copy 40");
+  EXPECT_EQ(ReadFile(copy(3)), "{not json");
+  for (int n = 4; n <= 40; ++n) EXPECT_FALSE(fs::exists(copy(n))) << n;
+  EXPECT_THAT(log_.Lines().back().text, ::testing::HasSubstr("kept it as " + copy(3).string()));
+}
+
+// With a check, a value that fails it is activated but never written: the file keeps what it
+// held for the key, and refusing the activated value sets nothing aside.
+TEST_F(SimulatedRemoteConfigTest, AValueThatFailsItsCheckIsActivatedButNotStored) {
+  const fs::path file = data_dir_ / "remote_config.json";
+  const std::string stored = nlohmann::json{{"advertisement", "[2]"}}.dump();
+  WriteFile(file, stored);
+  auto& service = Make("bad");
+  service.SetValueCheck("advertisement", [](const std::string& value) {
+    return value == "bad" ? std::optional<std::string>("it is bad") : std::nullopt;
+  });
+  EXPECT_EQ(service.GetValue("advertisement"), "[2]");
+  auto activate = service.FetchAndActivateAsync();
+  Wait(0.5);
+  EXPECT_EQ(service.GetValue("advertisement"), "bad");
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(file)), nlohmann::json::parse(stored));
+  EXPECT_TRUE(log_.Contains(
+      "remote config: the activated value of \"advertisement\" is not kept for the next launch "
+      "(it is bad)"));
+  service.RejectActivated("advertisement", "it is bad");
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(file)), nlohmann::json::parse(stored));
+  EXPECT_FALSE(fs::exists(data_dir_ / "remote_config.json.damaged"));
+  EXPECT_EQ(Make(std::nullopt).GetValue("advertisement"), "[2]");
 }
 
 // A stored file that cannot be opened is not damaged: it stays, and no activation replaces it.

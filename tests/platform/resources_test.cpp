@@ -2,6 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "platform/ui.h"
 #include "runtime_fixture.h"
@@ -126,6 +130,57 @@ TEST_F(ResourcesTest, SpritesOfAFolderComeSortedByName) {
   EXPECT_TRUE(resources().LoadAllSprites("Nowhere").empty());
   Write("Items/Fake.png", "not a png at all, long enough.");
   EXPECT_THROW(resources().LoadSprite("Items/Fake"), ContentError);
+}
+
+// Something other than a file under a content file's name is reported as what it is; before, each
+// loader took it for a missing file, and a FIFO was one open away from blocking the start.
+TEST_F(ResourcesTest, WhatStandsInPlaceOfAContentFileIsNamed) {
+  namespace fs = std::filesystem;
+  const fs::path content = resources().Root();
+  struct Kind {
+    const char* says;
+    std::function<void(const fs::path&)> make;
+  };
+  const Kind kinds[] = {
+      {"is a FIFO, not a regular file",
+       [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }},
+      {"is a folder, not a regular file", [](const fs::path& at) { fs::create_directory(at); }},
+      {"is a symbolic link loop",
+       [](const fs::path& at) { fs::create_symlink(at.filename(), at); }},
+      {"is a dangling symbolic link to Gone/File",
+       [](const fs::path& at) { fs::create_symlink("Gone/File", at); }},
+  };
+  struct Loader {
+    const char* file;
+    std::function<void(Resources&)> load;
+  };
+  const Loader loaders[] = {
+      {"Data/Lines.txt", [](Resources& r) { r.LoadText("Data/Lines"); }},
+      {"Data/Grading.asset.json", [](Resources& r) { r.LoadAsset<Grading>("Data/Grading"); }},
+      {"Prefabs/Panel.prefab.json", [](Resources& r) { r.LoadTemplate("Prefabs/Panel"); }},
+      {"UI/Badge.png", [](Resources& r) { r.LoadSprite("UI/Badge"); }},
+      {"Items/Odd.png", [](Resources& r) { r.LoadAllSprites("Items"); }},
+      {"Sounds/Click.wav", [](Resources& r) { r.LoadAudioClip("Sounds/Click"); }},
+      {"Materials/Red.mat.json", [](Resources& r) { r.LoadMaterial("Materials/Red"); }},
+      {"Animation/Model.controller.json",
+       [](Resources& r) { r.LoadController("Animation/Model"); }},
+  };
+  for (const Kind& kind : kinds) {
+    for (const Loader& loader : loaders) {
+      SCOPED_TRACE(std::string(loader.file) + " " + kind.says);
+      const fs::path at = content / loader.file;
+      fs::create_directories(at.parent_path());
+      kind.make(at);
+      Resources fresh(content);
+      try {
+        loader.load(fresh);
+        ADD_FAILURE() << "loaded";
+      } catch (const ContentError& e) {
+        EXPECT_THAT(e.what(), HasSubstr(at.string() + ": " + kind.says));
+      }
+      fs::remove(at);
+    }
+  }
 }
 
 std::string Wav(int rate, int channels, int bits, uint32_t data_bytes, bool extra_chunk) {

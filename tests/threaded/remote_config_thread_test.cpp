@@ -84,6 +84,13 @@ class ThreadRecorder final : public platform::RemoteConfigService {
     Note("RejectActivated");
     inner_.RejectActivated(key, problem);
   }
+  void SetValueCheck(const std::string& key, ValueCheck check) override {
+    Note("SetValueCheck");
+    inner_.SetValueCheck(key, [this, check = std::move(check)](const std::string& value) {
+      Note("the value check");
+      return check(value);
+    });
+  }
   std::vector<std::string> Calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
@@ -179,11 +186,12 @@ TEST_F(RemoteConfigThreadTest, EachCallRunsOnTheThreadItBelongsTo) {
   AnalyticsStartup::Start();
   RunUntil(3.0);
   platform::SetRemoteConfig(&services_->GetRemoteConfig());
-  EXPECT_THAT(recorder.Calls(),
-              ::testing::ElementsAre("SetDefaultsAsync on a worker", "GetValue on a worker",
-                                     "FetchAsync on a worker", "Info on the main thread",
-                                     "FetchAndActivateAsync on the main thread",
-                                     "GetValue on the main thread"));
+  EXPECT_THAT(
+      recorder.Calls(),
+      ::testing::ElementsAre("SetValueCheck on a worker", "SetDefaultsAsync on a worker",
+                             "GetValue on a worker", "FetchAsync on a worker",
+                             "Info on the main thread", "FetchAndActivateAsync on the main thread",
+                             "the value check on the main thread", "GetValue on the main thread"));
   EXPECT_EQ(Rows(*Current()), kFiveRowsTable);
 }
 

@@ -3,14 +3,17 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "app/program_run.h"
 
@@ -86,6 +89,32 @@ TEST_F(Program, EveryWindowRunEndsWithItsFrameLine) {
     EXPECT_THAT(outcome.err, HasSubstr(" draw calls a frame"));
   }
   EXPECT_EQ(Run("--display-check").out, "offscreen\n");
+}
+
+// A stop signal ends a window run as it ends a headless one (SDL's own handler used to take
+// SIGTERM for a closed window: exit code 0, reason "window-closed").
+TEST_F(Program, AStopSignalEndsAWindowRunAsHeadless) {
+  EnvVar driver("SDL_VIDEODRIVER", "offscreen");
+  const auto trace = dir_.Path() / "trace.jsonl";
+  const pid_t run = runway::app::testing::StartProgram(
+      {"--size", "90x160", "--quiet", "--seed", "1", "--autoplay", "--matches", "100", "--data-dir",
+       (dir_.Path() / "data").string(), "--trace", trace.string()});
+  ASSERT_GT(run, 0);
+  // On the start screen, once its first value is saved.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (runway::app::testing::Slurp(trace).find("\"ev\":\"setting\"") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ::kill(run, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(run, &status, 0), run);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  std::istringstream lines(runway::app::testing::Slurp(trace));
+  std::string line, last;
+  while (std::getline(lines, line)) last = line;
+  EXPECT_THAT(last, HasSubstr("\"ev\":\"end\""));
+  EXPECT_THAT(last, HasSubstr("\"reason\":\"signal\""));
 }
 
 }  // namespace

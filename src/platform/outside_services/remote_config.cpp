@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/damaged_copies.h"
 #include "platform/json_input.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
@@ -32,6 +33,7 @@ class NullRemoteConfig final : public RemoteConfigService {
   Async<bool> FetchAndActivateAsync() override { return Promise<bool>().GetAsync(); }
   RemoteConfigInfo Info() override { return {}; }
   void RejectActivated(const std::string&, const std::string&) override {}
+  void SetValueCheck(const std::string&, ValueCheck) override {}
 };
 
 }  // namespace
@@ -300,7 +302,8 @@ void SimulatedRemoteConfig::Load() {
     return;
   }
   std::lock_guard lock(mutex_);
-  active_ = std::move(values);
+  active_ = values;
+  stored_ = std::move(values);
 }
 
 void SimulatedRemoteConfig::RejectActivated(const std::string& key, const std::string& problem) {
@@ -308,39 +311,75 @@ void SimulatedRemoteConfig::RejectActivated(const std::string& key, const std::s
   bool stored = false;
   {
     std::lock_guard lock(mutex_);
-    if (active_.erase(key) == 0) return;
-    stored = !file_path_.empty();
+    auto it = active_.find(key);
+    if (it == active_.end()) return;
+    // Only a file that holds the rejected value is set aside: one a check kept it out of is fine.
+    auto kept = stored_.find(key);
+    stored = kept != stored_.end() && kept->second == it->second;
+    active_.erase(it);
   }
-  if (!stored || save_blocked_) return;
+  if (!stored || file_path_.empty() || save_blocked_) return;
   bool exists = false;
   if (!ops_->Exists(file_path_, &exists) || !exists) return;
-  KeepAside("the value of \"" + key + "\" cannot be used: " + problem);
+  if (KeepAside("the value of \"" + key + "\" cannot be used: " + problem)) {
+    std::lock_guard lock(mutex_);
+    stored_.clear();
+  }
 }
 
-// Moves a file we cannot use out of the way, never over an earlier kept one. Only the folder's
-// writer moves files in it.
-void SimulatedRemoteConfig::KeepAside(const std::string& problem) {
+void SimulatedRemoteConfig::SetValueCheck(const std::string& key, ValueCheck check) {
+  std::lock_guard lock(mutex_);
+  checks_[key] = std::move(check);
+}
+
+// Moves a file we cannot use out of the way, never over an earlier kept one; of the earlier
+// ones only the latest few stay. Only the folder's writer moves files in it.
+bool SimulatedRemoteConfig::KeepAside(const std::string& problem) {
   if (lock_ && !lock_->Acquire()) {
     log::Warning("remote config: " + file_path_.string() + " is damaged (" + problem +
                  "); another instance holds the folder, so it stays; starting from the defaults");
-    return;
+    return false;
   }
   fs::path kept;
-  if (FileStatus status = KeepFileAside(*ops_, file_path_, data_dir_, &kept); !status) {
+  if (FileStatus status =
+          KeepLatestCopiesAside(*ops_, file_path_, data_dir_, kKeptDamagedCopies, &kept);
+      !status) {
     log::Warning("remote config: " + file_path_.string() + " is damaged (" + problem +
                  ") and could not be set aside (" + status.error + "); starting from the defaults");
-    return;
+    return false;
   }
   log::Warning("remote config: " + file_path_.string() + " is damaged (" + problem +
                "); kept it as " + kept.string() + " and starting from the defaults");
+  return true;
 }
 
 // Temporary file, flush, rename over the old one, flush the folder: the disk holds the complete
 // old values or the complete new ones.
 void SimulatedRemoteConfig::Save(const RemoteValues& values) {
   if (file_path_.empty() || save_blocked_) return;
+  std::map<std::string, ValueCheck> checks;
+  RemoteValues stored;
+  {
+    std::lock_guard lock(mutex_);
+    checks = checks_;
+    stored = stored_;
+  }
+  RemoteValues to_store;
+  for (const auto& [key, value] : values) {
+    auto check = checks.find(key);
+    if (check != checks.end() && check->second) {
+      if (std::optional<std::string> problem = check->second(value)) {
+        log::Warning("remote config: the activated value of \"" + key +
+                     "\" is not kept for the next launch (" + *problem + ")");
+        // What the file held for the key stays: the game could read it.
+        if (auto old = stored.find(key); old != stored.end()) to_store.insert(*old);
+        continue;
+      }
+    }
+    to_store[key] = value;
+  }
   json doc = json::object();
-  for (const auto& [key, value] : values) doc[key] = value;
+  for (const auto& [key, value] : to_store) doc[key] = value;
   const std::string text = doc.dump(2) + "\n";
   auto fail = [&](const std::string& cause) {
     log::Error("remote config: could not save " + file_path_.string() + " (" + cause +
@@ -351,6 +390,10 @@ void SimulatedRemoteConfig::Save(const RemoteValues& values) {
   bool replaced = false;
   FileStatus status = ReplaceFileAtomically(*ops_, file_path_, data_dir_, text, &replaced);
   if (!replaced) return fail(status.error);
+  {
+    std::lock_guard lock(mutex_);
+    stored_ = std::move(to_store);
+  }
   if (!status) {
     log::Warning("remote config: saved " + file_path_.string() +
                  " but could not flush its folder (" + status.error + ")");

@@ -54,6 +54,13 @@ class RemoteConfigService {
   // The game cannot use the activated value of key (problem says why): the service drops it, so
   // the default answers until a fetch activates a new one, and a stored copy is set aside.
   virtual void RejectActivated(const std::string& key, const std::string& problem) = 0;
+
+  // What is wrong with a value, or nothing when the game can use it.
+  using ValueCheck = std::function<std::optional<std::string>(const std::string& value)>;
+  // Any thread. A value of key that fails the check is still activated (the game reads it and
+  // keeps the table in force) but never kept for the next launch, which would otherwise read it
+  // first and set it aside again every time. The check runs on the main thread.
+  virtual void SetValueCheck(const std::string& key, ValueCheck check) = 0;
 };
 
 // The live runtime's service (outside a run, the null one). Any thread.
@@ -65,9 +72,10 @@ void SetRemoteConfig(RemoteConfigService* service);
 // The service's remote side holds one key, "advertisement", with the configured value (or none).
 // A fetch is answered fetchDelay game seconds after the call (delivered by Advance) with the
 // configured outcome; it keeps no cache, so every fetch reaches the remote side. Activated values
-// are written atomically to remote_config.json in the data folder and read back at construction;
-// a damaged file is set aside with a warning, one that cannot be read is left alone (and not
-// written this run). Thread-safe; calls and answers are traced as
+// are written atomically to remote_config.json in the data folder and read back at construction,
+// all but the values that fail their check; a damaged file is set aside with a warning (the
+// latest kKeptDamagedCopies stay), one that cannot be read is left alone (and not written this
+// run). Thread-safe; calls and answers are traced as
 // "remote" events.
 class SimulatedRemoteConfig final : public RemoteConfigService {
  public:
@@ -85,6 +93,7 @@ class SimulatedRemoteConfig final : public RemoteConfigService {
   Async<bool> FetchAndActivateAsync() override;
   RemoteConfigInfo Info() override;
   void RejectActivated(const std::string& key, const std::string& problem) override;
+  void SetValueCheck(const std::string& key, ValueCheck check) override;
 
   // Main thread, once per frame after the frame: answers what has fallen due, in due order; a
   // continuation handed to the runtime's workers is waited for before the next answer.
@@ -102,6 +111,8 @@ class SimulatedRemoteConfig final : public RemoteConfigService {
   static constexpr const char* kFileName = "remote_config.json";
   // How long a throttled fetch keeps further fetches away, in game seconds.
   static constexpr double kThrottleSeconds = 3600.0;
+  // Damaged copies of the file kept beside it (the latest ones).
+  static constexpr int kKeptDamagedCopies = 3;
 
  private:
   // What a fetch's answer did: the state of its result and, for a fetch-and-activate, whether a
@@ -117,7 +128,7 @@ class SimulatedRemoteConfig final : public RemoteConfigService {
   void At(double due, std::function<void()> answer);
   Outcome Answer(bool activate, double now);
   void Load();
-  void KeepAside(const std::string& problem);
+  bool KeepAside(const std::string& problem);  // true when the file was set aside
   void Save(const RemoteValues& values);
 
   ServicesConfig::RemoteConfig config_;
@@ -132,6 +143,8 @@ class SimulatedRemoteConfig final : public RemoteConfigService {
   mutable std::mutex mutex_;
   RemoteValues defaults_;
   RemoteValues active_;
+  RemoteValues stored_;  // what the file holds, as read at launch or last written
+  std::map<std::string, ValueCheck> checks_;
   std::optional<RemoteValues> fetched_;
   RemoteConfigInfo info_;
   DueQueue<std::function<void()>> pending_;

@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <string_view>
+#include <thread>
 
 #include "platform/log.h"
 #include "platform/ui.h"
@@ -85,6 +85,9 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_EXTERNAL_CONTEXT, "0");
+  // The program ends its run on SIGINT and SIGTERM itself, as headless; SDL's own handlers would
+  // turn them into a closed window (exit code 0).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = SDL_GetError();
     return nullptr;
