@@ -32,6 +32,8 @@ struct SavingGame {
     options.content_dir = RUNWAY_SOURCE_CONTENT_DIR;
     options.data_dir = data;
     options.seed = 7;
+    // As in the window: the frames a person sees never wait for the disk.
+    options.wait_for_saves = false;
     platform::log::SetTerminal(false);
     runtime = std::make_unique<platform::Runtime>(options);
     runtime->GetSettings().on_write = [this](std::string_view, int) { saved_this_frame = true; };

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -154,6 +155,28 @@ FileStatus ReadDataFile(const fs::path& path, std::string* contents, size_t max_
 FileOps& RealFileOps() {
   static PosixFileOps ops;
   return ops;
+}
+
+FileStatus CreateFolderDurably(FileOps& ops, const std::filesystem::path& dir) {
+  bool exists = false;
+  if (FileStatus status = ops.Exists(dir, &exists); !status || exists) return status;
+  std::vector<fs::path> missing{dir};
+  for (fs::path at = dir; at.has_relative_path() && at.parent_path() != at;) {
+    at = at.parent_path();
+    if (at.empty()) break;
+    bool parent_exists = false;
+    if (FileStatus status = ops.Exists(at, &parent_exists); !status) return status;
+    if (parent_exists) break;
+    missing.push_back(at);
+  }
+  if (FileStatus status = ops.CreateDirs(dir); !status) return status;
+  // Outermost first: each new folder's entry is flushed into a parent that is itself durable.
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    fs::path parent = it->parent_path();
+    if (parent.empty()) parent = ".";
+    if (FileStatus status = ops.SyncDir(parent); !status) return status;
+  }
+  return FileStatus::Ok();
 }
 
 FileStatus ReplaceFileAtomically(FileOps& ops, const std::filesystem::path& file,
