@@ -183,6 +183,12 @@ FileStatus ReplaceFileAtomically(FileOps& ops, const std::filesystem::path& file
                                  const std::filesystem::path& dir, std::string_view data,
                                  bool* replaced) {
   *replaced = false;
+  if (data.size() > kMaxDataFileBytes) {
+    return FileStatus::Fail("not writing " + file.string() + ": its " +
+                            std::to_string(data.size()) + " bytes are more than the " +
+                            std::to_string(kMaxDataFileBytes) +
+                            " a data file may hold, so it could not be read back");
+  }
   // Unique per process and call: two writers of one folder never write into each other's file.
   static std::atomic<uint64_t> serial{0};
   std::filesystem::path temp = file;

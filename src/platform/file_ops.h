@@ -63,6 +63,8 @@ FileStatus CreateFolderDurably(FileOps& ops, const std::filesystem::path& dir);
 // file or the whole new one: a temporary file beside it, flushed, renamed over, then the folder
 // flushed. A failure before the rename removes the temporary and leaves the old file;
 // `*replaced` tells whether the new file is in place (the folder flush may still have failed).
+// Data over kMaxDataFileBytes is refused and nothing is written: the reader would set the file
+// aside at the next launch.
 FileStatus ReplaceFileAtomically(FileOps& ops, const std::filesystem::path& file,
                                  const std::filesystem::path& dir, std::string_view data,
                                  bool* replaced);

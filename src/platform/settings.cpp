@@ -285,12 +285,14 @@ void Settings::KeepAside(const std::string& problem) {
                kept.string() + " and starting from defaults");
 }
 
+// Compact: the file is read back through the same size limit it is written under, and a
+// pretty-printed copy of a large file would pass it.
 std::string Settings::Serialize() const {
   json doc = json::object();
   for (const auto& [key, value] : values_) {
     if (!memory_only_.count(key)) doc[key] = value;
   }
-  return doc.dump(2) + "\n";
+  return doc.dump() + "\n";
 }
 
 }  // namespace platform

@@ -287,6 +287,50 @@ TEST_F(SettingsOnDisk, ALaterDamagedFileDoesNotOverwriteTheOneKeptEarlier) {
   EXPECT_THAT(warnings[0], HasSubstr("kept it as " + (dir_ / "settings.json.damaged-2").string()));
 }
 
+// A large file the game accepted is saved back in a form it accepts again: compact, and never over
+// the size the reader takes. A save that would pass it is refused, with the old file kept whole.
+TEST_F(SettingsOnDisk, WhatIsSavedIsAlwaysReadableAgain) {
+  fs::create_directories(dir_);
+  const fs::path file = dir_ / "settings.json";
+  // About 15.3 MB of 50-character keys: pretty-printed it would be more than 16 MiB.
+  std::string text = "{\"Level\":7";
+  const int keys = 280000;
+  for (int i = 0; i < keys; ++i) {
+    std::string key = "key" + std::to_string(i);
+    key.resize(50, '.');
+    text += ",\"" + key + "\":0";
+  }
+  text += "}";
+  ASSERT_LT(text.size(), kMaxDataFileBytes);
+  WriteAll(file, text);
+  log::Capture capture;
+  {
+    Settings settings(dir_);
+    ASSERT_EQ(settings.GetInt("Level", 0), 7);
+    settings.SetInt("Level", 8);
+    settings.Commit();
+    EXPECT_TRUE(capture.Lines().empty());
+    EXPECT_LE(fs::file_size(file), text.size() + 2);
+    EXPECT_EQ(Settings(dir_).GetInt("Level", 0), 8) << "read back whole, not set aside";
+
+    // Long enough that the file would pass the limit.
+    const std::string saved = ReadAll(file);
+    std::string heard = "nothing";
+    settings.SetInt(std::string(kMaxDataFileBytes - saved.size() + 10, 'k'), 1,
+                    [&](std::string_view error) { heard = error; });
+    settings.SetInt("Level", 9);
+    settings.Commit();
+    EXPECT_THAT(heard, HasSubstr("could not save " + file.string() + " (not writing"));
+    EXPECT_THAT(heard, HasSubstr("a data file may hold"));
+    auto errors = LinesAt(capture, log::Level::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0], HasSubstr(std::to_string(kMaxDataFileBytes)));
+    EXPECT_EQ(ReadAll(file), saved) << "the old file is kept";
+    EXPECT_EQ(settings.GetInt("Level", 0), 9) << "the value holds for this run";
+  }
+  EXPECT_EQ(Settings(dir_).GetInt("Level", 0), 8);
+}
+
 TEST_F(SettingsOnDisk, FolderThatCannotBeCreatedLogsAnErrorAndKeepsTheValue) {
   WriteAll(root_ / "profile", "a file where the folder should be");
   log::Capture capture;
