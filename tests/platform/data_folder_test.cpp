@@ -1,5 +1,5 @@
 // The data folder's rules that both of its writers (saved progress, remote values) live by: one
-// writer per folder, kept only while its lock is the folder's.
+// writer per folder, kept only while its lock is the folder's, and folders made durably.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "platform/data_lock.h"
+#include "platform/fake_disk.h"
 #include "platform/log.h"
+#include "platform/remote_config.h"
 #include "platform/settings.h"
 
 namespace platform {
@@ -122,6 +124,44 @@ TEST_F(DataFolder, AHolderWhoseFolderWasDeletedStopsSaving) {
             std::vector<std::string>{told + "; this instance of the game saves nothing more in "
                                             "this run"});
   EXPECT_EQ(first.GetInt("Level", 0), 5);
+}
+
+// First launch on a disk that loses whatever was not flushed: each writer's first save makes the
+// data folder and its parents, and the folder's entries must reach the disk with the file.
+TEST(DataFolderFirstLaunch, TheFirstSaveOfEachWriterSurvivesAPowerCut) {
+  log::SetTerminal(false);
+  const fs::path dir = "/disk/home/user/.local/share/runway";
+  {
+    FakeDisk disk;
+    disk.Seed("/disk/home/user/.profile", "");
+    {
+      Settings settings(dir, disk);
+      settings.SetInt("Level", 2);
+    }
+    disk.PowerCut(FakeDisk::LostData::Dropped);
+    EXPECT_EQ(Settings(dir, disk).GetInt("Level", 0), 2) << "settings";
+  }
+  {
+    FakeDisk disk;
+    disk.Seed("/disk/home/user/.profile", "");
+    ServicesConfig::RemoteConfig config;
+    config.advertisement = "[1]";
+    double now = 0.0;
+    {
+      SimulatedRemoteConfig service(
+          config, dir, [&] { return now; }, disk);
+      auto activate = service.FetchAndActivateAsync();
+      now += 1.0;
+      service.Advance();
+      ASSERT_EQ(service.GetValue("advertisement"), "[1]");
+    }
+    disk.PowerCut(FakeDisk::LostData::Dropped);
+    config.advertisement = std::nullopt;
+    SimulatedRemoteConfig later(
+        config, dir, [&] { return now; }, disk);
+    EXPECT_EQ(later.GetValue("advertisement"), "[1]") << "remote values";
+  }
+  log::SetTerminal(true);
 }
 
 }  // namespace
