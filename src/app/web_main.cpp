@@ -354,8 +354,8 @@ void WebRun::Finish(const RunEnd& end) {
       runtime_->GetEngine().SetDrawStage(nullptr);
       services_.reset();
       audio_ = nullptr;
-      runtime_.reset();  // the last changes go to the store here
-      page_store_ = nullptr;
+      page_store_ = nullptr;  // the page answers after the run is gone
+      runtime_.reset();       // the last changes go to the store here
     } catch (const std::exception& e) {
       if (result.exit_code == kExitOk)
         result = RunEnd{"error", kExitError, std::string("error: ") + e.what()};
