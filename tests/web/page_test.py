@@ -93,21 +93,21 @@ request.onsuccess = () => {
 };"""
 
 
-# Writes a throwaway key into the page's store: "ok", or the name of the error that refused it.
-QUOTA_PROBE = """
-const done = arguments[arguments.length - 1];
-const request = indexedDB.open('runway');
-request.onsuccess = () => {
-  const db = request.result;
-  const tx = db.transaction('meta', 'readwrite');
-  tx.objectStore('meta').put(new Uint8Array(4096), 'probe');
-  tx.oncomplete = () => {
-    const clean = db.transaction('meta', 'readwrite');
-    clean.objectStore('meta').delete('probe');
-    clean.oncomplete = () => { db.close(); done('ok'); };
+# A full storage, as the browser has one (checked by hand with a quota-limited profile, whose
+# limit takes the browser about half a minute to apply): while local storage says so, every write
+# to the page's store aborts its transaction with a QuotaExceededError.
+FULL_STORAGE = """
+(() => {
+  const put = IDBObjectStore.prototype.put;
+  IDBObjectStore.prototype.put = function(...args) {
+    if (localStorage.getItem('test/storage-full') !== '1') return put.apply(this, args);
+    const tx = this.transaction;
+    Object.defineProperty(tx, 'error', {
+      get: () => new DOMException('The quota has been exceeded.', 'QuotaExceededError')});
+    tx.abort();
+    return {};
   };
-  tx.onabort = () => { db.close(); done(tx.error ? tx.error.name : 'abort'); };
-};"""
+})();"""
 
 
 def descendants(pid):
@@ -436,6 +436,7 @@ class Page(unittest.TestCase):
                 told = json.loads(driver.execute_script(
                     "return new TextDecoder().decode(Module.runwayStore.persisted['settings.json'])"))
             finally:
+                driver.command_executor.close()
                 chromedriver = driver.service.process
                 for pid in descendants(chromedriver.pid):
                     try:
@@ -492,9 +493,10 @@ class Page(unittest.TestCase):
         self.open("?seed=1")
         self.wait_for("Module.runwayStore.generation >= 1", 30, "the first tab's first save")
         first = self.driver.current_window_handle
-        # The second tab reads the store and plays, slowly, without saving.
+        # The second tab reads the store and starts a match without saving; sent to the
+        # background at once, it holds there.
         self.driver.switch_to.new_window("tab")
-        self.open("?seed=5&autoplay=&matches=1&fast=2&trace=1")
+        self.open("?seed=5&autoplay=&matches=1&fast=30&trace=1")
         self.assertFalse(self.js("return Module.runwayStore.holder"))
         # Meanwhile the first tab saves something newer: its sound switch, touched.
         self.driver.switch_to.window(first)
@@ -514,30 +516,26 @@ class Page(unittest.TestCase):
         self.assertEqual(saved["PlayerScore"], self.last_settings()["PlayerScore"])
 
     def test_a_full_storage_is_told_and_the_progress_saved_once_there_is_room(self):
-        origin = self.base.rsplit("/", 1)[0]
         self.open("?seed=5")
         self.wait_for("Module.runwayStore.generation >= 1", 30, "the first save")
         before = self.saved_files()
-        self.driver.get(origin + "/manifest.webmanifest")
-        self.driver.execute_cdp_cmd("Storage.overrideQuotaForOrigin",
-                                    {"origin": origin, "quotaSize": 1})
+        self.js("localStorage.setItem('test/storage-full', '1')")
+        script = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                             {"source": FULL_STORAGE})["identifier"]
         try:
-            # Until the browser refuses a write to the store, as it now will the game's.
-            deadline = time.time() + 30
-            while self.driver.execute_async_script(QUOTA_PROBE) != "QuotaExceededError":
-                self.assertLess(time.time(), deadline, "the quota never took hold")
-                time.sleep(0.2)
             self.open("?seed=5&autoplay=&matches=1&fast=30&trace=1")
             self.wait_for("runway.ended", 180, "the match")
             self.assertEqual(self.js("return Module.runwayStore.state"), "full")
             self.assertIn("storage is full", self.saves_line())
             self.screenshot("web_storage_full.png")
             self.assertEqual(self.saved_files(), before, "the stored files were touched")
+            # Room again: the values this tab kept are saved at its next try.
+            self.js("localStorage.removeItem('test/storage-full')")
+            self.wait_for("Module.runwayStore.state === 'saved-again'", 30, "the next try",
+                          after_the_run=True)
         finally:
-            self.driver.execute_cdp_cmd("Storage.overrideQuotaForOrigin", {"origin": origin})
-        # Room again: the values this tab kept are saved at its next try.
-        self.wait_for("Module.runwayStore.state === 'saved-again'", 30, "the next try",
-                      after_the_run=True)
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                        {"identifier": script})
         self.assertIn("saved again", self.saves_line())
         played = self.last_settings()
         saved = self.saved_settings()
