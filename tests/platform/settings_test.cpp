@@ -292,14 +292,15 @@ TEST_F(SettingsOnDisk, ALaterDamagedFileDoesNotOverwriteTheOneKeptEarlier) {
 TEST_F(SettingsOnDisk, WhatIsSavedIsAlwaysReadableAgain) {
   fs::create_directories(dir_);
   const fs::path file = dir_ / "settings.json";
-  // About 15.3 MB of 50-character keys: pretty-printed it would be more than 16 MiB.
+  // About 16.6 MB of 200-character keys: pretty-printed it would be more than 16 MiB.
   std::string text = "{\"Level\":7";
-  const int keys = 280000;
+  const int keys = 81000;
   for (int i = 0; i < keys; ++i) {
     std::string key = "key" + std::to_string(i);
-    key.resize(50, '.');
+    key.resize(200, '.');
     text += ",\"" + key + "\":0";
   }
+  ASSERT_GT(text.size() + 4 * keys, kMaxDataFileBytes) << "the pretty form is over the limit";
   text += "}";
   ASSERT_LT(text.size(), kMaxDataFileBytes);
   WriteAll(file, text);
