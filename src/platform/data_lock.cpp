@@ -18,7 +18,8 @@ namespace {
 constexpr std::string_view kWithoutSaving = "this instance of the game runs without saving";
 }  // namespace
 
-DataFolderLock::DataFolderLock(fs::path data_dir) : dir_(std::move(data_dir)) {
+DataFolderLock::DataFolderLock(fs::path data_dir)
+    : dir_(std::move(data_dir)), file_(dir_.empty() ? fs::path() : dir_ / kFileName) {
   std::error_code error;
   if (!dir_.empty() && fs::is_directory(dir_, error)) Acquire();
 }
@@ -45,7 +46,7 @@ void DataFolderLock::Refuse(std::string why, std::string_view then) {
 bool DataFolderLock::TryLocked() {
   if (fd_ >= 0) return StillHeld();
   if (!refusal_.empty() || dir_.empty()) return false;
-  const fs::path file = dir_ / kFileName;
+  const fs::path& file = file_;
   auto cannot_take = [&](int cause) {
     Refuse("cannot take the lock " + file.string() + " of the data folder (" +
                std::system_category().message(cause) + ")",
@@ -94,8 +95,7 @@ bool DataFolderLock::TryLocked() {
 // perhaps made again) or the file replaced, another instance can lock the new one.
 bool DataFolderLock::StillHeld() {
   struct stat held, now;
-  const fs::path file = dir_ / kFileName;
-  if (::fstat(fd_, &held) == 0 && held.st_nlink > 0 && ::lstat(file.c_str(), &now) == 0 &&
+  if (::fstat(fd_, &held) == 0 && held.st_nlink > 0 && ::lstat(file_.c_str(), &now) == 0 &&
       held.st_dev == now.st_dev && held.st_ino == now.st_ino)
     return true;
   ::close(fd_);

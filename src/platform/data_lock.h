@@ -38,6 +38,7 @@ class DataFolderLock {
   void Refuse(std::string why, std::string_view then);
 
   std::filesystem::path dir_;
+  std::filesystem::path file_;  // dir_/lock, made once: every save checks it
   std::mutex mutex_;
   int fd_ = -1;
   std::string refusal_;
