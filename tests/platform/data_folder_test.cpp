@@ -3,7 +3,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/test_dir.h"
 #include "platform/data_lock.h"
 #include "platform/fake_disk.h"
 #include "platform/log.h"
@@ -35,18 +35,12 @@ class DataFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     log::SetTerminal(false);
-    std::string pattern = (fs::path(::testing::TempDir()) / "data_folder_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    dir_ = root_ / "data";
     fs::create_directories(dir_);
   }
-  void TearDown() override {
-    fs::remove_all(root_);
-    log::SetTerminal(true);
-  }
-  fs::path root_;
-  fs::path dir_;
+  void TearDown() override { log::SetTerminal(true); }
+  runway::app::testing::TestDir root_dir_;
+  const fs::path root_ = root_dir_.Path();
+  const fs::path dir_ = root_ / "data";
 };
 
 // Whatever stands in the way of the lock, the instance says so once and writes nothing: were it to

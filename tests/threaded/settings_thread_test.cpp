@@ -2,7 +2,6 @@
 // land in order with nothing lost, and everything is on the disk when the store goes.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/test_dir.h"
 #include "platform/file_ops.h"
 #include "platform/log.h"
 #include "platform/settings.h"
@@ -79,19 +79,10 @@ class GatedDisk final : public FileOps {
 
 class SettingsThread : public ::testing::Test {
  protected:
-  void SetUp() override {
-    log::SetTerminal(false);
-    std::string pattern = (fs::path(::testing::TempDir()) / "settings_thread_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    dir_ = root_ / "data";
-  }
-  void TearDown() override {
-    fs::remove_all(root_);
-    log::SetTerminal(true);
-  }
-  fs::path root_;
-  fs::path dir_;
+  void SetUp() override { log::SetTerminal(false); }
+  void TearDown() override { log::SetTerminal(true); }
+  runway::app::testing::TestDir root_;
+  const fs::path dir_ = root_.Path() / "data";
 };
 
 // A frame hands its changes over and goes on while the disk is stuck; frames meanwhile pile up
