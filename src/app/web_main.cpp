@@ -1,8 +1,8 @@
 // The game in a browser page: the same runtime, content, services and frame as the other hosts,
 // stepped from the page's animation frames. Taps come from touches (and mouse presses on a
-// desktop browser), drawing goes through WebGL 2, saved values are copied to the page's local
-// storage after every write, and a hidden page holds the game. The page starts the program with
-// the command-line options its URL asks for (web/index.html).
+// desktop browser), drawing goes through WebGL 2, each frame's saved values go to the page's
+// store (IndexedDB) and are reported saved once it has them, and a hidden page holds the game.
+// The page starts the program with the command-line options its URL asks for (web/index.html).
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -33,7 +33,11 @@
 
 // The page's side (web/runway_lib.js).
 extern "C" {
-void runway_page_save();
+// Keeps the data folder's files in the page's store; the page answers through
+// runway_saves_settled, with every snapshot up to `serial`.
+void runway_page_commit(double serial);
+// The same without a new snapshot (what else the folder holds: the remote values).
+void runway_page_persist();
 void runway_page_ended(const char* reason, int code, const char* message);
 void runway_page_first_frame(double ms);
 }
@@ -57,6 +61,42 @@ Host WebHost() {
   return host;
 }
 
+// A frame's snapshot of the settings is written into the page's in-memory data folder as natively;
+// the page then makes the folder durable in its store and says when, or why not.
+class PageCommitter final : public platform::SaveCommitter {
+ public:
+  PageCommitter(const std::filesystem::path& data_dir, platform::DataFolderLock& lock)
+      : files_(data_dir, platform::RealFileOps(), &lock, false) {
+    written_.reserve(4);
+    settled_.reserve(8);
+  }
+  void Submit(uint64_t serial, std::string text) override {
+    files_.Submit(serial, std::move(text));
+    files_.Collect(false, &written_);
+    for (Outcome& outcome : written_) {
+      if (outcome.error.empty()) {
+        runway_page_commit(static_cast<double>(outcome.serial));
+      } else {
+        settled_.push_back(std::move(outcome));  // not even in memory: nothing to keep
+      }
+    }
+    written_.clear();
+  }
+  void Collect(bool, std::vector<Outcome>* outcomes) override {
+    // The page answers between frames; a frame cannot wait for it.
+    for (Outcome& outcome : settled_) outcomes->push_back(std::move(outcome));
+    settled_.clear();
+  }
+  void Settled(uint64_t serial, std::string error) {
+    settled_.push_back(Outcome{serial, std::move(error)});
+  }
+
+ private:
+  platform::FileCommitter files_;
+  std::vector<Outcome> written_;
+  std::vector<Outcome> settled_;
+};
+
 // One run in the page; lives until the run ends, then hands its end to the page.
 class WebRun {
  public:
@@ -72,6 +112,8 @@ class WebRun {
   void Tap(double css_x, double css_y);
   void FitToPage();
   void Finish(const RunEnd& end);
+  friend void SavesSettled(double serial, const char* error);
+  friend void ReloadSaves();
 
   Host host_ = WebHost();
   Options options_;
@@ -82,11 +124,11 @@ class WebRun {
   std::unique_ptr<platform::window::GlRenderer> renderer_;
   std::unique_ptr<FrameLoop> loop_;
   platform::window::WebAudio* audio_ = nullptr;  // owned by the runtime
+  PageCommitter* page_store_ = nullptr;          // owned by the runtime's settings
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
   platform::window::FrameClock clock_;
   glm::ivec2 drawable_{0, 0};
-  int fast_ = 0;        // fixed 1/60 s frames per animation frame; 0: the real-time clock
-  bool saved_ = false;  // a value was written this frame
+  int fast_ = 0;  // fixed 1/60 s frames per animation frame; 0: the real-time clock
   bool first_frame_ = true;
   bool ended_ = false;
 
@@ -183,13 +225,10 @@ int WebRun::Start(const std::vector<std::string_view>& args) {
     // A person is at the page: a shown ad stays until its close button is tapped.
     services_->GetMediation().SetClosesItself(false);
     runtime_->GetEngine().SetDrawStage(renderer_.get());
-    // The page keeps saved values only once they are copied out of the in-memory files.
-    platform::Settings& settings = runtime_->GetSettings();
-    settings.on_write = [this, trace = std::move(settings.on_write)](std::string_view key,
-                                                                     int value) {
-      if (trace) trace(key, value);
-      saved_ = true;
-    };
+    // The page keeps saved values only once its store has them.
+    auto page_store = std::make_unique<PageCommitter>(options_.data_dir, runtime_->DataLock());
+    page_store_ = page_store.get();
+    runtime_->GetSettings().SetCommitter(std::move(page_store));
     StartGame(*runtime_);
     FitCanvases(runtime_->GetScene(), glm::vec2(drawable_));
     // A person's run goes on for as long as the page is open.
@@ -253,10 +292,6 @@ void WebRun::Frame() {
     Finish(RunEnd{"error", kExitError, std::string("error: ") + e.what()});
     return;
   }
-  if (saved_) {
-    saved_ = false;
-    runway_page_save();
-  }
   if (first_frame_) {
     first_frame_ = false;
     runway_page_first_frame(emscripten_get_now());
@@ -293,7 +328,9 @@ EM_BOOL WebRun::OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, 
   if (event->hidden) {
     run->clock_.Pause();
     if (engine) engine->Hold(platform::Engine::kHoldFocus);
-    runway_page_save();  // a page in the background may be closed without another word
+    // A page in the background may be closed without another word: what the folder holds besides
+    // the frames' snapshots (the remote values) goes to the store now.
+    runway_page_persist();
   } else if (run->clock_.Paused()) {
     run->clock_.Resume(emscripten_get_now() / 1000.0);
     if (engine) engine->Release(platform::Engine::kHoldFocus);
@@ -317,16 +354,26 @@ void WebRun::Finish(const RunEnd& end) {
       runtime_->GetEngine().SetDrawStage(nullptr);
       services_.reset();
       audio_ = nullptr;
-      runtime_.reset();
+      page_store_ = nullptr;  // the page answers after the run is gone
+      runtime_.reset();       // the last changes go to the store here
     } catch (const std::exception& e) {
       if (result.exit_code == kExitOk)
         result = RunEnd{"error", kExitError, std::string("error: ") + e.what()};
     }
   }
   renderer_.reset();
-  runway_page_save();
+  runway_page_persist();
   if (!result.message.empty()) std::fprintf(stderr, "%s\n", result.message.c_str());
   runway_page_ended(result.reason.c_str(), result.exit_code, result.message.c_str());
+}
+
+void SavesSettled(double serial, const char* error) {
+  if (g_run && g_run->page_store_)
+    g_run->page_store_->Settled(static_cast<uint64_t>(serial), error);
+}
+
+void ReloadSaves() {
+  if (g_run && g_run->runtime_) g_run->runtime_->GetSettings().Reload();
 }
 
 }  // namespace
@@ -338,6 +385,17 @@ int main(int argc, char** argv) {
   runway::app::g_run = &run;
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   return run.Start(args);
+}
+
+// The page's store has kept every snapshot up to `serial` (error empty), or not (why).
+extern "C" EMSCRIPTEN_KEEPALIVE void runway_saves_settled(double serial, const char* error) {
+  runway::app::SavesSettled(serial, error);
+}
+
+// The page took over saving from a tab that saved newer values, and put them in the data folder:
+// the game goes on from them.
+extern "C" EMSCRIPTEN_KEEPALIVE void runway_saves_reload() {
+  runway::app::ReloadSaves();
 }
 
 // For a test: the game clock, to see a hidden page hold it.

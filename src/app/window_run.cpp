@@ -93,6 +93,8 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
     glm::ivec2 drawable = window->DrawableSize();
     platform::RuntimeOptions runtime_options = MakeRuntimeOptions(options, seed, host);
     runtime_options.screen = glm::vec2(drawable);
+    // A person is at the window: a frame never waits for the disk.
+    runtime_options.wait_for_saves = false;
     runtime = std::make_unique<platform::Runtime>(runtime_options);
     services = std::make_unique<platform::OutsideServices>(services_config, seed);
     drivers.push_back(&trace_check);

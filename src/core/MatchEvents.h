@@ -82,8 +82,9 @@ struct Credited {
   int points = 0;
   bool bonus = false;
 };
-// A saved progress value was written; `error` is empty when it reached the disk, else why not
-// (the value is then kept for this run only).
+// A saved progress value was written: raised once the store knows the outcome (at the end of the
+// frame of the change headless, a frame or more later in a window or a page); `error` is empty
+// when it reached the disk, else why not (the value is then kept for this run only).
 enum class Progress { Level, TotalScore, Rank };
 struct Saved {
   Progress value = Progress::Level;

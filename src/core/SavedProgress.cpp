@@ -8,11 +8,12 @@ platform::Settings& Store() {
   return GameContext::Current().GetSettings();
 }
 
-// Writes a progress value and tells the match's listeners whether it reached the disk.
+// Writes a progress value; the match's listeners hear whether it reached the disk once the
+// store knows.
 void SaveProgress(const char* key, match_event::Progress what, int before, int value) {
-  platform::Settings& store = Store();
-  store.SetInt(key, value);
-  Events().Raise(match_event::Saved{what, before, value, store.SaveError()});
+  Store().SetInt(key, value, [what, before, value](std::string_view error) {
+    Events().Raise(match_event::Saved{what, before, value, error});
+  });
 }
 }  // namespace
 

@@ -65,6 +65,7 @@ void Engine::Step(double unscaled_seconds) {
     if (input_stage_) input_stage_->RunStage();
     // A shown ad is the service's own screen: it counts down and closes while the game is held.
     if (services_stage_) services_stage_->RunStage();
+    if (save_stage_) save_stage_->RunStage();
     if (after_frame_) after_frame_();
     if (scene_) scene_->FlushDestroyed();
     if (draw_stage_) draw_stage_->RunStage();
@@ -104,11 +105,13 @@ void Engine::Step(double unscaled_seconds) {
   main_queue_.Drain();
   // 10. Outside services.
   if (services_stage_) services_stage_->RunStage();
-  // 11. Whatever plays the game from outside.
+  // 11. Saved values.
+  if (save_stage_) save_stage_->RunStage();
+  // 12. Whatever plays the game from outside.
   if (after_frame_) after_frame_();
-  // 12. Deferred destruction.
+  // 13. Deferred destruction.
   if (scene_) scene_->FlushDestroyed();
-  // 13. Drawing.
+  // 14. Drawing.
   if (draw_stage_) draw_stage_->RunStage();
 }
 

@@ -11,9 +11,11 @@
 //   8. LateUpdate;
 //   9. the main-thread queue (work handed over by other threads);
 //  10. the outside services hand over the answers that have fallen due;
-//  11. the after-frame hook (the script runner, the built-in player, the transcript);
-//  12. objects whose destruction was asked are freed;
-//  13. drawing (the window front end; nothing headless).
+//  11. saved values: the frame's changes go to the store's writer as one snapshot, and the
+//      outcomes of earlier ones come back (the settings);
+//  12. the after-frame hook (the script runner, the built-in player, the transcript);
+//  13. objects whose destruction was asked are freed;
+//  14. drawing (the window front end; nothing headless).
 // Every host (the headless runner, the desktop window, the browser page, the tests) runs frames
 // through Step, so this order is the same everywhere.
 // Time reaches the game only through this clock: DeltaTime() is scaled by TimeScale(),
@@ -22,9 +24,9 @@
 // A hold (the window lost focus, a full-screen ad owns the screen, the player paused) stops the
 // game as a phone pauses an app: a held frame runs only the frame start, the input stage (taps go
 // to what owns the screen, never to the game), the outside services (a shown ad counts down and
-// closes), the after-frame hook, deferred destruction and drawing. The game's clocks, timed calls,
-// routines, tweens and sounds stand still, so the first frame after a hold carries none of the
-// held time; only RunTime() goes on.
+// closes), the saved values, the after-frame hook, deferred destruction and drawing. The game's
+// clocks, timed calls, routines, tweens and sounds stand still, so the first frame after a hold
+// carries none of the held time; only RunTime() goes on.
 
 #include <cstdint>
 #include <functional>
@@ -102,6 +104,8 @@ class Engine {
   void SetDrawStage(FrameStage* stage) { draw_stage_ = stage; }
   // The simulated outside services; their answers reach the game at this point of every frame.
   void SetServicesStage(FrameStage* stage) { services_stage_ = stage; }
+  // Where the frame's changes of saved values are committed, after everything that may make them.
+  void SetSaveStage(FrameStage* stage) { save_stage_ = stage; }
   // Runs first in a frame, once the clock has moved (the trace takes the time here).
   void SetFrameStart(std::function<void()> hook) { frame_start_ = std::move(hook); }
   // Runs after everything else in a frame, before drawing (the script runner, the autoplayer).
@@ -154,6 +158,7 @@ class Engine {
   FrameStage* animation_stage_ = nullptr;
   FrameStage* draw_stage_ = nullptr;
   FrameStage* services_stage_ = nullptr;
+  FrameStage* save_stage_ = nullptr;
   std::function<void()> frame_start_;
   std::function<void()> after_frame_;
 };

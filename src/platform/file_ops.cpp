@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
+#include <vector>
 
 #include "platform/file_kind.h"
 
@@ -164,10 +165,38 @@ FileOps& RealFileOps() {
   return ops;
 }
 
+FileStatus CreateFolderDurably(FileOps& ops, const std::filesystem::path& dir) {
+  bool exists = false;
+  if (FileStatus status = ops.Exists(dir, &exists); !status || exists) return status;
+  std::vector<fs::path> missing{dir};
+  for (fs::path at = dir; at.has_relative_path() && at.parent_path() != at;) {
+    at = at.parent_path();
+    if (at.empty()) break;
+    bool parent_exists = false;
+    if (FileStatus status = ops.Exists(at, &parent_exists); !status) return status;
+    if (parent_exists) break;
+    missing.push_back(at);
+  }
+  if (FileStatus status = ops.CreateDirs(dir); !status) return status;
+  // Outermost first: each new folder's entry is flushed into a parent that is itself durable.
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    fs::path parent = it->parent_path();
+    if (parent.empty()) parent = ".";
+    if (FileStatus status = ops.SyncDir(parent); !status) return status;
+  }
+  return FileStatus::Ok();
+}
+
 FileStatus ReplaceFileAtomically(FileOps& ops, const std::filesystem::path& file,
                                  const std::filesystem::path& dir, std::string_view data,
                                  bool* replaced) {
   *replaced = false;
+  if (data.size() > kMaxDataFileBytes) {
+    return FileStatus::Fail("not writing " + file.string() + ": its " +
+                            std::to_string(data.size()) + " bytes are more than the " +
+                            std::to_string(kMaxDataFileBytes) +
+                            " a data file may hold, so it could not be read back");
+  }
   // Unique per process and call: two writers of one folder never write into each other's file.
   static std::atomic<uint64_t> serial{0};
   std::filesystem::path temp = file;

@@ -55,10 +55,16 @@ FileStatus ReadDataFile(const std::filesystem::path& path, std::string* contents
 // POSIX implementation: open/read/write/fsync/rename, fsync of the folder.
 FileOps& RealFileOps();
 
+// Makes folder `dir` and any missing parents, and flushes each new folder's entry into its parent,
+// so that what is saved in it is still reachable after a power cut.
+FileStatus CreateFolderDurably(FileOps& ops, const std::filesystem::path& dir);
+
 // Replaces `file` in folder `dir` with `data` so that at every moment the disk holds the whole old
 // file or the whole new one: a temporary file beside it, flushed, renamed over, then the folder
 // flushed. A failure before the rename removes the temporary and leaves the old file;
 // `*replaced` tells whether the new file is in place (the folder flush may still have failed).
+// Data over kMaxDataFileBytes is refused and nothing is written: the reader would set the file
+// aside at the next launch.
 FileStatus ReplaceFileAtomically(FileOps& ops, const std::filesystem::path& file,
                                  const std::filesystem::path& dir, std::string_view data,
                                  bool* replaced);

@@ -34,7 +34,10 @@ Runtime::Runtime(RuntimeOptions options)
       scene_(engine_),
       resources_(options_.content_dir),
       data_lock_(options_.data_dir),
-      settings_(options_.data_dir, RealFileOps(), &data_lock_),
+      settings_(options_.data_dir, RealFileOps(), &data_lock_,
+                !options_.worker_threads  ? Settings::Writing::kInline
+                : options_.wait_for_saves ? Settings::Writing::kThreadWaited
+                                          : Settings::Writing::kThread),
       input_(scene_),
       animation_(engine_),
       game_random_(options_.seed),
@@ -47,6 +50,7 @@ Runtime::Runtime(RuntimeOptions options)
   engine_.SetScene(&scene_);
   engine_.SetInputStage(&input_);
   engine_.SetAnimationStage(&animation_);
+  engine_.SetSaveStage(&settings_);
   RegisterEngineComponents(resources_.Components());
   SetAudioBackend(std::make_unique<SilentAudio>(engine_));
   engine_.on_hold = [this](Engine::HoldReason reason, bool on, bool held) {
@@ -73,6 +77,8 @@ Runtime::Runtime(RuntimeOptions options)
 Runtime::~Runtime() {
   engine_.MainQueue().Close();
   workers_->WaitIdle();
+  // Every change is written, and reported to the game while it is still there to hear it.
+  settings_.Flush();
   // Hooks run without the lock, so one may register another; those run too.
   for (;;) {
     std::function<void()> hook;

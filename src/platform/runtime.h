@@ -42,6 +42,11 @@ struct RuntimeOptions {
   // Whether service work runs on a worker thread; without (the browser) it runs on the main
   // thread in the same order.
   bool worker_threads = true;
+  // Whether each frame waits for its saved values to be written (on the store's own thread), so
+  // that its outcome is known in that frame: headless runs, whose traces and transcripts must
+  // repeat. A window's frames go on and hear the outcome a frame or two later. Without worker
+  // threads the frame writes them itself.
+  bool wait_for_saves = true;
   // Configuration handed to the game (build settings such as the ad service's SDK key).
   std::map<std::string, std::string> config;
 };

@@ -4,6 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/json_input.h"
@@ -16,10 +17,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 constexpr const char* kFileName = "settings.json";
-fs::path FolderOf(const fs::path& path) {
-  fs::path parent = path.parent_path();
-  return parent.empty() ? fs::path(".") : parent;
-}
 
 bool IsValidJsonString(std::string_view text) {
   try {
@@ -55,9 +52,110 @@ std::optional<std::string> Settings::ParseText(std::string_view text, Values* ou
   return std::nullopt;
 }
 
-Settings::Settings(fs::path data_dir, FileOps& ops, DataFolderLock* lock)
+FileCommitter::FileCommitter(fs::path data_dir, FileOps& ops, DataFolderLock* lock, bool own_thread)
     : data_dir_(std::move(data_dir)), file_path_(data_dir_ / kFileName), ops_(&ops), lock_(lock) {
+  done_.reserve(8);
+  if (own_thread) thread_ = std::thread([this] { Run(); });
+}
+
+FileCommitter::~FileCommitter() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void FileCommitter::Submit(uint64_t serial, std::string text) {
+  if (!thread_.joinable()) {
+    Outcome outcome = Write(serial, text);
+    std::lock_guard lock(mutex_);
+    done_.push_back(std::move(outcome));
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    // The newer snapshot holds every key of one not yet started: writing it alone loses nothing.
+    waiting_ = Snapshot{serial, std::move(text)};
+  }
+  wake_.notify_one();
+}
+
+void FileCommitter::Collect(bool wait, std::vector<Outcome>* outcomes) {
+  std::unique_lock lock(mutex_);
+  if (wait) settled_.wait(lock, [this] { return !waiting_ && !writing_; });
+  for (Outcome& outcome : done_) outcomes->push_back(std::move(outcome));
+  done_.clear();
+}
+
+void FileCommitter::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return waiting_ || stopping_; });
+    if (!waiting_) return;  // stopping, and everything is written
+    Snapshot snapshot = std::move(*waiting_);
+    waiting_.reset();
+    writing_ = true;
+    lock.unlock();
+    Outcome outcome = Write(snapshot.serial, snapshot.text);
+    lock.lock();
+    writing_ = false;
+    done_.push_back(std::move(outcome));
+    settled_.notify_all();
+  }
+}
+
+// Write a temporary file, flush it, rename it over the old one, flush the folder: at every moment
+// the disk holds either the complete old file or the complete new one.
+SaveCommitter::Outcome FileCommitter::Write(uint64_t serial, const std::string& text) {
+  auto fail = [&](const std::string& cause) {
+    log::Error("settings: could not save " + file_path_.string() + " (" + cause +
+               "); the changes are kept for this run only");
+    return Outcome{serial, "could not save " + file_path_.string() + " (" + cause + ")"};
+  };
+  // Told once by the lock: another instance holds the folder, or it cannot be locked at all.
+  auto refused = [&]() -> std::optional<Outcome> {
+    if (!lock_ || lock_->Acquire()) return std::nullopt;
+    std::string refusal = lock_->Refusal();
+    if (refusal.empty()) return std::nullopt;  // the folder is not there yet
+    return Outcome{serial, std::move(refusal)};
+  };
+  if (auto outcome = refused()) return *outcome;
+  if (FileStatus status = CreateFolderDurably(*ops_, data_dir_); !status) return fail(status.error);
+  if (auto outcome = refused()) return *outcome;
+  if (lock_ && !lock_->Acquire()) return fail("its folder's lock cannot be taken");
+  bool replaced = false;
+  FileStatus status = ReplaceFileAtomically(*ops_, file_path_, data_dir_, text, &replaced);
+  if (!replaced) return fail(status.error);
+  if (!status) {
+    log::Error("settings: saved " + file_path_.string() + " but could not flush its folder (" +
+               status.error + "); the change may be lost on a power cut");
+  }
+  return Outcome{serial, {}};
+}
+
+Settings::Settings(fs::path data_dir, FileOps& ops, DataFolderLock* lock, Writing writing)
+    : data_dir_(std::move(data_dir)),
+      file_path_(data_dir_ / kFileName),
+      ops_(&ops),
+      lock_(lock),
+      writing_(writing),
+      committer_(
+          std::make_unique<FileCommitter>(data_dir_, ops, lock, writing != Writing::kInline)) {
+  // Sized once: a frame's commit allocates only when something changed.
+  waiting_.reserve(16);
+  ready_.reserve(16);
+  outcomes_.reserve(8);
   Load();
+}
+
+Settings::~Settings() {
+  // Whoever asked to hear of a change may be gone by now.
+  waiting_.clear();
+  Commit();
+  committer_.reset();
 }
 
 // Another instance saves this folder: this one reads what is there and writes nothing.
@@ -76,7 +174,7 @@ bool Settings::HasKey(std::string_view key) const {
   return values_.find(key) != values_.end();
 }
 
-void Settings::SetInt(std::string_view key, int value) {
+void Settings::SetInt(std::string_view key, int value, SavedCallback when_saved) {
   if (auto it = values_.find(key); it != values_.end()) {
     it->second = value;
   } else {
@@ -89,8 +187,58 @@ void Settings::SetInt(std::string_view key, int value) {
                  file_path_.string());
     }
   }
-  Save();
+  changed_ = true;
+  if (when_saved) waiting_.push_back(Waiting{next_serial_, std::move(when_saved)});
   if (on_write) on_write(key, value);
+}
+
+void Settings::Commit() {
+  if (changed_) {
+    changed_ = false;
+    const uint64_t serial = next_serial_++;
+    if (!save_blocked_.empty()) {
+      log::Error("settings: not saving " + file_path_.string() + ": " + save_blocked_ +
+                 "; the changes are kept for this run only");
+      outcomes_.push_back(SaveCommitter::Outcome{serial, save_blocked_});
+    } else {
+      committer_->Submit(serial, Serialize());
+    }
+  }
+  committer_->Collect(writing_ == Writing::kThreadWaited, &outcomes_);
+  Report();
+}
+
+void Settings::Flush() {
+  Commit();
+  committer_->Collect(true, &outcomes_);
+  Report();
+}
+
+// Each waiting change hears the first outcome that settles its snapshot, in the order of the
+// changes. A listener may change a value again: that goes to the next snapshot.
+void Settings::Report() {
+  for (SaveCommitter::Outcome& outcome : outcomes_) {
+    size_t settled = 0;
+    while (settled < waiting_.size() && waiting_[settled].serial <= outcome.serial) ++settled;
+    if (settled == 0) continue;
+    for (size_t i = 0; i < settled; ++i) ready_.push_back(std::move(waiting_[i]));
+    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(settled));
+    for (Waiting& change : ready_) change.callback(outcome.error);
+    ready_.clear();
+  }
+  outcomes_.clear();
+}
+
+void Settings::Reload() {
+  values_.clear();
+  memory_only_.clear();
+  save_blocked_.clear();
+  changed_ = false;
+  Load();
+}
+
+void Settings::SetCommitter(std::unique_ptr<SaveCommitter> committer) {
+  committer_ = std::move(committer);
 }
 
 void Settings::Load() {
@@ -137,66 +285,14 @@ void Settings::KeepAside(const std::string& problem) {
                kept.string() + " and starting from defaults");
 }
 
+// Compact: the file is read back through the same size limit it is written under, and a
+// pretty-printed copy of a large file would pass it.
 std::string Settings::Serialize() const {
   json doc = json::object();
   for (const auto& [key, value] : values_) {
     if (!memory_only_.count(key)) doc[key] = value;
   }
-  return doc.dump(2) + "\n";
-}
-
-// Creates the data folder and flushes each new folder's entry into its parent, so the saved file
-// is reachable after a power cut.
-FileStatus Settings::EnsureDataDir() {
-  bool exists = false;
-  if (FileStatus status = ops_->Exists(data_dir_, &exists); !status || exists) return status;
-  std::vector<fs::path> missing{data_dir_};
-  for (fs::path dir = data_dir_; dir.has_relative_path() && dir.parent_path() != dir;) {
-    dir = dir.parent_path();
-    if (dir.empty()) break;
-    bool parent_exists = false;
-    if (FileStatus status = ops_->Exists(dir, &parent_exists); !status) return status;
-    if (parent_exists) break;
-    missing.push_back(dir);
-  }
-  if (FileStatus status = ops_->CreateDirs(data_dir_); !status) return status;
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (FileStatus status = ops_->SyncDir(FolderOf(*it)); !status) return status;
-  }
-  return FileStatus::Ok();
-}
-
-// Write a temporary file, flush it, rename it over the old one, flush the folder: at every moment
-// the disk holds either the complete old file or the complete new one.
-void Settings::Save() {
-  save_error_.clear();
-  // The lock has told the player once; a line per change would only repeat it.
-  auto held_elsewhere = [&] {
-    if (!OtherInstanceHoldsFolder()) return false;
-    save_error_ = "another instance of the game is using " + data_dir_.string();
-    return true;
-  };
-  if (held_elsewhere()) return;
-  if (!save_blocked_.empty()) {
-    save_error_ = save_blocked_;
-    log::Error("settings: not saving " + file_path_.string() + ": " + save_blocked_ +
-               "; the new value is kept for this run only");
-    return;
-  }
-  auto fail = [&](const std::string& cause) {
-    save_error_ = "could not save " + file_path_.string() + " (" + cause + ")";
-    log::Error("settings: could not save " + file_path_.string() + " (" + cause +
-               "); the new value is kept for this run only");
-  };
-  if (FileStatus status = EnsureDataDir(); !status) return fail(status.error);
-  if (held_elsewhere()) return;
-  bool replaced = false;
-  FileStatus status = ReplaceFileAtomically(*ops_, file_path_, data_dir_, Serialize(), &replaced);
-  if (!replaced) return fail(status.error);
-  if (!status) {
-    log::Error("settings: saved " + file_path_.string() + " but could not flush its folder (" +
-               status.error + "); the change may be lost on a power cut");
-  }
+  return doc.dump() + "\n";
 }
 
 }  // namespace platform

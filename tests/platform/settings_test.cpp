@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/data_lock.h"
+#include "platform/fake_disk.h"
 #include "platform/file_ops.h"
 #include "platform/log.h"
 
@@ -166,6 +167,7 @@ TEST_P(DamagedFile, IsKeptAsideWithAWarningAndDefaultsAreUsed) {
 
   // Saving starts a good file and leaves the kept one alone.
   settings.SetInt("volume", 2);
+  settings.Commit();
   EXPECT_EQ(Settings(dir_).GetInt("volume", 0), 2);
   EXPECT_EQ(ReadAll(kept), c.contents);
 }
@@ -236,6 +238,7 @@ TEST_F(SettingsOnDisk, NonRegularFileIsKeptAsideWithoutBeingRead) {
     std::error_code error;
     EXPECT_TRUE(fs::exists(fs::symlink_status(dir_ / "settings.json.damaged", error)));
     settings.SetInt("volume", 1);
+    settings.Commit();
     EXPECT_EQ(Settings(dir_).GetInt("volume", 0), 1);
   }
 }
@@ -247,13 +250,19 @@ TEST_F(SettingsOnDisk, OnlyTheInstanceHoldingTheFolderSavesIt) {
   DataFolderLock first_lock(dir_);  // no folder yet: taken by the first save
   Settings first(dir_, RealFileOps(), &first_lock);
   first.SetInt("Level", 5);
+  first.Commit();
   DataFolderLock second_lock(dir_);
   Settings second(dir_, RealFileOps(), &second_lock);
   EXPECT_EQ(second.GetInt("Level", 0), 5) << "the second instance still reads the progress";
-  second.SetInt("Level", 9);
+  std::vector<std::string> told;
+  second.SetInt("Level", 9, [&](std::string_view error) { told.emplace_back(error); });
   second.SetInt("Score", 1);
+  second.Commit();
   EXPECT_EQ(second.GetInt("Level", 0), 9);
   first.SetInt("Score", 40);
+  first.Commit();
+  EXPECT_EQ(told, std::vector<std::string>{
+                      "another instance of the game is using the data folder " + dir_.string()});
 
   EXPECT_EQ(Shown(Settings(dir_), {"Level", "Score"}), (Values{{"Level", 5}, {"Score", 40}}));
   auto warnings = LinesAt(capture, log::Level::Warning);
@@ -278,11 +287,57 @@ TEST_F(SettingsOnDisk, ALaterDamagedFileDoesNotOverwriteTheOneKeptEarlier) {
   EXPECT_THAT(warnings[0], HasSubstr("kept it as " + (dir_ / "settings.json.damaged-2").string()));
 }
 
+// A large file the game accepted is saved back in a form it accepts again: compact, and never over
+// the size the reader takes. A save that would pass it is refused, with the old file kept whole.
+TEST_F(SettingsOnDisk, WhatIsSavedIsAlwaysReadableAgain) {
+  fs::create_directories(dir_);
+  const fs::path file = dir_ / "settings.json";
+  // About 16.6 MB of 200-character keys: pretty-printed it would be more than 16 MiB.
+  std::string text = "{\"Level\":7";
+  const int keys = 81000;
+  for (int i = 0; i < keys; ++i) {
+    std::string key = "key" + std::to_string(i);
+    key.resize(200, '.');
+    text += ",\"" + key + "\":0";
+  }
+  ASSERT_GT(text.size() + 4 * keys, kMaxDataFileBytes) << "the pretty form is over the limit";
+  text += "}";
+  ASSERT_LT(text.size(), kMaxDataFileBytes);
+  WriteAll(file, text);
+  log::Capture capture;
+  {
+    Settings settings(dir_);
+    ASSERT_EQ(settings.GetInt("Level", 0), 7);
+    settings.SetInt("Level", 8);
+    settings.Commit();
+    EXPECT_TRUE(capture.Lines().empty());
+    EXPECT_LE(fs::file_size(file), text.size() + 2);
+    EXPECT_EQ(Settings(dir_).GetInt("Level", 0), 8) << "read back whole, not set aside";
+
+    // Long enough that the file would pass the limit.
+    const std::string saved = ReadAll(file);
+    std::string heard = "nothing";
+    settings.SetInt(std::string(kMaxDataFileBytes - saved.size() + 10, 'k'), 1,
+                    [&](std::string_view error) { heard = error; });
+    settings.SetInt("Level", 9);
+    settings.Commit();
+    EXPECT_THAT(heard, HasSubstr("could not save " + file.string() + " (not writing"));
+    EXPECT_THAT(heard, HasSubstr("a data file may hold"));
+    auto errors = LinesAt(capture, log::Level::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0], HasSubstr(std::to_string(kMaxDataFileBytes)));
+    EXPECT_EQ(ReadAll(file), saved) << "the old file is kept";
+    EXPECT_EQ(settings.GetInt("Level", 0), 9) << "the value holds for this run";
+  }
+  EXPECT_EQ(Settings(dir_).GetInt("Level", 0), 8);
+}
+
 TEST_F(SettingsOnDisk, FolderThatCannotBeCreatedLogsAnErrorAndKeepsTheValue) {
   WriteAll(root_ / "profile", "a file where the folder should be");
   log::Capture capture;
   Settings settings(dir_);
   settings.SetInt("volume", 5);
+  settings.Commit();
   EXPECT_EQ(settings.GetInt("volume", 0), 5);
   auto errors = LinesAt(capture, log::Level::Error);
   ASSERT_EQ(errors.size(), 1u);
@@ -290,200 +345,6 @@ TEST_F(SettingsOnDisk, FolderThatCannotBeCreatedLogsAnErrorAndKeepsTheValue) {
   EXPECT_THAT(errors[0], HasSubstr("Not a directory"));
   EXPECT_EQ(ReadAll(root_ / "profile"), "a file where the folder should be");
 }
-
-// A disk that keeps what has reached the platter apart from what is only in the cache. File
-// contents become durable when the file is synced; folder entries (creations, renames, removals)
-// when their folder is synced. PowerCut() throws away everything not durable. Every call is one
-// numbered step, so a test can cut the power or fail at any of them.
-class FakeDisk final : public FileOps {
- public:
-  struct PowerLoss {};
-  enum class LostData { Dropped, HalfWritten, ZeroFilled };
-
-  static std::string Name(LostData mode) {
-    switch (mode) {
-      case LostData::Dropped:
-        return "dropped";
-      case LostData::HalfWritten:
-        return "half written";
-      case LostData::ZeroFilled:
-        return "zero filled";
-    }
-    return "?";
-  }
-
-  FakeDisk() {
-    auto root = std::make_shared<Node>();
-    root->is_dir = true;
-    live_[kRoot] = durable_[kRoot] = root;
-  }
-
-  // Stores a file (and its folders) as if written and synced long ago.
-  void Seed(const fs::path& path, std::string_view contents) {
-    for (fs::path dir = path.parent_path(); dir != kRoot; dir = dir.parent_path()) {
-      if (!live_.count(dir)) {
-        auto node = std::make_shared<Node>();
-        node->is_dir = true;
-        live_[dir] = node;
-      }
-    }
-    auto node = std::make_shared<Node>();
-    node->live = node->durable = std::string(contents);
-    live_[path] = node;
-    durable_ = live_;
-  }
-
-  std::optional<std::string> Contents(const fs::path& path) const {
-    auto it = live_.find(path);
-    if (it == live_.end() || it->second->is_dir) return std::nullopt;
-    return it->second->live;
-  }
-
-  // Whether a save's temporary file is on the disk.
-  bool HasTemporary() const {
-    for (const auto& [path, node] : live_)
-      if (path.filename().string().find(".tmp-") != std::string::npos) return true;
-    return false;
-  }
-
-  void CutPowerAtStep(int step) { cut_at_ = step; }
-  void FailAtStep(int step, std::string cause) {
-    fail_at_ = step;
-    cause_ = std::move(cause);
-  }
-  int steps() const { return static_cast<int>(log_.size()); }
-  const std::vector<std::string>& step_log() const { return log_; }
-
-  // Reboot: only what was durable is there; unsynced file data is lost or garbled.
-  void PowerCut(LostData mode) {
-    for (auto& [path, node] : live_) {
-      if (node->live == node->durable) continue;
-      switch (mode) {
-        case LostData::Dropped:
-          break;
-        case LostData::HalfWritten:
-          node->durable = node->live.substr(0, node->live.size() / 2);
-          break;
-        case LostData::ZeroFilled:
-          node->durable.assign(node->live.size(), '\0');
-          break;
-      }
-    }
-    live_ = durable_;
-    for (auto it = live_.begin(); it != live_.end();) {  // entries whose folder was lost
-      it = it->first != kRoot && !IsDir(it->first.parent_path()) ? live_.erase(it) : std::next(it);
-    }
-    for (auto& [path, node] : live_) node->live = node->durable;
-    durable_ = live_;
-    cut_at_ = fail_at_ = -1;
-  }
-
-  FileStatus Exists(const fs::path& path, bool* exists) override {
-    if (auto failed = Step("Exists", path)) return *failed;
-    *exists = live_.count(path) > 0;
-    return FileStatus::Ok();
-  }
-
-  FileStatus ReadFile(const fs::path& path, std::string* contents) override {
-    if (auto failed = Step("ReadFile", path)) return *failed;
-    auto it = live_.find(path);
-    if (it == live_.end()) return Error(path, "No such file or directory");
-    if (it->second->is_dir) return Error(path, "Is a directory");
-    *contents = it->second->live;
-    return FileStatus::Ok();
-  }
-
-  FileStatus WriteFile(const fs::path& path, std::string_view data) override {
-    auto failed = Step("WriteFile", path);
-    if (!IsDir(path.parent_path())) return Error(path, "No such file or directory");
-    auto& node = live_[path];
-    if (!node) node = std::make_shared<Node>();
-    // A failed write leaves part of the data behind, as a full disk does.
-    node->live = std::string(failed ? data.substr(0, data.size() / 2) : data);
-    return failed ? *failed : FileStatus::Ok();
-  }
-
-  FileStatus SyncFile(const fs::path& path) override {
-    if (auto failed = Step("SyncFile", path)) return *failed;
-    auto it = live_.find(path);
-    if (it == live_.end()) return Error(path, "No such file or directory");
-    it->second->durable = it->second->live;
-    return FileStatus::Ok();
-  }
-
-  FileStatus Rename(const fs::path& from, const fs::path& to) override {
-    if (auto failed = Step("Rename", from)) return *failed;
-    auto it = live_.find(from);
-    if (it == live_.end()) return Error(from, "No such file or directory");
-    if (!IsDir(to.parent_path())) return Error(to, "No such file or directory");
-    auto node = it->second;
-    live_.erase(it);
-    live_[to] = node;
-    return FileStatus::Ok();
-  }
-
-  FileStatus SyncDir(const fs::path& dir) override {
-    if (auto failed = Step("SyncDir", dir)) return *failed;
-    if (!IsDir(dir)) return Error(dir, "No such file or directory");
-    std::erase_if(durable_, [&](const auto& entry) { return entry.first.parent_path() == dir; });
-    for (const auto& [path, node] : live_) {
-      if (path != kRoot && path.parent_path() == dir) durable_[path] = node;
-    }
-    return FileStatus::Ok();
-  }
-
-  FileStatus CreateDirs(const fs::path& dir) override {
-    if (auto failed = Step("CreateDirs", dir)) return *failed;
-    std::vector<fs::path> chain;
-    for (fs::path p = dir; p != kRoot; p = p.parent_path()) chain.push_back(p);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-      auto& node = live_[*it];
-      if (!node) {
-        node = std::make_shared<Node>();
-        node->is_dir = true;
-      } else if (!node->is_dir) {
-        return Error(*it, "Not a directory");
-      }
-    }
-    return FileStatus::Ok();
-  }
-
-  FileStatus Remove(const fs::path& path) override {
-    if (auto failed = Step("Remove", path)) return *failed;
-    if (!live_.erase(path)) return Error(path, "No such file or directory");
-    return FileStatus::Ok();
-  }
-
- private:
-  inline static const fs::path kRoot = "/disk";
-  struct Node {
-    bool is_dir = false;
-    std::string live, durable;
-  };
-
-  static FileStatus Error(const fs::path& path, std::string_view cause) {
-    return FileStatus::Fail(path.string() + ": " + std::string(cause));
-  }
-
-  bool IsDir(const fs::path& path) const {
-    auto it = live_.find(path);
-    return it != live_.end() && it->second->is_dir;
-  }
-
-  std::optional<FileStatus> Step(std::string_view name, const fs::path& path) {
-    int step = steps();
-    if (step == cut_at_) throw PowerLoss{};
-    log_.push_back(std::string(name) + " " + path.string());
-    if (step == fail_at_) return Error(path, cause_);
-    return std::nullopt;
-  }
-
-  std::map<fs::path, std::shared_ptr<Node>> live_, durable_;
-  std::vector<std::string> log_;
-  int cut_at_ = -1;
-  int fail_at_ = -1;
-  std::string cause_;
-};
 
 const fs::path kDataDir = "/disk/home/game";
 const fs::path kFile = kDataDir / "settings.json";
@@ -517,6 +378,7 @@ TEST_P(FailingWrite, KeepsTheOldFileLogsTheCauseAndTheValueStaysReadable) {
   Settings probe(kDataDir, dry);
   const int save_start = dry.steps();
   probe.SetInt("volume", 9);
+  probe.Commit();
   const int save_end = dry.steps();
   ASSERT_GT(save_end, save_start);
 
@@ -530,8 +392,12 @@ TEST_P(FailingWrite, KeepsTheOldFileLogsTheCauseAndTheValueStaysReadable) {
     disk.FailAtStep(step, "No space left on device");
     log::Capture capture;
     Settings settings(kDataDir, disk);
-    settings.SetInt("volume", 9);
+    std::vector<std::string> told;
+    settings.SetInt("volume", 9, [&](std::string_view error) { told.emplace_back(error); });
+    settings.Commit();
     EXPECT_EQ(settings.GetInt("volume", 0), 9);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].empty(), replaced) << "saved only once the new file is in place";
 
     auto errors = LinesAt(capture, log::Level::Error);
     ASSERT_EQ(errors.size(), 1u);
@@ -575,6 +441,7 @@ TEST(SettingsKeepAside, WhenTheDamagedFileCannotBeMovedItIsNeverOverwritten) {
   Settings settings(kDataDir, disk);
   EXPECT_EQ(settings.GetInt("volume", 6), 6);
   settings.SetInt("volume", 1);
+  settings.Commit();
   EXPECT_EQ(settings.GetInt("volume", 6), 1);
 
   auto errors = LinesAt(capture, log::Level::Error);
@@ -599,6 +466,7 @@ TEST(SettingsUnreadable, AFileThatCannotBeOpenedIsLeftAloneAndNotOverwritten) {
   Settings settings(kDataDir, disk);
   EXPECT_EQ(settings.GetInt("volume", 6), 6);
   settings.SetInt("volume", 1);
+  settings.Commit();
   EXPECT_EQ(settings.GetInt("volume", 6), 1);
   EXPECT_EQ(disk.Contents(kFile), kOldFile);
   EXPECT_FALSE(disk.Contents(kDataDir / "settings.json.damaged"));
@@ -612,11 +480,14 @@ TEST(SettingsUnreadable, AFileThatCannotBeOpenedIsLeftAloneAndNotOverwritten) {
   EXPECT_EQ(Shown(Settings(kDataDir, disk), {"music", "volume"}), kOldValues);
 }
 
+// A frame's writes: they reach the disk together at its commit.
+using Frame = std::vector<std::pair<std::string, int>>;
+
 struct CrashScenario {
   const char* name;
   std::function<void(FakeDisk&)> prepare;
   Values initial;
-  std::vector<std::pair<std::string, int>> writes;
+  std::vector<Frame> frames;
 };
 
 void PrintTo(const CrashScenario& s, std::ostream* os) {
@@ -625,17 +496,20 @@ void PrintTo(const CrashScenario& s, std::ostream* os) {
 
 class PowerCut : public ::testing::TestWithParam<CrashScenario> {};
 
-// Cuts the power before every step of the launch and its saves (and after the last), with each
-// way unsynced data can be lost. The next launch must see the values before or after the save
-// that was under way, intact, and everything a returned SetInt promised.
-TEST_P(PowerCut, LeavesTheOldOrTheNewValuesAtEveryStep) {
+// Cuts the power before every step of the launch and its frames' saves (and after the last), with
+// each way unsynced data can be lost. The next launch must see the values before or after the
+// frame whose save was under way, whole (never some of a frame's changes without the others), and
+// everything the store reported saved.
+TEST_P(PowerCut, LeavesTheOldOrTheNewValuesOfAWholeFrameAtEveryStep) {
   const CrashScenario& scenario = GetParam();
   std::vector<std::string> keys{"after"};
-  std::vector<Values> states{scenario.initial};  // states[i]: after i saves
-  for (const auto& [key, value] : scenario.writes) {
-    keys.push_back(key);
+  std::vector<Values> states{scenario.initial};  // states[i]: after i frames
+  for (const Frame& frame : scenario.frames) {
     states.push_back(states.back());
-    states.back()[key] = value;
+    for (const auto& [key, value] : frame) {
+      keys.push_back(key);
+      states.back()[key] = value;
+    }
   }
 
   FakeDisk dry;
@@ -643,9 +517,10 @@ TEST_P(PowerCut, LeavesTheOldOrTheNewValuesAtEveryStep) {
   std::vector<int> save_start;
   {
     Settings probe(kDataDir, dry);
-    for (const auto& [key, value] : scenario.writes) {
+    for (const Frame& frame : scenario.frames) {
+      for (const auto& [key, value] : frame) probe.SetInt(key, value);
       save_start.push_back(dry.steps());
-      probe.SetInt(key, value);
+      probe.Commit();
     }
   }
   const int total = dry.steps();
@@ -660,30 +535,40 @@ TEST_P(PowerCut, LeavesTheOldOrTheNewValuesAtEveryStep) {
       FakeDisk disk;
       scenario.prepare(disk);
       disk.CutPowerAtStep(cut);
-      size_t returned = 0;
+      size_t committed = 0;
+      size_t reported = 0;  // frames whose every change was reported saved
       try {
         Settings settings(kDataDir, disk);
-        for (const auto& [key, value] : scenario.writes) {
-          settings.SetInt(key, value);
-          ++returned;
+        for (const Frame& frame : scenario.frames) {
+          for (size_t i = 0; i < frame.size(); ++i) {
+            settings.SetInt(frame[i].first, frame[i].second,
+                            [&, last = i + 1 == frame.size()](std::string_view error) {
+                              EXPECT_EQ(error, "");
+                              if (last) ++reported;
+                            });
+          }
+          settings.Commit();
+          ++committed;
         }
       } catch (const FakeDisk::PowerLoss&) {
       }
       disk.PowerCut(mode);
+      EXPECT_EQ(reported, committed);
 
       log::Capture capture;
       Settings reopened(kDataDir, disk);
       EXPECT_TRUE(capture.Lines().empty()) << capture.Lines()[0].text;
       Values shown = Shown(reopened, keys);
-      bool save_under_way = returned < scenario.writes.size() && cut > save_start[returned];
+      bool save_under_way = committed < scenario.frames.size() && cut > save_start[committed];
       if (save_under_way) {
-        EXPECT_THAT(shown, ::testing::AnyOf(states[returned], states[returned + 1]));
+        EXPECT_THAT(shown, ::testing::AnyOf(states[committed], states[committed + 1]));
       } else {
-        EXPECT_EQ(shown, states[returned]);
+        EXPECT_EQ(shown, states[committed]);
       }
 
       // The launch after the crash saves normally over whatever the crash left behind.
       reopened.SetInt("after", 1);
+      reopened.Commit();
       EXPECT_TRUE(capture.Lines().empty());
       Values expected = shown;
       expected["after"] = 1;
@@ -695,18 +580,24 @@ TEST_P(PowerCut, LeavesTheOldOrTheNewValuesAtEveryStep) {
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, PowerCut,
     ::testing::Values(
-        CrashScenario{"FirstSaveCreatesTheFolders", [](FakeDisk&) {}, {}, {{"volume", 4}}},
+        CrashScenario{"FirstSaveCreatesTheFolders", [](FakeDisk&) {}, {}, {{{"volume", 4}}}},
         CrashScenario{"SequenceOverAnOldFile",
                       [](FakeDisk& disk) { disk.Seed(kFile, kOldFile); },
                       kOldValues,
-                      {{"volume", 7}, {"sfx", 0}, {"volume", -5}, {"music", 2}}},
+                      {{{"volume", 7}}, {{"sfx", 0}}, {{"volume", -5}}, {{"music", 2}}}},
+        // A match's credit: rank and total score change in one frame and land together.
+        CrashScenario{
+            "ACreditChangesTwoValuesInOneFrame",
+            [](FakeDisk& disk) { disk.Seed(kFile, R"({"PlayerRank": 3297, "PlayerScore": 0})"); },
+            {{"PlayerRank", 3297}, {"PlayerScore", 0}},
+            {{{"Level", 2}}, {{"PlayerRank", 3227}, {"PlayerScore", 705}}}},
         CrashScenario{"StaleTemporaryFileFromAnEarlierCrash",
                       [](FakeDisk& disk) {
                         disk.Seed(kFile, kOldFile);
                         disk.Seed(kTemp, "{\"volume\": 99, \"garbage");
                       },
                       kOldValues,
-                      {{"volume", 8}, {"music", 0}}}),
+                      {{{"volume", 8}}, {{"music", 0}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

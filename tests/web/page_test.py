@@ -2,12 +2,16 @@
 """The browser build played in headless Chromium (SwiftShader's WebGL 2): the page loads and
 draws, touches play a match through a kick ad and its close button, a seeded autoplayed match
 matches the native headless run, leaderboard names in Arabic, Devanagari and Thai are drawn
-shaped, saved progress survives reloads, and a hidden page holds the game.
+shaped, saved progress survives reloads and a killed browser, one tab at a time saves, a full
+storage is told and saved again later, bad stored names are passed over, and a hidden page holds
+the game.
 
 Usage: page_test.py SITE_DIR NATIVE_BINARY CONTENT_DIR SCREENSHOT_DIR [NODE_PROGRAM]
 """
 import json
 import os
+import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -64,6 +68,61 @@ def ink_parts(mask):
     return sorted(parts, key=lambda p: p[1])
 
 
+# Reads the page's store (IndexedDB "runway") from any page of the site: file name -> text.
+STORED_FILES = """
+const done = arguments[arguments.length - 1];
+const request = indexedDB.open('runway');
+request.onupgradeneeded = () => request.transaction.abort();  // none yet: nothing is saved
+request.onerror = () => done({});
+request.onsuccess = () => {
+  const db = request.result, out = {};
+  const tx = db.transaction('files', 'readonly');
+  tx.objectStore('files').openCursor().onsuccess = (event) => {
+    const cursor = event.target.result;
+    if (!cursor) return;
+    out[cursor.key] = new TextDecoder().decode(cursor.value);
+    cursor.continue();
+  };
+  tx.oncomplete = () => { db.close(); done(out); };
+};"""
+
+
+# A full storage, as the browser has one (checked by hand with a quota-limited profile, whose
+# limit takes the browser about half a minute to apply): while local storage says so, every write
+# to the page's store aborts its transaction with a QuotaExceededError.
+FULL_STORAGE = """
+(() => {
+  const put = IDBObjectStore.prototype.put;
+  IDBObjectStore.prototype.put = function(...args) {
+    if (localStorage.getItem('test/storage-full') !== '1') return put.apply(this, args);
+    const tx = this.transaction;
+    Object.defineProperty(tx, 'error', {
+      get: () => new DOMException('The quota has been exceeded.', 'QuotaExceededError')});
+    tx.abort();
+    return {};
+  };
+})();"""
+
+
+def descendants(pid):
+    """Every process below `pid`, from /proc."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                continue
+            children.setdefault(parent, []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
 def trace_events(text):
     return [json.loads(line) for line in text.splitlines() if line.strip()]
 
@@ -101,10 +160,14 @@ class Page(unittest.TestCase):
     def setUp(self):
         self.forget_progress()
 
-    def forget_progress(self):
+    def forget_progress(self, driver=None):
         # From a file of the site that runs no game, which could save again while it ends.
-        self.driver.get(self.base.replace("index.html", "manifest.webmanifest"))
-        self.driver.execute_script("localStorage.clear()")
+        driver = driver or self.driver
+        driver.get(self.base.replace("index.html", "manifest.webmanifest"))
+        driver.execute_script("localStorage.clear()")
+        driver.execute_async_script(
+            "const done = arguments[0]; const request = indexedDB.deleteDatabase('runway');"
+            "request.onsuccess = request.onerror = request.onblocked = () => done();")
 
     # --- helpers ---------------------------------------------------------------------------
 
@@ -115,14 +178,14 @@ class Page(unittest.TestCase):
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
 
-    def wait_for(self, condition, seconds, what):
+    def wait_for(self, condition, seconds, what, after_the_run=False):
         deadline = time.time() + seconds
         while time.time() < deadline:
             value = self.js("return " + condition)
             if value:
                 return value
             ended = self.js("return window.runway && window.runway.ended")
-            if ended and "ended" not in condition:
+            if ended and "ended" not in condition and not after_the_run:
                 self.fail(f"the run ended ({ended}) while waiting for {what}")
             time.sleep(0.05)
         self.fail(f"timed out waiting for {what}")
@@ -161,10 +224,35 @@ class Page(unittest.TestCase):
         self.assertGreater(len(colours), 40, f"{name} is nearly blank")
         return width, height, rows
 
-    def saved_files(self):
-        return self.js("const out = {}; for (let i = 0; i < localStorage.length; ++i) {"
-                       " const k = localStorage.key(i); if (k.startsWith('runway/')) "
-                       "out[k] = localStorage.getItem(k); } return out;")
+    def saved_files(self, driver=None):
+        """The files the page's store holds, as text, read from whatever page of the site is
+        open."""
+        return (driver or self.driver).execute_async_script(STORED_FILES)
+
+    def saved_settings(self, driver=None):
+        text = self.saved_files(driver).get("settings.json")
+        return json.loads(text) if text else {}
+
+    def wait_saved(self, driver=None, seconds=30):
+        """Until every snapshot the game handed over is settled in the store."""
+        driver = driver or self.driver
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if driver.execute_script("const s = Module.runwayStore; "
+                                     "return !s.writing && s.settled >= s.wanted"):
+                return
+            time.sleep(0.05)
+        self.fail("the store never settled")
+
+    def saves_line(self, driver=None):
+        """The line the page shows about the progress, or "" when none is shown."""
+        return (driver or self.driver).execute_script(
+            "const line = document.getElementById('saves');"
+            "return line.style.display === 'block' ? line.textContent : ''")
+
+    def browser(self, profile):
+        """Another Chromium of our own on a profile folder that outlives it."""
+        return chromium(extra=("--user-data-dir=" + profile,))
 
     def native_trace(self, seed, policy, matches, program=None):
         with tempfile.TemporaryDirectory() as folder:
@@ -281,6 +369,7 @@ class Page(unittest.TestCase):
     def test_saved_progress_survives_a_reload_after_a_save_and_in_the_middle_of_a_match(self):
         self.open("?seed=3&autoplay=&matches=1&fast=30")
         self.wait_for("runway.ended", 180, "the first match")
+        self.wait_saved()
         after_match = self.saved_files()
         self.assertTrue(after_match)
         # Reloaded right after the save: the game starts from what was saved.
@@ -297,6 +386,171 @@ class Page(unittest.TestCase):
         for key, text in mid_match.items():
             if key.endswith(".json"):
                 json.loads(text)  # whole files only
+
+    # --- saving --------------------------------------------------------------------------
+
+    def last_settings(self, driver=None):
+        """The last value the run's trace gave each saved key."""
+        events = trace_events((driver or self.driver).execute_script("return runwayTrace()"))
+        return {e["key"]: e["value"] for e in events if e["ev"] == "setting"}
+
+    def test_a_browser_killed_right_after_a_credit_keeps_it(self):
+        profile = tempfile.mkdtemp(prefix="runway_profile_")
+        try:
+            driver = self.browser(profile)
+            try:
+                driver.get(self.base + "?seed=5&autoplay=&matches=1&fast=30")
+                # The moment the game is told the credit is saved, every browser process dies.
+                deadline = time.time() + 180
+                while not driver.execute_script(
+                        "const s = window.Module && Module.runwayStore;"
+                        "return s && !s.writing && s.settled >= s.wanted && s.persisted &&"
+                        " s.persisted['settings.json'] && new TextDecoder().decode("
+                        "s.persisted['settings.json']).includes('PlayerScore')"):
+                    self.assertLess(time.time(), deadline, "the credit was never saved")
+                told = json.loads(driver.execute_script(
+                    "return new TextDecoder().decode(Module.runwayStore.persisted['settings.json'])"))
+            finally:
+                driver.command_executor.close()
+                chromedriver = driver.service.process
+                for pid in descendants(chromedriver.pid):
+                    try:
+                        os.kill(pid, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
+                chromedriver.kill()
+                chromedriver.wait()
+            self.assertGreater(told["PlayerScore"], 0)
+            driver = self.browser(profile)
+            try:
+                driver.get(self.base.replace("index.html", "manifest.webmanifest"))
+                self.assertEqual(self.saved_settings(driver), told)
+            finally:
+                driver.quit()
+        finally:
+            shutil.rmtree(profile, ignore_errors=True)
+
+    def test_a_second_tab_plays_without_saving_until_the_first_closes(self):
+        self.open("?seed=1")  # the first tab idles on the start screen
+        self.wait_for("Module.runwayStore.generation >= 1", 30, "the first tab's first save")
+        first = self.driver.current_window_handle
+        self.assertTrue(self.js("return Module.runwayStore.holder"))
+        self.assertEqual(self.saves_line(), "")
+        stored = self.saved_files()
+
+        self.driver.switch_to.new_window("tab")
+        self.open("?seed=5&autoplay=&matches=1&fast=30&trace=1")
+        line = self.saves_line()
+        self.assertIn("open in another tab", line)
+        self.assertIn("this tab plays without saving", line)
+        self.screenshot("web_second_tab.png")
+        self.wait_for("runway.ended", 180, "the second tab's match")
+        played = self.last_settings()
+        self.assertEqual(played["Level"], 2)
+        self.assertEqual(self.saved_files(), stored, "the second tab saved")
+
+        # The first one, sent to the background, writes nothing over the store either.
+        self.driver.switch_to.window(first)
+        self.js("Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});"
+                "document.dispatchEvent(new Event('visibilitychange'));")
+        time.sleep(0.5)
+        self.assertEqual(self.saved_files(), stored)
+        # Closed, it hands saving over: the second tab keeps the match it played meanwhile.
+        self.driver.close()
+        self.driver.switch_to.window(self.driver.window_handles[0])
+        # Its match is over: the lock may take a moment to pass once the first tab has gone.
+        self.wait_for("Module.runwayStore.holder", 10, "the second tab to take over",
+                      after_the_run=True)
+        self.wait_saved()
+        self.assertIn("this tab saves your progress now", self.saves_line())
+        saved = self.saved_settings()
+        self.assertEqual({k: saved.get(k) for k in played}, played)
+
+    def test_a_tab_that_takes_over_goes_on_from_what_the_other_saved_meanwhile(self):
+        self.open("?seed=1")
+        self.wait_for("Module.runwayStore.generation >= 1", 30, "the first tab's first save")
+        first = self.driver.current_window_handle
+        # The second tab reads the store and starts a match without saving; sent to the
+        # background at once, it holds there.
+        self.driver.switch_to.new_window("tab")
+        self.open("?seed=5&autoplay=&matches=1&fast=30&trace=1")
+        self.assertFalse(self.js("return Module.runwayStore.holder"))
+        # Meanwhile the first tab saves something newer: its sound switch, touched.
+        self.driver.switch_to.window(first)
+        self.wait_and_touch("StartUI/SoundButton")
+        self.wait_for("Module.runwayStore.generation >= 2", 10, "the first tab's save")
+        self.assertEqual(self.saved_settings()["SoundOff"], 1)
+        self.driver.close()
+        self.driver.switch_to.window(self.driver.window_handles[0])
+        self.wait_for("Module.runwayStore.holder", 10, "the second tab to take over")
+        self.assertLess(self.game_time(), 40, "the second tab's match was over before it took over")
+        self.wait_for("runway.ended", 180, "the second tab's match")
+        self.wait_saved()
+        # Its match is saved on top of what the first tab saved, never over it.
+        saved = self.saved_settings()
+        self.assertEqual(saved.get("SoundOff"), 1, "the second tab wrote its older values")
+        self.assertEqual(saved["Level"], 2)
+        self.assertEqual(saved["PlayerScore"], self.last_settings()["PlayerScore"])
+
+    def test_a_full_storage_is_told_and_the_progress_saved_once_there_is_room(self):
+        self.open("?seed=5")
+        self.wait_for("Module.runwayStore.generation >= 1", 30, "the first save")
+        before = self.saved_files()
+        self.js("localStorage.setItem('test/storage-full', '1')")
+        script = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                             {"source": FULL_STORAGE})["identifier"]
+        try:
+            self.open("?seed=5&autoplay=&matches=1&fast=30&trace=1")
+            self.wait_for("runway.ended", 180, "the match")
+            self.assertEqual(self.js("return Module.runwayStore.state"), "full")
+            self.assertIn("storage is full", self.saves_line())
+            self.screenshot("web_storage_full.png")
+            self.assertEqual(self.saved_files(), before, "the stored files were touched")
+            # Room again: the values this tab kept are saved at its next try.
+            self.js("localStorage.removeItem('test/storage-full')")
+            self.wait_for("Module.runwayStore.state === 'saved-again'", 30, "the next try",
+                          after_the_run=True)
+        finally:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                        {"identifier": script})
+        self.assertIn("saved again", self.saves_line())
+        played = self.last_settings()
+        saved = self.saved_settings()
+        self.assertEqual({k: saved.get(k) for k in played}, played)
+
+    def test_stored_names_no_file_can_have_are_passed_over_and_old_progress_carries_over(self):
+        self.driver.get_log("browser")
+        old = {"IsOnceOpenGame": 0, "Level": 7, "PlayerScore": 700, "PlayerRank": 3000}
+        bad = ["runway/", "runway/.", "runway/..", "runway/a/b"]
+        self.js("for (const key of arguments[0]) localStorage.setItem(key, 'x');"
+                "localStorage.setItem('runway/settings.json', arguments[1]);",
+                bad, json.dumps(old))
+
+        def start_screen_level():
+            self.open("?seed=2")
+            return self.wait_for("Module.ccall('runway_rect', 'string', ['string'], "
+                                 "['StartUI/LevelText']).split(' ').slice(4).join(' ')", 30,
+                                 "the start screen")
+
+        # An earlier version's progress, in local storage, carries over to the store.
+        self.assertEqual(start_screen_level(), "Level 7")
+        warnings = [e["message"] for e in self.driver.get_log("browser")]
+        for key in bad:
+            self.assertTrue(any(f'\\"{key}\\"' in w and "left out" in w for w in warnings),
+                            f"no warning names {key}: {warnings}")
+        self.assertEqual(json.loads(self.saved_files()["settings.json"]), old)
+        self.assertLessEqual(set(self.saved_files()), {"settings.json", "remote_config.json"})
+        # Items in the store itself that no file can be are passed over too, on every start.
+        self.driver.execute_async_script(
+            "const done = arguments[0]; const request = indexedDB.open('runway');"
+            "request.onsuccess = () => { const tx = request.result.transaction('files', "
+            "'readwrite'); tx.objectStore('files').put(new Uint8Array(1), '..');"
+            "tx.objectStore('files').put(42, 'odd'); tx.oncomplete = () => {"
+            " request.result.close(); done(); }; };")
+        self.assertEqual(start_screen_level(), "Level 7")
+        warnings = [e["message"] for e in self.driver.get_log("browser")]
+        for name in ('\\"..\\"', '\\"odd\\"'):
+            self.assertTrue(any(name in w and "ignored" in w for w in warnings), f"{name}: {warnings}")
 
     def test_leaderboard_names_in_scripts_that_join_and_stack_are_drawn_shaped(self):
         # The game's names list, cut to one Arabic, one Devanagari and one Thai name with their

@@ -385,7 +385,7 @@ void SimulatedRemoteConfig::Save(const RemoteValues& values) {
     log::Error("remote config: could not save " + file_path_.string() + " (" + cause +
                "); the activated values are kept for this run only");
   };
-  if (FileStatus status = ops_->CreateDirs(data_dir_); !status) return fail(status.error);
+  if (FileStatus status = CreateFolderDurably(*ops_, data_dir_); !status) return fail(status.error);
   if (lock_ && !lock_->Acquire()) return;  // another instance saves this folder; it told so once
   bool replaced = false;
   FileStatus status = ReplaceFileAtomically(*ops_, file_path_, data_dir_, text, &replaced);
