@@ -52,11 +52,21 @@ struct Material {
 struct AudioClip {
   std::string name;
   std::string path;
-  std::filesystem::path file;
-  float length = 0.0f;  // seconds
+  std::filesystem::path file;  // Ogg Vorbis
+  float length = 0.0f;         // seconds
+  uint64_t frames = 0;         // samples per channel
   int sample_rate = 0;
   int channels = 0;
 };
+
+// What an Ogg Vorbis file's headers say, read without decoding it.
+struct OggVorbisHeader {
+  int channels = 0;
+  int sample_rate = 0;
+  uint64_t frames = 0;
+};
+// Fills `header` and answers an empty string, or answers what is wrong with the file.
+std::string ReadOggVorbisHeader(const std::filesystem::path& file, OggVorbisHeader& header);
 
 // Typed reading of JSON content with messages that name the file and the key path.
 class JsonReader {
