@@ -5,7 +5,7 @@
 
 set(RUNWAY_WEB_INCLUDE "${CMAKE_BINARY_DIR}/include")
 file(MAKE_DIRECTORY "${RUNWAY_WEB_INCLUDE}")
-foreach(dir glm nlohmann tweeny spdlog fmt stb)
+foreach(dir glm nlohmann tweeny stb)
   if(NOT EXISTS "/usr/include/${dir}")
     message(FATAL_ERROR "runway web: /usr/include/${dir} is missing (see the package list in test.sh)")
   endif()
@@ -14,7 +14,7 @@ endforeach()
 
 # Lean: no debug info, -O2 (the CI machine builds this once).
 # The game throws (content errors, bad input) and catches: exceptions are on, as WebAssembly's own.
-set(RUNWAY_WEB_FLAGS -O2 -fwasm-exceptions -ffp-contract=off -DNDEBUG -DSPDLOG_HEADER_ONLY -DFMT_HEADER_ONLY
+set(RUNWAY_WEB_FLAGS -O2 -fwasm-exceptions -ffp-contract=off -DNDEBUG
     -Wno-deprecated-experimental-coroutine)
 
 file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp)
