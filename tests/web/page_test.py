@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The browser build played in headless Chromium (SwiftShader's WebGL 2): the page loads and
-draws, touches play a match through a kick ad and its close button, a seeded autoplayed match
-matches the native headless run, leaderboard names in Arabic, Devanagari and Thai are drawn
-shaped, saved progress survives reloads, and a hidden page holds the game.
+"""The browser build played in headless Chromium (SwiftShader's WebGL 2), served gzip-encoded:
+a first visit fetches at most a mebibyte, the page loads and draws, touches play a match through a
+kick ad and its close button, a seeded autoplayed match matches the native headless run,
+leaderboard names in Arabic, Devanagari and Thai are drawn shaped, saved progress survives
+reloads, and a hidden page holds the game.
 
 Usage: page_test.py SITE_DIR NATIVE_BINARY CONTENT_DIR SCREENSHOT_DIR [NODE_PROGRAM]
 """
@@ -17,10 +18,11 @@ import time
 import unittest
 from functools import partial
 from urllib.parse import quote
-from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
+from http.server import ThreadingHTTPServer
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from png_io import decode_png  # noqa: E402
+from gzip_server import GzipHandler, encoded_size  # noqa: E402  (beside this file)
 
 from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
@@ -89,11 +91,8 @@ def outcome(events):
 class Page(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        class Quiet(SimpleHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
-        handler = partial(Quiet, directory=SITE)
+        # Served as a web server would: gzip-encoded where it compresses.
+        handler = partial(GzipHandler, directory=SITE)
         cls.server = ThreadingHTTPServer(("127.0.0.1", 0), handler)
         threading.Thread(target=cls.server.serve_forever, daemon=True).start()
         cls.base = f"http://127.0.0.1:{cls.server.server_address[1]}/index.html"
@@ -270,6 +269,22 @@ class Page(unittest.TestCase):
                       "['StartUI/PlayButton'])", 60, "the start screen again")
         saved = self.saved_files()
         self.assertTrue(any(v for v in saved.values()), "the match saved its values")
+
+    def test_a_first_visit_fetches_at_most_a_mebibyte_and_the_page_says_how_much(self):
+        # A first visit: nothing cached, no service worker.
+        origin = self.base.rsplit("/", 1)[0]
+        self.driver.execute_cdp_cmd("Network.clearBrowserCache", {})
+        self.driver.execute_cdp_cmd("Storage.clearDataForOrigin",
+                                    {"origin": origin, "storageTypes": "all"})
+        self.open("?seed=1&stats=1")
+        fetched = self.js("return runway.fetchedBytes")
+        bodies = sum(encoded_size(os.path.join(SITE, name))
+                     for name in ("index.html", "runway.js", "runway.wasm", "runway.data"))
+        self.assertGreaterEqual(fetched, bodies, "every file the page needs is counted")
+        self.assertLessEqual(fetched, 1024 * 1024, f"{fetched} bytes on a first visit")
+        self.assertEqual(self.js("return document.getElementById('stats').textContent"),
+                         f"first frame {round(self.js('return runway.firstFrameMs'))} ms, "
+                         f"{fetched / 1048576:.2f} MiB fetched")
 
     def test_a_seeded_autoplayed_match_plays_as_the_native_headless_run(self):
         for seed, policy in ((7, "pick=right,kick=4,result=back"),
