@@ -60,6 +60,11 @@ void Mixer::SetAllPaused(bool paused) {
   all_paused_ = paused;
 }
 
+void Mixer::SetOutputRate(int rate) {
+  std::lock_guard lock(mutex_);
+  if (rate > 0) rate_ = rate;
+}
+
 void Mixer::Mix(float* out, int frames) {
   std::fill(out, out + static_cast<size_t>(frames) * 2, 0.0f);
   std::lock_guard lock(mutex_);

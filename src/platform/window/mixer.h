@@ -32,6 +32,8 @@ class Mixer {
   void SetAllPaused(bool paused);
   // Writes `frames` stereo frames (overwriting `out`).
   void Mix(float* out, int frames);
+  // The rate Mix writes at, when the device that takes it is known only later.
+  void SetOutputRate(int rate);
 
  private:
   struct Voice {

@@ -3,7 +3,8 @@
 #include <emscripten.h>
 
 extern "C" {
-int runway_audio_open(void* backend);  // the output rate, or 0 without Web Audio
+// 1, and the page makes its audio context soon and reports its rate; 0 without Web Audio.
+int runway_audio_open(void* backend);
 void runway_audio_close();
 }
 
@@ -11,12 +12,7 @@ namespace platform::window {
 
 std::unique_ptr<WebAudio> WebAudio::Create() {
   std::unique_ptr<WebAudio> audio(new WebAudio(48000));
-  const int rate = runway_audio_open(audio.get());
-  if (rate <= 0) return nullptr;
-  if (rate != 48000) {
-    audio.reset(new WebAudio(rate));
-    runway_audio_open(audio.get());
-  }
+  if (!runway_audio_open(audio.get())) return nullptr;
   return audio;
 }
 
@@ -32,7 +28,11 @@ const float* WebAudio::Mix(int frames) {
 
 }  // namespace platform::window
 
-// The page's audio callback.
+// The page's audio callbacks: its context's rate once it is made, then frames as it asks.
+extern "C" EMSCRIPTEN_KEEPALIVE void runway_audio_rate(void* backend, int rate) {
+  static_cast<platform::window::WebAudio*>(backend)->SetOutputRate(rate);
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE const float* runway_audio_mix(void* backend, int frames) {
   return static_cast<platform::window::WebAudio*>(backend)->Mix(frames);
 }

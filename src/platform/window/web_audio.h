@@ -18,6 +18,8 @@ class WebAudio : public MixedAudio {
   ~WebAudio() override;
   // The page's audio callback: `frames` stereo frames into the returned buffer.
   const float* Mix(int frames);
+  // The page's audio context is made after the game starts; this is its rate.
+  void SetOutputRate(int rate) { mixer_.SetOutputRate(rate); }
 
  private:
   explicit WebAudio(int rate) : MixedAudio(rate) {}
