@@ -1,8 +1,10 @@
 #include "platform/log.h"
 
 #ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
 #include <atomic>
-#include <cstdio>
+#include <string>
 #else
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
@@ -45,6 +47,9 @@ Terminal& GetTerminal() {
   static Terminal terminal;
   return terminal;
 }
+
+// The console's error stream (stderr under Node.js), as the C library's stderr reaches it.
+EM_JS(void, ConsoleLine, (const char* text, int size), { err(UTF8ToString(text, size)); });
 #else
 // Forwards spdlog's records to the sinks added through AddSink.
 class ForwardSink final : public spdlog::sinks::base_sink<std::mutex> {
@@ -95,8 +100,10 @@ const char* LevelName(Level level) {
 #ifdef __EMSCRIPTEN__
 void Write(Level level, std::string_view message) {
   if (static_cast<int>(level) >= GetTerminal().lowest.load(std::memory_order_relaxed)) {
-    std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(message.size()),
-                 message.data());
+    // One call with the whole line: the C library's stderr reaches the console a character at
+    // a time, in script.
+    const std::string line = "[" + std::string(LevelName(level)) + "] " + std::string(message);
+    ConsoleLine(line.data(), static_cast<int>(line.size()));
   }
   Forward(level, message);
 }
