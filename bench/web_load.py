@@ -2,10 +2,10 @@
 """Loading figures of the browser build in headless Chromium (SwiftShader's WebGL 2), served from
 this machine with gzip for what compresses (tests/web/gzip_server.py), as a web server would:
 
-- cold: a fresh browser profile for every load (no HTTP cache, no service worker, no compiled
-  WebAssembly kept): the first frame after navigation, the bytes the page's own requests
-  transferred by then (the Resource Timing API, as the page counts them), and the bytes on the
-  wire (every response the browser received, the service worker's own fetches included);
+- cold: a fresh browser profile for every load (no HTTP cache, no compiled WebAssembly kept) and
+  no service worker: the first frame after navigation and the bytes the page's own requests
+  transferred by then (the Resource Timing API, as the page counts them); then one cold load with
+  the service worker: the bytes on the wire, its own fetches for its cache included;
 - warm: the same browser loading the page again: the first frame after navigation;
 - match (with --match MATCHES): the page's main-thread task time for seeded autoplayed matches
   (seed 7, 1,000 fixed frames per animation frame, so that drawing is a small part), MATCHES
@@ -66,12 +66,17 @@ def wire_bytes(driver):
     return total
 
 
-def cold_loads(base, loads):
+def cold_loads(base, loads, service_worker):
     firsts, page_bytes, wire = [], [], []
     for _ in range(loads):
         profile = tempfile.mkdtemp(prefix="runway_cold_")
         driver = browser(profile, network_log=True)
         try:
+            if not service_worker:
+                # Its own fetches for its cache sometimes reach the browser's cache before the
+                # page asks, which then counts nothing for those files.
+                driver.execute_cdp_cmd("Network.enable", {})
+                driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": ["*/sw.js"]})
             driver.get(base + "?seed=1")
             firsts.append(wait_for(driver, "window.runway && runway.firstFrameMs", 60))
             # What the page's own requests transferred (the Resource Timing API), as the page
@@ -150,12 +155,13 @@ def main():
     threading.Thread(target=server.serve_forever, daemon=True).start()
     base = f"http://127.0.0.1:{server.server_address[1]}/index.html"
     try:
-        firsts, page_bytes, wire = cold_loads(base, loads)
+        firsts, page_bytes, wire = cold_loads(base, loads, service_worker=False)
         mib = 1024 * 1024
         print(f"cold: first frame median {statistics.median(firsts):.0f} ms "
               f"({min(firsts):.0f}-{max(firsts):.0f}); the page fetched "
-              f"{statistics.median(page_bytes) / mib:.3f} MiB, on the wire "
-              f"{statistics.median(wire) / mib:.3f} MiB ({loads} loads)")
+              f"{statistics.median(page_bytes) / mib:.3f} MiB ({loads} loads, no service worker)")
+        _, _, wire = cold_loads(base, 1, service_worker=True)
+        print(f"cold with the service worker: {wire[0] / mib:.3f} MiB on the wire")
         firsts = warm_loads(base, loads)
         print(f"warm: first frame median {statistics.median(firsts):.0f} ms "
               f"({min(firsts):.0f}-{max(firsts):.0f}, {loads} loads)")

@@ -271,12 +271,18 @@ class Page(unittest.TestCase):
         self.assertTrue(any(v for v in saved.values()), "the match saved its values")
 
     def test_a_first_visit_fetches_at_most_a_mebibyte_and_the_page_says_how_much(self):
-        # A first visit: nothing cached, no service worker.
+        # A first visit: nothing cached, and no service worker, whose own fetches for its cache
+        # would otherwise reach the browser's cache first now and then and answer the page's.
         origin = self.base.rsplit("/", 1)[0]
         self.driver.execute_cdp_cmd("Network.clearBrowserCache", {})
         self.driver.execute_cdp_cmd("Storage.clearDataForOrigin",
                                     {"origin": origin, "storageTypes": "all"})
-        self.open("?seed=1&stats=1")
+        self.driver.execute_cdp_cmd("Network.enable", {})
+        self.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": ["*/sw.js"]})
+        try:
+            self.open("?seed=1&stats=1")
+        finally:
+            self.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
         fetched = self.js("return runway.fetchedBytes")
         bodies = sum(encoded_size(os.path.join(SITE, name))
                      for name in ("index.html", "runway.js", "runway.wasm", "runway.data"))
