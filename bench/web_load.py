@@ -72,10 +72,11 @@ def cold_loads(base, loads, service_worker):
         profile = tempfile.mkdtemp(prefix="runway_cold_")
         driver = browser(profile, network_log=True)
         try:
+            # Nothing from the browser's cache, even what something else put there first.
+            driver.execute_cdp_cmd("Network.enable", {})
+            driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
             if not service_worker:
-                # Its own fetches for its cache sometimes reach the browser's cache before the
-                # page asks, which then counts nothing for those files.
-                driver.execute_cdp_cmd("Network.enable", {})
+                # Its own fetches for its cache would count on the wire and not in the page.
                 driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": ["*/sw.js"]})
             driver.get(base + "?seed=1")
             firsts.append(wait_for(driver, "window.runway && runway.firstFrameMs", 60))

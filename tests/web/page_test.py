@@ -271,18 +271,19 @@ class Page(unittest.TestCase):
         self.assertTrue(any(v for v in saved.values()), "the match saved its values")
 
     def test_a_first_visit_fetches_at_most_a_mebibyte_and_the_page_says_how_much(self):
-        # A first visit: nothing cached, and no service worker, whose own fetches for its cache
-        # would otherwise reach the browser's cache first now and then and answer the page's.
+        # A first visit: nothing from the browser's cache, and no service worker, whose own fetches
+        # for its cache would now and then reach the browser's cache first and answer the page's.
         origin = self.base.rsplit("/", 1)[0]
-        self.driver.execute_cdp_cmd("Network.clearBrowserCache", {})
         self.driver.execute_cdp_cmd("Storage.clearDataForOrigin",
                                     {"origin": origin, "storageTypes": "all"})
         self.driver.execute_cdp_cmd("Network.enable", {})
+        self.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
         self.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": ["*/sw.js"]})
         try:
             self.open("?seed=1&stats=1")
         finally:
             self.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
+            self.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
         fetched = self.js("return runway.fetchedBytes")
         bodies = sum(encoded_size(os.path.join(SITE, name))
                      for name in ("index.html", "runway.js", "runway.wasm", "runway.data"))
