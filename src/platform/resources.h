@@ -2,7 +2,7 @@
 // The resource store over a content folder. A resource path ("Data/GradingData",
 // "Prefabs/UI/StartUI", "ObjSprite") names a file under the folder by its extension:
 //   text .txt or .tsv, data asset .asset.json, template .prefab.json, sprite .png,
-//   audio clip .wav, material .mat.json, animation controller .controller.json.
+//   audio clip .ogg (Ogg Vorbis), material .mat.json, animation controller .controller.json.
 // Everything loaded is cached for the process and owned by the store; callers hold pointers.
 // Broken content throws ContentError naming the file, the key or line, and what is wrong.
 
