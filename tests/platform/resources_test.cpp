@@ -144,7 +144,7 @@ std::string OggPage(uint64_t granule, int flags, const std::string& packet) {
 // The Vorbis identification header: version 0, channels, rate, bitrates, block sizes, framing.
 std::string VorbisId(int channels, uint32_t rate) {
   return "\x01vorbis" + Le(0, 4) + std::string(1, static_cast<char>(channels)) + Le(rate, 4) +
-         Le(0, 12) + "\xb8\x01";
+         std::string(12, '\0') + "\xb8\x01";
 }
 
 TEST_F(ResourcesTest, OggVorbisLengthComesFromItsHeadersAndBrokenFilesNameTheProblem) {
