@@ -46,6 +46,9 @@ def main() -> None:
     options.layout_features = ["*"]
     options.name_IDs = ["*"]
     options.notdef_outline = True
+    # Neither stb_truetype nor the browser's canvas text runs TrueType hinting programs, and they
+    # are a third of the bytes.
+    options.hinting = False
     for font_file, name in FONTS:
         font = TTFont(font_file, fontNumber=0, lazy=False)
         cmap = font.getBestCmap()

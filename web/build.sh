@@ -9,3 +9,14 @@ export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DRUNWAY_TESTS=OFF \
   -DRUNWAY_BENCH=OFF >/dev/null
 ninja -C build-web -j"$(nproc)"
+# The build log's sizes: the WebAssembly's code section (what the engine compiles) and what each of
+# the page's files costs to download gzip-encoded.
+shopt -s nullglob
+for wasm in build-web/site/*.wasm build-web/*.wasm; do
+  code="$(llvm-size -A "$wasm" | awk '$1 == "CODE" {print $2}')"
+  echo "web/build.sh: $wasm: code $code bytes, file $(stat -c %s "$wasm") bytes"
+done
+for file in build-web/site/*.wasm build-web/site/*.data build-web/site/*.js \
+  build-web/site/*.html; do
+  echo "web/build.sh: $file: $(stat -c %s "$file") bytes, gzip -6 $(gzip -6c "$file" | wc -c)"
+done

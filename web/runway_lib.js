@@ -348,43 +348,52 @@ mergeInto(LibraryManager.library, {
   runway_page_commit: function(serial) { runwayStore.commit(serial); },
   runway_page_persist__deps: ['$runwayStore'],
   runway_page_persist: function() { runwayStore.write(); },
-  // Sound: a script processor asks the game's mixer for frames. Browsers start audio only after
-  // a gesture, so the context resumes on the first tap.
+  // Sound: a script processor asks the game's mixer for frames. Making an audio context takes a
+  // while (over 100 ms in headless Chromium), so it is made after the first frame is drawn, or by
+  // the first gesture if that comes sooner; browsers start it only after a gesture, so every
+  // gesture resumes it until it runs. The mixer learns the context's rate when it is made.
   runway_audio_open: function(backend) {
     var Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return 0;
-    var audio = Module['runwayAudio'];
-    if (!audio) {
-      // peak: the loudest sample so far, for a test to hear the game.
-      audio = Module['runwayAudio'] = {context: new Context(), node: null, peak: 0};
-      var resume = function() {
-        if (audio.context.state !== 'running') audio.context.resume();
+    // peak: the loudest sample so far, for a test to hear the game.
+    var audio = Module['runwayAudio'] = {context: null, node: null, peak: 0, backend: backend};
+    var start = function() {
+      if (audio.context || !audio.backend) return;
+      audio.context = new Context();
+      var frames = 2048;
+      audio.node = audio.context.createScriptProcessor(frames, 0, 2);
+      audio.node.onaudioprocess = function(event) {
+        var left = event.outputBuffer.getChannelData(0);
+        var right = event.outputBuffer.getChannelData(1);
+        if (!audio.backend) return;
+        var at = Module['_runway_audio_mix'](audio.backend, frames) >> 2;
+        var peak = audio.peak;
+        for (var i = 0; i < frames; ++i) {
+          left[i] = HEAPF32[at + 2 * i];
+          right[i] = HEAPF32[at + 2 * i + 1];
+          peak = Math.max(peak, Math.abs(left[i]), Math.abs(right[i]));
+        }
+        audio.peak = peak;
       };
-      ['touchend', 'pointerup', 'mousedown', 'keydown'].forEach(function(kind) {
-        document.addEventListener(kind, resume, true);
-      });
-    }
-    if (audio.node) audio.node.disconnect();
-    var frames = 2048;
-    audio.node = audio.context.createScriptProcessor(frames, 0, 2);
-    audio.node.onaudioprocess = function(event) {
-      var left = event.outputBuffer.getChannelData(0);
-      var right = event.outputBuffer.getChannelData(1);
-      var at = Module['_runway_audio_mix'](backend, frames) >> 2;
-      var peak = audio.peak;
-      for (var i = 0; i < frames; ++i) {
-        left[i] = HEAPF32[at + 2 * i];
-        right[i] = HEAPF32[at + 2 * i + 1];
-        peak = Math.max(peak, Math.abs(left[i]), Math.abs(right[i]));
-      }
-      audio.peak = peak;
+      audio.node.connect(audio.context.destination);
+      Module['_runway_audio_rate'](audio.backend, audio.context.sampleRate | 0);
     };
-    audio.node.connect(audio.context.destination);
-    return audio.context.sampleRate | 0;
+    var gesture = function() {
+      start();
+      if (audio.context && audio.context.state !== 'running') audio.context.resume();
+    };
+    ['touchend', 'pointerup', 'mousedown', 'keydown'].forEach(function(kind) {
+      document.addEventListener(kind, gesture, true);
+    });
+    // The game's first frame is the next animation frame; the context comes in the task after it.
+    requestAnimationFrame(function() { setTimeout(start, 0); });
+    return 1;
   },
   runway_audio_close: function() {
     var audio = Module['runwayAudio'];
-    if (audio && audio.node) {
+    if (!audio) return;
+    audio.backend = 0;
+    if (audio.node) {
       audio.node.disconnect();
       audio.node = null;
     }

@@ -5,7 +5,7 @@
 
 set(RUNWAY_WEB_INCLUDE "${CMAKE_BINARY_DIR}/include")
 file(MAKE_DIRECTORY "${RUNWAY_WEB_INCLUDE}")
-foreach(dir glm nlohmann tweeny spdlog fmt stb)
+foreach(dir glm nlohmann tweeny stb)
   if(NOT EXISTS "/usr/include/${dir}")
     message(FATAL_ERROR "runway web: /usr/include/${dir} is missing (see the package list in test.sh)")
   endif()
@@ -14,7 +14,7 @@ endforeach()
 
 # Lean: no debug info, -O2 (the CI machine builds this once).
 # The game throws (content errors, bad input) and catches: exceptions are on, as WebAssembly's own.
-set(RUNWAY_WEB_FLAGS -O2 -fwasm-exceptions -ffp-contract=off -DNDEBUG -DSPDLOG_HEADER_ONLY -DFMT_HEADER_ONLY
+set(RUNWAY_WEB_FLAGS -O2 -fwasm-exceptions -ffp-contract=off -DNDEBUG
     -Wno-deprecated-experimental-coroutine)
 
 file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp src/platform/outside_services/*.cpp)
@@ -43,12 +43,14 @@ target_link_options(runway_node PRIVATE -O2 -fwasm-exceptions -sNODERAWFS=1 -sEN
 file(WRITE "${CMAKE_BINARY_DIR}/stb_impl.cpp"
      "#define STB_IMAGE_IMPLEMENTATION\n#include <stb_image.h>\n"
      "#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image_write.h>\n"
-     "#define STB_TRUETYPE_IMPLEMENTATION\n#include <stb_truetype.h>\n")
+     "#define STB_TRUETYPE_IMPLEMENTATION\n#include <stb_truetype.h>\n"
+     "#include <stb_vorbis.h>\n")
 add_library(runway_web_draw STATIC src/platform/window/renderer.cpp src/platform/window/meshes.cpp
             src/platform/window/pose.cpp src/platform/window/text.cpp
             src/platform/window/shaper_plain.cpp src/platform/window/shaper_canvas.cpp
             src/platform/window/clock.cpp src/platform/window/mixer.cpp
-            src/platform/window/web_audio.cpp "${CMAKE_BINARY_DIR}/stb_impl.cpp")
+            src/platform/window/vorbis.cpp src/platform/window/web_audio.cpp
+            "${CMAKE_BINARY_DIR}/stb_impl.cpp")
 target_link_libraries(runway_web_draw PUBLIC runway_core)
 runway_warnings(runway_web_draw)
 

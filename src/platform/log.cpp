@@ -1,8 +1,15 @@
 #include "platform/log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include <atomic>
+#include <string>
+#else
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
+#endif
 
 #include <algorithm>
 #include <mutex>
@@ -23,6 +30,27 @@ Registry& GetRegistry() {
   return registry;
 }
 
+void Forward(Level level, std::string_view text) {
+  Registry& registry = GetRegistry();
+  std::lock_guard lock(registry.mutex);
+  for (auto& [id, sink] : registry.sinks) sink(level, text);
+}
+
+#ifdef __EMSCRIPTEN__
+// The browser build writes the terminal's lines itself ("[info] text", as spdlog's pattern
+// below): spdlog and its formatting library would be a tenth of the page's code for that.
+struct Terminal {
+  std::atomic<int> lowest{0};  // the lowest level shown; past Error, none
+};
+
+Terminal& GetTerminal() {
+  static Terminal terminal;
+  return terminal;
+}
+
+// The console's error stream (stderr under Node.js), as the C library's stderr reaches it.
+EM_JS(void, ConsoleLine, (const char* text, int size), { err(UTF8ToString(text, size)); });
+#else
 // Forwards spdlog's records to the sinks added through AddSink.
 class ForwardSink final : public spdlog::sinks::base_sink<std::mutex> {
  protected:
@@ -30,10 +58,7 @@ class ForwardSink final : public spdlog::sinks::base_sink<std::mutex> {
     Level level = msg.level >= spdlog::level::err    ? Level::Error
                   : msg.level == spdlog::level::warn ? Level::Warning
                                                      : Level::Info;
-    std::string_view text(msg.payload.data(), msg.payload.size());
-    Registry& registry = GetRegistry();
-    std::lock_guard lock(registry.mutex);
-    for (auto& [id, sink] : registry.sinks) sink(level, text);
+    Forward(level, std::string_view(msg.payload.data(), msg.payload.size()));
   }
   void flush_() override {}
 };
@@ -56,6 +81,7 @@ Loggers& GetLoggers() {
   static Loggers loggers;
   return loggers;
 }
+#endif
 
 }  // namespace
 
@@ -71,6 +97,17 @@ const char* LevelName(Level level) {
   return "info";
 }
 
+#ifdef __EMSCRIPTEN__
+void Write(Level level, std::string_view message) {
+  if (static_cast<int>(level) >= GetTerminal().lowest.load(std::memory_order_relaxed)) {
+    // One call with the whole line: the C library's stderr reaches the console a character at
+    // a time, in script.
+    const std::string line = "[" + std::string(LevelName(level)) + "] " + std::string(message);
+    ConsoleLine(line.data(), static_cast<int>(line.size()));
+  }
+  Forward(level, message);
+}
+#else
 void Write(Level level, std::string_view message) {
   auto& logger = *GetLoggers().logger;
   switch (level) {
@@ -85,6 +122,7 @@ void Write(Level level, std::string_view message) {
       break;
   }
 }
+#endif
 
 void Info(std::string_view message) {
   Write(Level::Info, message);
@@ -110,6 +148,15 @@ void RemoveSink(int id) {
   std::erase_if(registry.sinks, [id](const auto& entry) { return entry.first == id; });
 }
 
+#ifdef __EMSCRIPTEN__
+void SetTerminal(bool enabled) {
+  GetTerminal().lowest = enabled ? 0 : static_cast<int>(Level::Error) + 1;
+}
+
+void SetTerminalLevel(Level lowest) {
+  GetTerminal().lowest = static_cast<int>(lowest);
+}
+#else
 void SetTerminal(bool enabled) {
   GetLoggers().terminal->set_level(enabled ? spdlog::level::trace : spdlog::level::off);
 }
@@ -119,6 +166,7 @@ void SetTerminalLevel(Level lowest) {
                                    : lowest == Level::Warning ? spdlog::level::warn
                                                               : spdlog::level::trace);
 }
+#endif
 
 struct Capture::State {
   mutable std::mutex mutex;

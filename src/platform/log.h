@@ -1,6 +1,7 @@
 #pragma once
-// Logging at three levels through spdlog. Messages are UTF-8 and reach every sink exactly as
-// written; sinks are the terminal, the trace and whatever a test attaches.
+// Logging at three levels through spdlog (natively; the browser build writes its own lines).
+// Messages are UTF-8 and reach every sink exactly as written; sinks are the terminal, the trace
+// and whatever a test attaches.
 
 #include <functional>
 #include <memory>

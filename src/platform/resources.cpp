@@ -136,11 +136,69 @@ uint32_t ReadBE32(const unsigned char* p) {
 uint32_t ReadLE32(const unsigned char* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
-uint16_t ReadLE16(const unsigned char* p) {
-  return uint16_t(p[0] | (p[1] << 8));
+uint64_t ReadLE64(const unsigned char* p) {
+  return uint64_t(ReadLE32(p)) | (uint64_t(ReadLE32(p + 4)) << 32);
+}
+
+// An Ogg page header: "OggS", version, flags, granule position, serial, sequence, checksum and
+// the segment table; the page's whole size, or 0 when `p` holds no page header.
+size_t OggPageSize(const unsigned char* p, size_t available) {
+  if (available < 27 || std::memcmp(p, "OggS", 4) != 0 || p[4] != 0) return 0;
+  const size_t segments = p[26];
+  if (available < 27 + segments) return 0;
+  size_t size = 27 + segments;
+  for (size_t i = 0; i < segments; ++i) size += p[27 + i];
+  return size;
 }
 
 }  // namespace
+
+std::string ReadOggVorbisHeader(const std::filesystem::path& file, OggVorbisHeader& header) {
+  try {
+    const ContentFileHead in(file);
+    struct stat info;
+    if (::stat(file.c_str(), &info) != 0) return "cannot be read";
+    const auto file_size = static_cast<size_t>(info.st_size);
+    // The first page holds only the identification header: "\x01vorbis", version 0, channels,
+    // sample rate.
+    unsigned char first[27 + 255 + 30] = {};
+    const size_t first_read = in.ReadAt(0, first, std::min(sizeof first, file_size));
+    const size_t first_size = OggPageSize(first, first_read);
+    if (first_size == 0) return "is not an Ogg file";
+    const unsigned char* id = first + 27 + first[26];
+    if (first_size - 27 - first[26] < 30 || id[0] != 1 || std::memcmp(id + 1, "vorbis", 6) != 0 ||
+        ReadLE32(id + 7) != 0)
+      return "is not an Ogg Vorbis file (no Vorbis identification header on its first page)";
+    header.channels = id[11];
+    header.sample_rate = static_cast<int>(ReadLE32(id + 12));
+    if (header.channels < 1 || header.channels > 2 || header.sample_rate <= 0 ||
+        header.sample_rate > 192000)
+      return "has " + std::to_string(header.channels) + " channels at " +
+             std::to_string(header.sample_rate) + " Hz (1 or 2 channels, up to 192000 Hz)";
+    // The length is the last page's granule position: the frames the stream holds. The last
+    // page is the one that ends exactly at the end of the file.
+    const size_t tail_size = std::min<size_t>(file_size, 65536 + 27 + 255);
+    std::vector<unsigned char> tail(tail_size);
+    if (in.ReadAt(file_size - tail_size, tail.data(), tail_size) != tail_size)
+      return "cannot be read";
+    for (size_t at = tail_size >= 27 ? tail_size - 27 + 1 : 0; at-- > 0;) {
+      if (OggPageSize(&tail[at], tail_size - at) != tail_size - at) continue;
+      const uint64_t granule = ReadLE64(&tail[at + 6]);
+      if (granule == 0 || granule > (uint64_t{1} << 40)) break;
+      header.frames = granule;
+      return {};
+    }
+    return "does not end with a whole Ogg page that gives its length";
+  } catch (const ContentError& e) {
+    // The file's own name is the caller's to give; keep what is wrong with it.
+    std::string what = e.what();
+    const std::string named = file.string() + ": ";
+    if (what.rfind(named, 0) == 0) what.erase(0, named.size());
+    return what;
+  }
+}
+
+namespace {}  // namespace
 
 // --- JsonReader ---
 
@@ -439,40 +497,21 @@ const Material* Resources::LoadMaterial(std::string_view path) {
 const AudioClip* Resources::LoadAudioClip(std::string_view path) {
   std::string key(path);
   if (auto it = clips_.find(key); it != clips_.end()) return it->second.get();
-  fs::path file = FileFor(path, ".wav");
+  fs::path file = FileFor(path, ".ogg");
   if (!ContentFileThere(file)) return nullptr;
-  // The header only: the length is what the silent back end needs; samples load on demand.
-  const ContentFileHead in(file);
-  unsigned char riff[12] = {};
-  if (in.ReadAt(0, riff, 12) != 12 || std::memcmp(riff, "RIFF", 4) != 0 ||
-      std::memcmp(riff + 8, "WAVE", 4))
-    throw ContentError(file.string(), "is not a WAV file");
+  // The headers only: the length is what the silent back end needs; samples decode on demand.
+  OggVorbisHeader header;
+  if (std::string problem = ReadOggVorbisHeader(file, header); !problem.empty())
+    throw ContentError(file.string(), problem);
   auto clip = std::make_unique<AudioClip>();
   clip->name = file.stem().string();
   clip->path = key;
   clip->file = file;
-  int block_align = 0;
-  bool have_format = false;
-  for (uint64_t at = 12;;) {
-    unsigned char chunk[8] = {};
-    if (in.ReadAt(at, chunk, 8) != 8) break;
-    uint32_t size = ReadLE32(chunk + 4);
-    if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
-      unsigned char format[16] = {};
-      in.ReadAt(at + 8, format, 16);
-      clip->channels = ReadLE16(format + 2);
-      clip->sample_rate = static_cast<int>(ReadLE32(format + 4));
-      block_align = ReadLE16(format + 12);
-      have_format = true;
-    } else if (std::memcmp(chunk, "data", 4) == 0) {
-      if (!have_format || block_align == 0 || clip->sample_rate == 0)
-        throw ContentError(file.string(), "has no usable format chunk before its data");
-      clip->length = static_cast<float>(size / block_align) / static_cast<float>(clip->sample_rate);
-      return clips_.emplace(key, std::move(clip)).first->second.get();
-    }
-    at += 8 + uint64_t{size} + (size & 1);
-  }
-  throw ContentError(file.string(), "has no data chunk");
+  clip->channels = header.channels;
+  clip->sample_rate = header.sample_rate;
+  clip->frames = header.frames;
+  clip->length = static_cast<float>(header.frames) / static_cast<float>(header.sample_rate);
+  return clips_.emplace(key, std::move(clip)).first->second.get();
 }
 
 const AnimatorController* Resources::LoadController(std::string_view path) {

@@ -2,7 +2,7 @@
 // The resource store over a content folder. A resource path ("Data/GradingData",
 // "Prefabs/UI/StartUI", "ObjSprite") names a file under the folder by its extension:
 //   text .txt or .tsv, data asset .asset.json, template .prefab.json, sprite .png,
-//   audio clip .wav, material .mat.json, animation controller .controller.json.
+//   audio clip .ogg (Ogg Vorbis), material .mat.json, animation controller .controller.json.
 // Everything loaded is cached for the process and owned by the store; callers hold pointers.
 // Broken content throws ContentError naming the file, the key or line, and what is wrong.
 
@@ -56,11 +56,21 @@ struct Material {
 struct AudioClip {
   std::string name;
   std::string path;
-  std::filesystem::path file;
-  float length = 0.0f;  // seconds
+  std::filesystem::path file;  // Ogg Vorbis
+  float length = 0.0f;         // seconds
+  uint64_t frames = 0;         // samples per channel
   int sample_rate = 0;
   int channels = 0;
 };
+
+// What an Ogg Vorbis file's headers say, read without decoding it.
+struct OggVorbisHeader {
+  int channels = 0;
+  int sample_rate = 0;
+  uint64_t frames = 0;
+};
+// Fills `header` and answers an empty string, or answers what is wrong with the file.
+std::string ReadOggVorbisHeader(const std::filesystem::path& file, OggVorbisHeader& header);
 
 // Typed reading of JSON content with messages that name the file and the key path.
 class JsonReader {

@@ -69,8 +69,8 @@ class SoundRegistryTest : public ::testing::Test {
     fs::create_directories(content_ / "Audio");
     fs::create_directories(content_ / "Data");
     fs::path shipped = fs::path(RUNWAY_SOURCE_CONTENT_DIR) / "Audio";
-    fs::copy_file(shipped / "TouchBut.wav", content_ / "Audio" / "Clip.wav");
-    fs::copy_file(shipped / "GetObj.wav", content_ / "Audio" / "Other.wav");
+    fs::copy_file(shipped / "TouchBut.ogg", content_ / "Audio" / "Clip.ogg");
+    fs::copy_file(shipped / "GetObj.ogg", content_ / "Audio" / "Other.ogg");
   }
   void TearDown() override {
     platform::SetAudioObserver(nullptr);

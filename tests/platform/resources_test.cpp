@@ -160,7 +160,7 @@ TEST_F(ResourcesTest, WhatStandsInPlaceOfAContentFileIsNamed) {
       {"Prefabs/Panel.prefab.json", [](Resources& r) { r.LoadTemplate("Prefabs/Panel"); }},
       {"UI/Badge.png", [](Resources& r) { r.LoadSprite("UI/Badge"); }},
       {"Items/Odd.png", [](Resources& r) { r.LoadAllSprites("Items"); }},
-      {"Sounds/Click.wav", [](Resources& r) { r.LoadAudioClip("Sounds/Click"); }},
+      {"Sounds/Click.ogg", [](Resources& r) { r.LoadAudioClip("Sounds/Click"); }},
       {"Materials/Red.mat.json", [](Resources& r) { r.LoadMaterial("Materials/Red"); }},
       {"Animation/Model.controller.json",
        [](Resources& r) { r.LoadController("Animation/Model"); }},
@@ -183,30 +183,65 @@ TEST_F(ResourcesTest, WhatStandsInPlaceOfAContentFileIsNamed) {
   }
 }
 
-std::string Wav(int rate, int channels, int bits, uint32_t data_bytes, bool extra_chunk) {
-  auto le = [](uint32_t v, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
-    return s;
-  };
-  std::string fmt = le(1, 2) + le(channels, 2) + le(rate, 4) + le(rate * channels * bits / 8, 4) +
-                    le(channels * bits / 8, 2) + le(bits, 2);
-  std::string body = "WAVE";
-  body += "fmt " + le(16, 4) + fmt;
-  if (extra_chunk) body += "LIST" + le(3, 4) + "abc" + std::string(1, '\0');  // odd size, padded
-  body += "data" + le(data_bytes, 4) + std::string(data_bytes, '\0');
-  return "RIFF" + le(static_cast<uint32_t>(body.size()), 4) + body;
+std::string Le(uint64_t value, int bytes) {
+  std::string s;
+  for (int i = 0; i < bytes; ++i) s += static_cast<char>((value >> (8 * i)) & 0xff);
+  return s;
 }
 
-TEST_F(ResourcesTest, WavLengthComesFromItsHeader) {
-  Write("Sounds/Click.wav", Wav(8000, 2, 16, 8000 * 4 / 2, true));  // half a second
+// An Ogg page around one packet (no checksum: the reader does not need it).
+std::string OggPage(uint64_t granule, int flags, const std::string& packet) {
+  return "OggS" + std::string(1, '\0') + std::string(1, static_cast<char>(flags)) + Le(granule, 8) +
+         Le(7, 4) + Le(0, 4) + Le(0, 4) + std::string(1, '\1') +
+         std::string(1, static_cast<char>(packet.size())) + packet;
+}
+
+// The Vorbis identification header: version 0, channels, rate, bitrates, block sizes, framing.
+std::string VorbisId(int channels, uint32_t rate) {
+  return "\x01vorbis" + Le(0, 4) + std::string(1, static_cast<char>(channels)) + Le(rate, 4) +
+         std::string(12, '\0') + "\xb8\x01";
+}
+
+TEST_F(ResourcesTest, OggVorbisLengthComesFromItsHeadersAndBrokenFilesNameTheProblem) {
+  const std::string middle = OggPage(0, 0, "comments and set-up");
+  // Half a second of stereo at 8 kHz: the last page's granule position is the frame count.
+  Write("Sounds/Click.ogg", OggPage(0, 2, VorbisId(2, 8000)) + middle + OggPage(4000, 4, "audio"));
   const AudioClip* clip = resources().LoadAudioClip("Sounds/Click");
   ASSERT_NE(clip, nullptr);
   EXPECT_FLOAT_EQ(clip->length, 0.5f);
+  EXPECT_EQ(clip->frames, 4000u);
   EXPECT_EQ(clip->sample_rate, 8000);
   EXPECT_EQ(clip->channels, 2);
-  Write("Sounds/Bad.wav", "RIFF....WAVX");
-  EXPECT_THROW(resources().LoadAudioClip("Sounds/Bad"), ContentError);
+  EXPECT_EQ(resources().LoadAudioClip("Sounds/Absent"), nullptr);
+
+  const std::string whole = OggPage(0, 2, VorbisId(1, 22050)) + middle + OggPage(100, 4, "x");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* problem;
+  };
+  for (const Case& c : {
+           Case{"Wave", "RIFF....WAVEfmt ", "is not an Ogg file"},
+           Case{"Empty", "", "is not an Ogg file"},
+           Case{"Opus", OggPage(0, 2, "OpusHead" + std::string(22, '\1')) + middle,
+                "no Vorbis identification header"},
+           Case{"NoChannels", OggPage(0, 2, VorbisId(0, 22050)) + middle,
+                "has 0 channels at 22050 Hz"},
+           Case{"CutShort", whole.substr(0, whole.size() - 1),
+                "does not end with a whole Ogg page"},
+           Case{"NoLength", OggPage(0, 2, VorbisId(1, 22050)) + middle + OggPage(0, 4, "x"),
+                "does not end with a whole Ogg page"},
+       }) {
+    SCOPED_TRACE(c.name);
+    Write(std::string("Sounds/") + c.name + ".ogg", c.bytes);
+    try {
+      resources().LoadAudioClip(std::string("Sounds/") + c.name);
+      ADD_FAILURE() << "no content error";
+    } catch (const ContentError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(std::string(c.name) + ".ogg"));
+      EXPECT_THAT(e.what(), HasSubstr(c.problem));
+    }
+  }
 }
 
 constexpr const char* kPanel = R"({

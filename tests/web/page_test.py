@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
-"""The browser build played in headless Chromium (SwiftShader's WebGL 2): the page loads and
-draws, touches play a match through a kick ad and its close button, a seeded autoplayed match
-matches the native headless run, leaderboard names in Arabic, Devanagari and Thai are drawn
-shaped, saved progress survives reloads and a killed browser, one tab at a time saves, a full
-storage is told and saved again later, bad stored names are passed over, and a hidden page holds
-the game.
+"""The browser build played in headless Chromium (SwiftShader's WebGL 2), served by nginx as
+`play.sh --web` serves it: a first visit fetches at most a mebibyte, the page loads and draws,
+touches play a match through a kick ad and its close button, a seeded autoplayed match matches the
+native headless run, leaderboard names in Arabic, Devanagari and Thai are drawn shaped, saved
+progress survives reloads and a killed browser, one tab at a time saves, a full storage is told and
+saved again later, bad stored names are passed over, and a hidden page holds the game.
 
 Usage: page_test.py SITE_DIR NATIVE_BINARY CONTENT_DIR SCREENSHOT_DIR [NODE_PROGRAM]
 """
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -341,6 +342,31 @@ class Page(unittest.TestCase):
                       "['StartUI/PlayButton'])", 60, "the start screen again")
         saved = self.saved_files()
         self.assertTrue(any(v for v in saved.values()), "the match saved its values")
+
+    def test_a_first_visit_fetches_at_most_a_mebibyte_and_the_page_says_how_much(self):
+        # A first visit: nothing from the browser's cache, and no service worker, whose own fetches
+        # for its cache would now and then reach the browser's cache first and answer the page's.
+        origin = self.base.rsplit("/", 1)[0]
+        self.driver.execute_cdp_cmd("Storage.clearDataForOrigin",
+                                    {"origin": origin, "storageTypes": "all"})
+        self.driver.execute_cdp_cmd("Network.enable", {})
+        self.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+        self.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": ["*/sw.js"]})
+        try:
+            self.open("?seed=1&stats=1")
+        finally:
+            self.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
+            self.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
+        fetched = self.js("return runway.fetchedBytes")
+        # The program's files go out as their gzip copies: their sizes are the least it can be.
+        bodies = sum(os.path.getsize(os.path.join(SITE, name)) for name in os.listdir(SITE)
+                     if re.fullmatch(r"runway\.[0-9a-f]+\.(js|wasm|data)\.gz", name) and
+                     self.js(f"return {json.dumps(name[:-3])}.includes(BUILD.version)"))
+        self.assertGreaterEqual(fetched, bodies, "every file the page needs is counted")
+        self.assertLessEqual(fetched, 1024 * 1024, f"{fetched} bytes on a first visit")
+        self.assertEqual(self.js("return document.getElementById('stats').textContent"),
+                         f"first frame {round(self.js('return runway.firstFrameMs'))} ms, "
+                         f"{fetched / 1048576:.2f} MiB fetched")
 
     def test_a_seeded_autoplayed_match_plays_as_the_native_headless_run(self):
         for seed, policy in ((7, "pick=right,kick=4,result=back"),

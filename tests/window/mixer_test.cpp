@@ -62,6 +62,16 @@ TEST(Mixer, PitchResamplesAndCountsTheClipRate) {
   }
 }
 
+TEST(Mixer, AnOutputRateLearntLaterResamplesForIt) {
+  // The page's audio context comes after the mixer, at 50 frames a second instead of 100.
+  Mixer mixer(100);
+  mixer.SetOutputRate(50);
+  mixer.Start(kVoiceA, Ramp(100, 100), 1.0f, 1.0f, false);
+  std::vector<float> out = Mix(mixer, 3);
+  EXPECT_NEAR(out[2], 0.002f, 1e-6f);
+  EXPECT_NEAR(out[4], 0.004f, 1e-6f);
+}
+
 TEST(Mixer, AOneShotEndsAndALoopWraps) {
   Mixer mixer(100);
   mixer.Start(kVoiceA, Ramp(3), 1.0f, 1.0f, false);

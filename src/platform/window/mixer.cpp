@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "platform/log.h"
 
@@ -15,8 +14,16 @@ namespace platform::window {
 
 void Mixer::Start(VoiceId id, std::shared_ptr<const PcmClip> clip, float volume, float pitch,
                   bool loop) {
-  std::lock_guard lock(mutex_);
   Voice voice;
+  if (clip && clip->Streamed()) {
+    std::string error;
+    voice.stream = VorbisStream::Open(clip, error);
+    if (!voice.stream) {
+      log::Warning("a streamed sound cannot be decoded (" + error + "); it plays silent");
+      clip = nullptr;
+    }
+  }
+  std::lock_guard lock(mutex_);
   voice.clip = std::move(clip);
   voice.volume = volume;
   voice.pitch = pitch;
@@ -53,6 +60,11 @@ void Mixer::SetAllPaused(bool paused) {
   all_paused_ = paused;
 }
 
+void Mixer::SetOutputRate(int rate) {
+  std::lock_guard lock(mutex_);
+  if (rate > 0) rate_ = rate;
+}
+
 void Mixer::Mix(float* out, int frames) {
   std::fill(out, out + static_cast<size_t>(frames) * 2, 0.0f);
   std::lock_guard lock(mutex_);
@@ -70,6 +82,7 @@ void Mixer::Mix(float* out, int frames) {
     }
     const double step = static_cast<double>(v.pitch) * v.clip->rate / rate_;
     const float* s = v.clip->samples.data();
+    VorbisStream* stream = v.stream.get();
     bool ended = false;
     for (int f = 0; f < frames; ++f) {
       if (v.position >= static_cast<double>(length)) {
@@ -83,8 +96,23 @@ void Mixer::Mix(float* out, int frames) {
       size_t i0 = static_cast<size_t>(v.position);
       size_t i1 = i0 + 1 < length ? i0 + 1 : (v.loop ? 0 : i0);
       float t = static_cast<float>(v.position - static_cast<double>(i0));
-      out[2 * f] += v.volume * (s[2 * i0] + (s[2 * i1] - s[2 * i0]) * t);
-      out[2 * f + 1] += v.volume * (s[2 * i0 + 1] + (s[2 * i1 + 1] - s[2 * i0 + 1]) * t);
+      float a[2], b[2];
+      if (stream) {
+        // Copied out: the next frame may move the stream's window.
+        const float* first = stream->Frame(i0);
+        a[0] = first[0];
+        a[1] = first[1];
+        const float* second = i1 == 0 && i0 != 0 ? stream->FirstFrame() : stream->Frame(i1);
+        b[0] = second[0];
+        b[1] = second[1];
+      } else {
+        a[0] = s[2 * i0];
+        a[1] = s[2 * i0 + 1];
+        b[0] = s[2 * i1];
+        b[1] = s[2 * i1 + 1];
+      }
+      out[2 * f] += v.volume * (a[0] + (b[0] - a[0]) * t);
+      out[2 * f + 1] += v.volume * (a[1] + (b[1] - a[1]) * t);
       v.position += step;
     }
     if (!ended && !v.loop && v.position >= static_cast<double>(length)) ended = true;
@@ -96,7 +124,7 @@ void Mixer::Mix(float* out, int frames) {
 std::shared_ptr<const PcmClip> MixedAudio::Load(const AudioClip& clip) {
   if (auto it = clips_.find(&clip); it != clips_.end()) return it->second;
   std::string error;
-  std::shared_ptr<const PcmClip> pcm = Decode(clip, error);
+  std::shared_ptr<const PcmClip> pcm = LoadVorbis(clip.file, error);
   if (!pcm) {
     log::Warning(clip.file.string() + ": cannot read the sound (" + error + "); it plays silent");
     pcm = std::make_shared<PcmClip>();
@@ -192,34 +220,6 @@ SdlAudio::~SdlAudio() {
 void SdlAudio::Callback(void* self, unsigned char* stream, int bytes) {
   static_cast<SdlAudio*>(self)->mixer_.Mix(reinterpret_cast<float*>(stream),
                                            bytes / static_cast<int>(2 * sizeof(float)));
-}
-
-std::shared_ptr<const PcmClip> SdlAudio::Decode(const AudioClip& clip, std::string& error) {
-  SDL_AudioSpec wav_format{};
-  Uint8* data = nullptr;
-  Uint32 length = 0;
-  if (!SDL_LoadWAV(clip.file.string().c_str(), &wav_format, &data, &length)) {
-    error = SDL_GetError();
-    return nullptr;
-  }
-  std::shared_ptr<PcmClip> pcm;
-  SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, wav_format.format, wav_format.channels, wav_format.freq, AUDIO_F32SYS,
-                        2, wav_format.freq) >= 0) {
-    std::vector<Uint8> buffer(static_cast<size_t>(length) * std::max(cvt.len_mult, 1));
-    std::memcpy(buffer.data(), data, length);
-    cvt.buf = buffer.data();
-    cvt.len = static_cast<int>(length);
-    if (SDL_ConvertAudio(&cvt) == 0) {
-      pcm = std::make_shared<PcmClip>();
-      pcm->samples.resize(static_cast<size_t>(cvt.len_cvt) / sizeof(float));
-      std::memcpy(pcm->samples.data(), buffer.data(), pcm->samples.size() * sizeof(float));
-      pcm->rate = wav_format.freq;
-    }
-  }
-  if (!pcm) error = SDL_GetError();
-  SDL_FreeWAV(data);
-  return pcm;
 }
 
 #endif

@@ -9,18 +9,13 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/window/vorbis.h"
 
 namespace platform::window {
 
-// Decoded sound: interleaved stereo float frames at `rate`.
-struct PcmClip {
-  std::vector<float> samples;
-  int rate = 48000;
-  size_t Frames() const { return samples.size() / 2; }
-};
-
 // Mixes voices into stereo float output. Thread-safe: the device's thread calls Mix while the
-// main thread starts and changes voices.
+// main thread starts and changes voices. A streamed clip's decoder is made by Start, on the
+// caller's thread, and then used only by Mix.
 class Mixer {
  public:
   using VoiceId = const void*;
@@ -37,11 +32,14 @@ class Mixer {
   void SetAllPaused(bool paused);
   // Writes `frames` stereo frames (overwriting `out`).
   void Mix(float* out, int frames);
+  // The rate Mix writes at, when the device that takes it is known only later.
+  void SetOutputRate(int rate);
 
  private:
   struct Voice {
     std::shared_ptr<const PcmClip> clip;
-    double position = 0.0;  // in clip frames
+    std::unique_ptr<VorbisStream> stream;  // a streamed clip's decoder
+    double position = 0.0;                 // in clip frames
     float volume = 1.0f;
     float pitch = 1.0f;
     bool loop = false;
@@ -68,8 +66,6 @@ class MixedAudio : public AudioBackend {
 
  protected:
   explicit MixedAudio(int rate) : mixer_(rate) {}
-  // The clip's frames, or null with the reason; each clip is read once.
-  virtual std::shared_ptr<const PcmClip> Decode(const AudioClip& clip, std::string& error) = 0;
   Mixer mixer_;
 
  private:
@@ -87,7 +83,6 @@ class SdlAudio : public MixedAudio {
 
  private:
   SdlAudio(unsigned device, int rate) : MixedAudio(rate), device_(device) {}
-  std::shared_ptr<const PcmClip> Decode(const AudioClip& clip, std::string& error) override;
   static void Callback(void* self, unsigned char* stream, int bytes);
 
   unsigned device_;
