@@ -14,7 +14,12 @@ class LeaderboardRow : public platform::Component {
   void ShowClimb(float t, int rank, int score);
   // Another row: wraps to the top once it has scrolled out at the bottom.
   void WrapWhenScrolledOut();
-  void ReturnToPlace(bool top);
+  void ReturnToPlace();
+
+  // Where the player's row sits among the content's rows for its rank: while an entry is shown,
+  // and once the climb has ended.
+  static int SlotWhenShown(int rank) { return rank > 5 ? 5 : rank + 2; }
+  static int SlotAfterClimb(int rank) { return rank > 4 ? 5 : rank + 2; }
 
   platform::Text* RankText = nullptr;
   platform::Image* FlagImage = nullptr;

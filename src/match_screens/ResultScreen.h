@@ -63,12 +63,15 @@ class ResultScreen : public Panel {
   std::vector<LeaderboardEntryPtr> FinalEntries;
   int EntryIndex = 0;
 
-  // The saved values the entries were generated from (read at MakeLeaderboard).
-  int SavedScore() const { return saved_score_; }
-  int SavedRank() const { return saved_rank_; }
-
  private:
   platform::VerticalLayout* Layout() const;
+  void MakeTopBoard(const LeaderboardEntryPtr& old_entry, const LeaderboardEntryPtr& new_entry);
+  void MakeClimbingBoard();
+  void AddClimbEntries(int climb_steps);
+  void KeepFinalWindow(int new_place);
+  void ShowTopWindow();
+  void ShowClimbingWindow();
+
   int saved_score_ = 0;
   int saved_rank_ = 0;
   bool credit_bonus_ = false;  // the credit is the bonus's three times the final score

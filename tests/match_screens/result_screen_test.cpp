@@ -174,7 +174,7 @@ TEST_P(SiblingTest, PlayersRowSitsByItsRank) {
   LeaderboardRow& me = *ui_->PlayerRow;
   me.Show(MakeLeaderboardEntry(c.rank, 0));
   EXPECT_EQ(me.Object().SiblingIndex(), c.shown_at);
-  me.ReturnToPlace(false);
+  me.ReturnToPlace();
   EXPECT_EQ(me.Object().SiblingIndex(), c.recycled_at);
 }
 
