@@ -65,7 +65,8 @@ void ResultScreen::MakeLeaderboard() {
   saved_score_ = SavedProgress::TotalScore();
   saved_rank_ = SavedProgress::Rank();
   Entries.clear();
-  FinalEntries.clear();
+  FinalAbove.clear();
+  FinalBelow.clear();
   NearTop = saved_rank_ <= kTopRanks;
   // The player's own two entries come first in the draws of either board.
   LeaderboardEntryPtr old_entry = MakeLeaderboardEntry(0, saved_score_);
@@ -103,8 +104,10 @@ void ResultScreen::MakeTopBoard(const LeaderboardEntryPtr& old_entry,
   const int old_place = place_of(old_entry);
   const int new_place = place_of(new_entry);
   EntryIndex = old_place;
-  KeepFinalWindow(new_place);
+  // The old entry may be a neighbour: it then shows as another player with the saved score.
+  KeepFinalNeighbours(new_place + 1, new_place - 1);
   PlacesToClimb = new_place - old_place;
+  new_rank_ = count - new_place;
   // Rows filled from the list skip the player's two places.
   Entries[old_place] = nullptr;
   Entries[new_place] = nullptr;
@@ -136,18 +139,21 @@ void ResultScreen::MakeClimbingBoard() {
                            Saturated(std::clamp(score_two_below + Between(1, 9), 0LL, top_score))));
   if (places > 0) AddClimbEntries(static_cast<int>(std::clamp(places, 1LL, 100LL)));
   const long long new_rank = saved_rank - places;
+  new_rank_ = Saturated(new_rank);
   Entries.push_back(MakeLeaderboardEntry(Saturated(new_rank - 1),
                                          Saturated(saved_score + earned + Between(30, 39))));
   const long long score_one_above = Entries.back()->Score;
   Entries.push_back(
       MakeLeaderboardEntry(Saturated(new_rank - 2), Saturated(score_one_above + Between(1, 9))));
 
-  // The final window: the last four, best first; the two the player passes last move one place
-  // down to make room for it (rows that show them during the climb say so too).
+  // The two entries the player passes last are one place lower once it has passed them; rows
+  // that show them during the climb already say so.
   const size_t count = Entries.size();
-  FinalEntries = {Entries[count - 1], Entries[count - 2], Entries[count - 3], Entries[count - 4]};
-  for (size_t passed : {2u, 3u})
-    FinalEntries[passed]->Rank = Saturated(FinalEntries[passed]->Rank + 1LL);
+  for (size_t from_end : {3u, 4u}) {
+    LeaderboardEntry& passed = *Entries[count - from_end];
+    passed.Rank = Saturated(passed.Rank + 1LL);
+  }
+  KeepFinalNeighbours(static_cast<int>(count) - 2, static_cast<int>(count) - 3);
 }
 
 // One entry per climb step: the scores rise from the saved total toward the credited one, each
@@ -182,22 +188,14 @@ void ResultScreen::AddClimbEntries(int climb_steps) {
   }
 }
 
-// The four entries around the new place, best first: two above it where there are two, then
-// below it, down to four.
-void ResultScreen::KeepFinalWindow(int new_place) {
+void ResultScreen::KeepFinalNeighbours(int nearest_above, int nearest_below) {
+  // Four either side fill the window wherever the player's row sits in it.
   const int count = static_cast<int>(Entries.size());
-  auto keep = [&](int place) {
-    if (place >= 0 && place < count) FinalEntries.push_back(Entries[place]);
-  };
-  const int shown_above = std::clamp(count - 1 - new_place, 0, 2);
-  for (int place = new_place + shown_above; place >= new_place + 1; --place) keep(place);
-  keep(new_place - 1);
-  keep(new_place - 2);
-  if (new_place == count - 1) {
-    keep(new_place - 3);
-    keep(new_place - 4);
-  } else if (new_place == count - 2) {
-    keep(new_place - 3);
+  for (int step = 0; step < 4; ++step) {
+    if (nearest_above + step >= 0 && nearest_above + step < count)
+      FinalAbove.push_back(Entries[nearest_above + step]);
+    if (nearest_below - step >= 0 && nearest_below - step < count)
+      FinalBelow.push_back(Entries[nearest_below - step]);
   }
 }
 
@@ -248,17 +246,27 @@ void LeaderboardRow::Show(const LeaderboardEntryPtr& entry) {
     NameText->SetText("Me");
     Object().SetSiblingIndex(SlotWhenShown(entry->Rank));
   } else {
+    FlagImage->Object().SetActive(true);
     FlagImage->SetSprite(entry->Flag);
     NameText->SetText(entry->Name);
   }
   ScoreText->SetText(std::to_string(entry->Score));
 }
 
-void LeaderboardRow::ShowClimb(float t, int rank, int score) {
+void LeaderboardRow::ShowNothing() {
+  Entry = nullptr;
+  RankText->SetText("");
+  if (!IsPlayer) FlagImage->Object().SetActive(false);
+  NameText->SetText("");
+  ScoreText->SetText("");
+}
+
+void LeaderboardRow::ShowClimb(float t, int end_rank, int score) {
   if (!IsPlayer || !Entry) return;
   // In doubles: a float cannot hold every total above 2^24, and the end values must be exact.
   const double progress = platform::math::Clamp01(t);
-  const double index = Entry->Rank + (static_cast<double>(-rank)) * progress;
+  const double places = static_cast<double>(end_rank) - Entry->Rank;
+  const double index = Entry->Rank + places * progress;
   const double value = Entry->Score + static_cast<double>(score) * progress;
   RankText->SetText(std::to_string(Saturated(static_cast<long long>(index))));
   ScoreText->SetText(std::to_string(Saturated(static_cast<long long>(value))));
@@ -353,6 +361,7 @@ void ResultScreen::ShowResult() {
   ShowOutcome(false);
   MakeLeaderboard();
   ShowEntries();
+  back_rank_ = RankAfterCredit();
   Layout()->SetEnabled(true);
   const int score = panel ? panel->PlayerScore : 0;
   Events().Raise(match_event::ResultShown{score, ScoreMultiplier(score), final_score, saved_rank_});
@@ -414,21 +423,31 @@ void ResultScreen::ShowEntries() {
     ShowClimbingWindow();
 }
 
-// The player's row at its old place with the saved score; from the bottom up the rows show the
-// two entries below that place, then the better entries in order, skipping the player's two
-// slots, while the list lasts.
+// The player's row at its old place with the saved score; the rows below it show the entries
+// below that place, the rows above the better entries in order, skipping the player's two slots.
+// A row with no entry left (above the first place) shows nothing.
 void ResultScreen::ShowTopWindow() {
   const int rows = static_cast<int>(Rows.size());
   const int count = static_cast<int>(Entries.size());
-  PlayerRow->Show(MakeLeaderboardEntry(count - EntryIndex, saved_score_));
-  EntryIndex -= 2;
-  for (int row = rows - 1; row >= 0; --row) {
-    LeaderboardEntryPtr entry;
-    do {
-      if (EntryIndex < 0 || EntryIndex >= count) return;
-      entry = Entries[EntryIndex++];
-    } while (!entry);
-    Rows[row]->Show(entry);
+  const int old_place = EntryIndex;
+  PlayerRow->Show(MakeLeaderboardEntry(count - old_place, saved_score_));
+  // The rows keep their order around the player's row: those before its slot are above it.
+  const int player_slot = std::min(LeaderboardRow::SlotWhenShown(count - old_place), rows);
+  for (int row = rows - 1; row >= player_slot; --row) {
+    const int place = old_place - (row - player_slot + 1);
+    if (place >= 0)
+      Rows[row]->Show(Entries[place]);
+    else
+      Rows[row]->ShowNothing();
+  }
+  // The cursor ends one past the last entry shown, where the rows that wrap go on.
+  EntryIndex = old_place;
+  for (int row = player_slot - 1; row >= 0; --row) {
+    while (EntryIndex < count && !Entries[EntryIndex]) ++EntryIndex;
+    if (EntryIndex < count)
+      Rows[row]->Show(Entries[EntryIndex++]);
+    else
+      Rows[row]->ShowNothing();
   }
 }
 
@@ -442,6 +461,7 @@ void ResultScreen::ShowClimbingWindow() {
 }
 
 void ResultScreen::StartClimb() {
+  ClimbEndRank = RankAfterCredit();
   PlayerRow->Object().SetParent(Content->Parent(), true);
   Layout()->SetEnabled(false);
   GetEngine().GetTweens().Scale(PlayerRow->Object(), glm::vec3(1.2f), 0.3f);
@@ -462,8 +482,8 @@ void ResultScreen::StepClimb() {
   const float lowest_speed = places > 50 ? 30.0f : places < 10 ? 2.0f : 10.0f;
   ClimbSpeed = std::clamp(ClimbSpeed + dt, lowest_speed, 100.0f);
   ClimbProgress += dt * ClimbSpeed;
-  PlayerRow->ShowClimb(places == 0 ? 1.0f : ClimbProgress / static_cast<float>(places), places,
-                       CreditPoints);
+  PlayerRow->ShowClimb(places == 0 ? 1.0f : ClimbProgress / static_cast<float>(places),
+                       ClimbEndRank, CreditPoints);
   if (places >= 1) {
     for (LeaderboardRow* row : Rows) row->WrapWhenScrolledOut();
     Content->SetAnchoredPosition(
@@ -487,33 +507,51 @@ void ResultScreen::EndClimb() {
   GetEngine().Invoke(this, "Close", 1.8f, [this] { Close(); });
 }
 
-// The final window, the new rank and total saved. The new rank of the top board is the one the
-// player's row shows less the places climbed, kept within 1 to 500; that of the climbing board
-// the saved rank less them.
+// The rank of the new total on the board the climb follows. The generated top board may place
+// the player below the saved rank, and the bonus's board is drawn afresh: the saved rank is never
+// made worse, never below 1, and a bonus never ends below what the back button would have given
+// for the same match.
+int ResultScreen::RankAfterCredit() const {
+  long long rank = std::max(1LL, std::min<long long>(new_rank_, saved_rank_));
+  if (credit_bonus_) rank = std::min<long long>(rank, back_rank_);
+  return static_cast<int>(rank);
+}
+
 void ResultScreen::CreditScore() {
-  const int n = static_cast<int>(Rows.size());
-  // From the bottom up: row n - 1 the fourth entry ... row n - 4 the first.
-  for (int j = 3; j >= 0; --j)
-    if (n - 4 + j >= 0 && j < static_cast<int>(FinalEntries.size()))
-      Rows[n - 4 + j]->Show(FinalEntries[j]);
-  const long long saved_score = SavedProgress::TotalScore();
-  const long long saved_rank = SavedProgress::Rank();
-  long long rank;
-  if (NearTop) {
-    long long shown = PlayerRow->Entry ? PlayerRow->Entry->Rank : saved_rank;
-    rank = std::clamp(shown - PlacesToClimb, 1LL, 500LL);
-  } else {
-    rank = saved_rank - PlacesToClimb;
-  }
-  // The generated board may place a top player lower than the saved rank; a credit never costs
-  // the player places, so the better of the two is kept.
-  rank = std::min(rank, saved_rank);
-  const int total = Saturated(saved_score + CreditPoints);
+  const int rank = ClimbEndRank;
+  ShowFinalWindow(rank);
+  const int total = Saturated(static_cast<long long>(saved_score_) + CreditPoints);
   Events().Raise(match_event::Credited{CreditPoints, credit_bonus_});
-  SavedProgress::SetRank(static_cast<int>(rank));
+  SavedProgress::SetRank(rank);
   SavedProgress::SetTotalScore(total);
   ScoreText->SetText(std::to_string(total));
-  PlayerRow->Show(MakeLeaderboardEntry(static_cast<int>(rank), total));
+  PlayerRow->Show(MakeLeaderboardEntry(rank, total));
+}
+
+// The last four rows, around the player's row where the climb leaves it: the entries next to the
+// new place, at the ranks next to the saved one.
+void ResultScreen::ShowFinalWindow(int rank) {
+  const int rows = static_cast<int>(Rows.size());
+  const int player_slot = std::min(LeaderboardRow::SlotAfterClimb(rank), rows);
+  for (int row = rows - 1; row >= std::max(0, rows - 4); --row) {
+    const bool above = row < player_slot;
+    const int distance = above ? player_slot - row : row - player_slot + 1;
+    const std::vector<LeaderboardEntryPtr>& side = above ? FinalAbove : FinalBelow;
+    const long long shown_rank = static_cast<long long>(rank) + (above ? -distance : distance);
+    if (distance > static_cast<int>(side.size()) || shown_rank < 1) {
+      Rows[row]->ShowNothing();
+      continue;
+    }
+    const LeaderboardEntryPtr& entry = side[static_cast<size_t>(distance - 1)];
+    if (entry->Rank == shown_rank) {
+      Rows[row]->Show(entry);
+    } else {
+      // A copy: the entry itself keeps the rank the rows showed during the climb.
+      auto moved = std::make_shared<LeaderboardEntry>(*entry);
+      moved->Rank = Saturated(shown_rank);
+      Rows[row]->Show(moved);
+    }
+  }
 }
 
 void ResultScreen::Close() {
