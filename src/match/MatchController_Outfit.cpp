@@ -133,6 +133,10 @@ std::string MatchController::DrawStartHair() const {
 }
 
 void MatchController::PlaceCharacters(const std::string& start_hair) {
+  // Every walk starts from where the first one did. The walk moves the base by a step a frame
+  // and nothing else puts it back: left where the last walk ended, thousands of matches later
+  // its float position would round those steps until the walk kept no time or stood still.
+  ModelBase->SetPosition(glm::vec3(0.0f));
   Player->Model().SetStartHair(start_hair);
   Player->PlaceAt(PlayerStartPin);
   Rival->Model().SetStartHair(start_hair);

@@ -182,6 +182,47 @@ TEST_F(GameFlowTest, LaunchAndWalkFollowTheTimeline) {
   EXPECT_NEAR(walk_end, 1.0 / 0.0375, 2 * kFrame);
 }
 
+// A session may play thousands of matches in one process. Between matches the characters' base
+// is moved 13,106 runway lengths on, where that many walks would leave a base never put back:
+// every walk still keeps the first one's timeline to the frame.
+TEST_F(GameFlowTest, EveryWalkOfALongSessionKeepsTheFirstWalksTimeline) {
+  Start(11, "pick=right,kick=4,result=back");
+  testing::EventLog log(*runtime_);
+  MatchController& match = MatchController::Instance();
+  const float runway = match.PlayerEndPin.z - match.PlayerStartPin.z;
+  int displaced_after = 0;
+  while (player_->MatchesDone() < 3 && Now() < 3 * 120.0) {
+    Frame();
+    auto& panels = UiManager::Instance().Panels;
+    const bool result_shown = panels.count("EndUI") && panels["EndUI"]->Object().ActiveSelf();
+    if (result_shown && displaced_after == player_->MatchesDone()) {
+      match.ModelBaseNode()->SetPosition(glm::vec3(0.0f, 0.0f, 13106.0f * runway));
+      ++displaced_after;
+    }
+  }
+  ASSERT_EQ(player_->MatchesDone(), 3) << "a walk stood still";
+  const auto starts = log.Times<match_event::MatchStarted>();
+  const auto offers = log.Times<match_event::OfferMade>();
+  const auto ends = log.Times<match_event::WalkEnded>();
+  ASSERT_EQ(starts.size(), 3u);
+  ASSERT_EQ(offers.size(), 12u);
+  ASSERT_EQ(ends.size(), 3u);
+  auto frames = [](double seconds) { return static_cast<int>(std::lround(seconds / kFrame)); };
+  std::vector<std::vector<int>> timelines;
+  for (size_t walk = 0; walk < 3; ++walk) {
+    std::vector<int> timeline;
+    for (size_t offer = 0; offer < 4; ++offer)
+      timeline.push_back(frames(offers[walk * 4 + offer] - starts[walk]));
+    timeline.push_back(frames(ends[walk] - starts[walk]));
+    timelines.push_back(timeline);
+  }
+  // From the frame before the walk's first: 1.33 s to the first offer, then one every 6 s, the
+  // walk over at 26.67 s.
+  EXPECT_EQ(timelines[0], (std::vector<int>{81, 441, 801, 1161, 1600}));
+  EXPECT_EQ(timelines[1], timelines[0]);
+  EXPECT_EQ(timelines[2], timelines[0]);
+}
+
 TEST_F(GameFlowTest, WonMatchesRaiseTheLevelAndClimbFromWhatWasSaved) {
   Start(5, "pick=right,kick=4,result=back");
   int level = SavedProgress::Level();
