@@ -45,57 +45,56 @@ MatchPanel* MatchController::InMatchPanel() const {
 
 void MatchController::Update() {
   if (!IsPlaying || !IsWalking) return;
-  float length = PlayerEndPin.z - PlayerStartPin.z;
-  float dt = GetEngine().DeltaTime();
-  ModelBase->SetPosition(ModelBase->Position() +
-                         glm::vec3(0.0f, 0.0f, 1.0f) * length * dt * WalkSpeed);
+  StepWalk(GetEngine().DeltaTime());
   PassCheckpoints();
 }
 
+// Both characters walk with their common base, the same fraction of the runway per second.
+void MatchController::StepWalk(float dt) {
+  const float length = PlayerEndPin.z - PlayerStartPin.z;
+  ModelBase->SetPosition(ModelBase->Position() +
+                         glm::vec3(0.0f, 0.0f, 1.0f) * length * dt * WalkSpeed);
+}
+
+float MatchController::WalkedFraction() const {
+  const float length = PlayerEndPin.z - PlayerStartPin.z;
+  return (Player->Object().Position().z - PlayerStartPin.z) / length;
+}
+
+// Only the next checkpoint is tested, so a frame passes at most one: a long frame that jumps two
+// fires the second on the frame after.
 void MatchController::PassCheckpoints() {
-  float length = PlayerEndPin.z - PlayerStartPin.z;
-  float walked = (Player->Object().Position().z - PlayerStartPin.z) / length;
-  switch (NextCheckpointIndex) {
-    case 0:
-      if (walked >= 0.05f) {
-        NextCheckpointIndex = 1;
-        MakeNextOffer();
-        OfferCloseUpDone = false;
-      }
-      break;
-    case 1:
-    case 2:
-    case 3: {
-      static constexpr float kThreshold[] = {0.0f, 0.275f, 0.5f, 0.725f};
-      if (walked >= kThreshold[NextCheckpointIndex]) {
-        ++NextCheckpointIndex;
-        ScoreOffer();
-        MakeNextOffer();
-        OfferCloseUpDone = false;
-      }
-      break;
-    }
-    case 4:
-      if (walked >= 0.95f) {
-        NextCheckpointIndex = 5;
-        ScoreOffer();
-        CloseItemButtons();
-        Camera->FlyToPin(CamEndPin, nullptr);
-      }
-      break;
-    case 5:
-      if (walked >= 1.0f) {
-        IsWalking = false;
-        NextCheckpointIndex = 0;
-        Player->EndWalk();
-        Rival->EndWalk();
-        GetEngine().GetRoutines().StartSequence(this, Judging());
-        Events().Raise(match_event::WalkEnded{});
-      }
-      break;
-    default:
-      break;
-  }
+  if (NextCheckpointIndex >= kCheckpoints) return;
+  if (WalkedFraction() < kCheckpointAt[NextCheckpointIndex]) return;
+  const int checkpoint = NextCheckpointIndex++;
+  if (checkpoint < kOffers)
+    OfferAtCheckpoint(checkpoint);
+  else if (checkpoint == kOffers)
+    LeaveForTheRunwayEnd();
+  else
+    EndWalk();
+}
+
+void MatchController::OfferAtCheckpoint(int checkpoint) {
+  if (checkpoint > 0) ScoreOffer();
+  MakeNextOffer();
+  OfferCloseUpDone = false;
+}
+
+// The last offer is scored, the buttons go and the camera flies ahead to the runway's end.
+void MatchController::LeaveForTheRunwayEnd() {
+  ScoreOffer();
+  CloseItemButtons();
+  Camera->FlyToPin(CamEndPin, nullptr);
+}
+
+void MatchController::EndWalk() {
+  IsWalking = false;
+  NextCheckpointIndex = 0;
+  Player->EndWalk();
+  Rival->EndWalk();
+  GetEngine().GetRoutines().StartSequence(this, Judging());
+  Events().Raise(match_event::WalkEnded{});
 }
 
 void MatchController::LevelUpIfWon(bool won) {

@@ -4,8 +4,10 @@
 // checkpoints. Step routines that await tweens and waits then drive the end of a match.
 
 #include <glm/vec3.hpp>
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ContentData.h"
@@ -20,6 +22,12 @@ class MatchPanel;
 class MatchController : public SceneManagerComponent<MatchController> {
  public:
   static constexpr const char* kClassName = "ZelSceneManager";
+  // The fractions of the walk at which the checkpoints fire, in order: the four offers (each
+  // after the first also scores the one before), the last scoring as the camera leaves the
+  // player, and the end of the walk. The stage's floor patterns mark the offers.
+  static constexpr int kOffers = 4;
+  static constexpr float kCheckpointAt[] = {0.05f, 0.275f, 0.5f, 0.725f, 0.95f, 1.0f};
+  static constexpr int kCheckpoints = static_cast<int>(std::size(kCheckpointAt));
 
   void Awake() override;
   void Update() override;
@@ -67,7 +75,6 @@ class MatchController : public SceneManagerComponent<MatchController> {
   platform::SceneObject* ModelBaseNode() const { return ModelBase; }
   platform::SceneObject* MarkBase() const { return MarkBaseNode; }
   const std::vector<platform::SceneObject*>& MarkPlates() const { return Plates; }
-  float Speed() const { return WalkSpeed; }
   // Whether the name is the theme's item for its slot.
   bool IsThemeItem(const std::string& name) const;
 
@@ -83,6 +90,10 @@ class MatchController : public SceneManagerComponent<MatchController> {
   // Outfit draw and choices.
   void LoadItemPictures();
   void DrawOffers();
+  // The item a list leads with and its slot; advances the slot the next list starts from.
+  std::pair<std::string, int> LeadItemOfOffer(int offer, int& next_slot) const;
+  std::vector<std::string> FillOffer(const std::string& first, int slot) const;
+  std::string DrawStartHair() const;
   void PlaceCharacters(const std::string& start_hair);
   void MakeNextOffer();
   void ScoreOffer();
@@ -92,20 +103,28 @@ class MatchController : public SceneManagerComponent<MatchController> {
   // One character's turn: to the posing spot, judged, to its kick spot.
   platform::Routine PoseTurn(RunwayCharacter* character);
   void Judge(bool player);
+  int JudgesTotal(const RunwayCharacter& character) const;
+  void ShowMarksOnPlates(bool player, int total);
   platform::Routine RevealMarks(bool player);
   void RaisePlateAt(int i);
   platform::Routine RaisePlate(platform::SceneObject* plate);
   // Both turn to face each other; the higher score wins and the kick phase starts.
   platform::Routine FaceOff();
+  void StartKickPhase();
   // Walk.
+  void StepWalk(float dt);
+  float WalkedFraction() const;
   void PassCheckpoints();
+  void OfferAtCheckpoint(int checkpoint);
+  void LeaveForTheRunwayEnd();
+  void EndWalk();
   void LevelUpIfWon(bool won);
   MatchPanel* InMatchPanel() const;
 
   bool IsPlaying = false;
   bool IsWalking = false;
   bool PlayerWon = false;
-  float WalkSpeed = 0.0375f;
+  float WalkSpeed = 0.0375f;  // fraction of the runway walked per second: a walk of 26.7 s
   int NextCheckpointIndex = 0;
   int PlayerMarks = 0;
   int RivalMarks = 0;

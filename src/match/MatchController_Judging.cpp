@@ -57,32 +57,47 @@ platform::Routine MatchController::PoseTurn(RunwayCharacter* character) {
 
 void MatchController::Judge(bool player) {
   RunwayCharacter* character = player ? Player : Rival;
-  int total = 9;
-  for (const std::string& name : character->Model().KeptItems) total += IsThemeItem(name) ? 3 : 1;
+  const int total = JudgesTotal(*character);
   if (player)
     PlayerMarks = total;
   else
     RivalMarks = total;
+  ShowMarksOnPlates(player, total);
+}
 
+// Nine, and for each kept item three when it is the theme's, else one.
+int MatchController::JudgesTotal(const RunwayCharacter& character) const {
+  constexpr int kBase = 9;
+  constexpr int kThemeItem = 3;
+  constexpr int kOtherItem = 1;
+  int total = kBase;
+  for (const std::string& name : character.Model().KeptItems)
+    total += IsThemeItem(name) ? kThemeItem : kOtherItem;
+  return total;
+}
+
+// The total split over the plates: each but the last about an even share of what is left, the
+// last the rest; each plate shows its mark in the stage's number materials.
+void MatchController::ShowMarksOnPlates(bool player, int total) {
   static const std::vector<const platform::Material*> kNone;
   const StageMaterials* materials = GameManager::Instance().Materials;
   const auto& numbers = materials ? materials->Numbers : kNone;
   const int plates = static_cast<int>(Plates.size());
   int rest = total;
   for (int i = 0; i < plates; ++i) {
-    int value;
+    int mark;
     if (i == plates - 1) {
-      value = rest;
+      mark = rest;
     } else {
-      int share = rest / (plates - i);
-      value = platform::GameRandom().Range(share - 1, share + 3);
-      rest -= value;
+      const int share = rest / (plates - i);
+      mark = platform::GameRandom().Range(share - 1, share + 3);
+      rest -= mark;
     }
-    Events().Raise(match_event::JudgeMark{player ? Side::Player : Side::Rival, i + 1, value});
+    Events().Raise(match_event::JudgeMark{player ? Side::Player : Side::Rival, i + 1, mark});
     // Three plates split 9..21 into 0..9; keep a number outside the materials from indexing
     // past them.
     if (numbers.empty()) continue;
-    int shown = std::clamp(value, 0, static_cast<int>(numbers.size()) - 1);
+    const int shown = std::clamp(mark, 0, static_cast<int>(numbers.size()) - 1);
     if (auto* renderer = Plates[i]->GetComponent<platform::MeshRenderer>())
       renderer->SetMaterial(numbers[shown]);
   }
@@ -131,10 +146,17 @@ platform::Routine MatchController::RaisePlate(platform::SceneObject* plate) {
 
 platform::Routine MatchController::FaceOff() {
   MatchPanel* panel = InMatchPanel();
+  // A tie goes to the player.
   PlayerWon = panel && panel->PlayerScore >= panel->RivalScore;
   auto& tweens = GetEngine().GetTweens();
   tweens.LookAt(Rival->Object(), PlayerKickPin->Position(), kTurnToFace);
   if (!co_await tweens.LookAt(Player->Object(), RivalKickPin->Position(), kTurnToFace)) co_return;
+  StartKickPhase();
+}
+
+// The winner is told and the level raised before the kick: the player picks a kick on the
+// panel, a winning rival kicks at once.
+void MatchController::StartKickPhase() {
   const MatchPanel* scores = InMatchPanel();
   Events().Raise(match_event::Winner{PlayerWon ? Side::Player : Side::Rival,
                                      scores ? scores->PlayerScore : 0,

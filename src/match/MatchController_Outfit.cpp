@@ -36,8 +36,9 @@ void RequireFillable(const std::vector<std::string>& row, const std::string& fir
                            " row cannot fill a list of four different names");
 }
 
-int PointsOf(int index) {
-  switch (index) {
+// What the theme's item of an offer scores, by the theme's points tier.
+int ThemeItemPoints(int points_tier) {
+  switch (points_tier) {
     case 2:
       return 16;
     case 3:
@@ -45,6 +46,11 @@ int PointsOf(int index) {
     default:
       return 10;
   }
+}
+
+// Any other pick, or none, scores a random 3 to 6.
+int OtherPickPoints() {
+  return platform::GameRandom().Range(3, 7);
 }
 
 }  // namespace
@@ -60,57 +66,77 @@ int MatchController::SlotOf(const std::string& item) const {
   return GameManager::Instance().Catalogue().SlotOf(item);
 }
 
+// The match's theme, then four lists of four items of one slot each, headed by the theme's items
+// of its first four slots from jacket to prop; a theme with fewer heads its third list with a
+// random prop and its fourth with a random hair. Then the start hair, and the lists shuffled
+// into their offer order.
 void MatchController::DrawOffers() {
-  auto& random = platform::GameRandom();
   const OutfitCatalogue& data = GameManager::Instance().Catalogue();
-  const auto& rows = data.Slots;
-  const auto& hairs = rows[static_cast<int>(Slot::Hair)].Items;
-  const auto& props = rows[static_cast<int>(Slot::Prop)].Items;
-
-  MatchTheme = data.Themes[random.Range(0, static_cast<int>(data.Themes.size()))];
+  MatchTheme = data.Themes[platform::GameRandom().Range(0, static_cast<int>(data.Themes.size()))];
   OfferLists = {};
   int next_slot = 0;
-  for (int i = 0; i < 4; ++i) {
-    std::string first;
-    int slot = 0;
-    while (first.empty()) {
-      if (next_slot <= 5) {
-        first = MatchTheme.SlotItem(next_slot);
-        slot = next_slot;
-      } else if (i == 3) {
-        first = RandomName(hairs);
-        slot = static_cast<int>(Slot::Hair);
-      } else if (i == 2) {
-        first = RandomName(props);
-        slot = static_cast<int>(Slot::Prop);
-      } else {
-        throw std::logic_error("outfit draw: group '" + MatchTheme.Title +
-                               "' has fewer than two items among Jacket to Prop");
-      }
-      if (next_slot < 6) ++next_slot;
-    }
-    const auto& row = rows[slot].Items;
-    RequireFillable(row, first, slot);
-    std::vector<std::string> list{first};
-    while (list.size() < 4) {
-      std::string name = RandomName(row);
-      while (Contains(list, name)) name = RandomName(row);
-      list.push_back(std::move(name));
-    }
-    OfferLists.push_back(std::move(list));
+  for (int offer = 0; offer < kOffers; ++offer) {
+    const auto [first, slot] = LeadItemOfOffer(offer, next_slot);
+    OfferLists.push_back(FillOffer(first, slot));
   }
+  PlaceCharacters(DrawStartHair());
+  auto& random = platform::GameRandom();
+  for (int p = 0; p < kOffers; ++p) std::swap(OfferLists[p], OfferLists[random.Range(0, kOffers)]);
+}
 
+std::pair<std::string, int> MatchController::LeadItemOfOffer(int offer, int& next_slot) const {
+  const auto& rows = GameManager::Instance().Catalogue().Slots;
+  constexpr int kLastThemeSlot = 5;  // jacket to prop: the hair is never the theme's lead
+  std::string first;
+  int slot = 0;
+  while (first.empty()) {
+    if (next_slot <= kLastThemeSlot) {
+      first = MatchTheme.SlotItem(next_slot);
+      slot = next_slot;
+    } else if (offer == 3) {
+      slot = static_cast<int>(Slot::Hair);
+      first = RandomName(rows[slot].Items);
+    } else if (offer == 2) {
+      slot = static_cast<int>(Slot::Prop);
+      first = RandomName(rows[slot].Items);
+    } else {
+      throw std::logic_error("outfit draw: group '" + MatchTheme.Title +
+                             "' has fewer than two items among Jacket to Prop");
+    }
+    if (next_slot <= kLastThemeSlot) ++next_slot;
+  }
+  return {first, slot};
+}
+
+// The lead item and three other different names of its slot.
+std::vector<std::string> MatchController::FillOffer(const std::string& first, int slot) const {
+  const auto& row = GameManager::Instance().Catalogue().Slots[slot].Items;
+  RequireFillable(row, first, slot);
+  std::vector<std::string> list{first};
+  while (list.size() < 4) {
+    std::string name = RandomName(row);
+    while (Contains(list, name)) name = RandomName(row);
+    list.push_back(std::move(name));
+  }
+  return list;
+}
+
+// Both characters start in the same hair, one the fourth list drawn does not hold.
+std::string MatchController::DrawStartHair() const {
+  const auto& hairs = GameManager::Instance().Catalogue().Slots[static_cast<int>(Slot::Hair)].Items;
   if (std::all_of(hairs.begin(), hairs.end(),
                   [&](const std::string& h) { return Contains(OfferLists.back(), h); }))
     throw std::logic_error("outfit draw: no hair is left outside the fourth list");
   std::string hair = RandomName(hairs);
   while (Contains(OfferLists.back(), hair)) hair = RandomName(hairs);
-  PlaceCharacters(hair);
-
-  for (int p = 0; p < 4; ++p) std::swap(OfferLists[p], OfferLists[random.Range(0, 4)]);
+  return hair;
 }
 
 void MatchController::PlaceCharacters(const std::string& start_hair) {
+  // Every walk starts from where the first one did. The walk moves the base by a step a frame
+  // and nothing else puts it back: left where the last walk ended, thousands of matches later
+  // its float position would round those steps until the walk kept no time or stood still.
+  ModelBase->SetPosition(glm::vec3(0.0f));
   Player->Model().SetStartHair(start_hair);
   Player->PlaceAt(PlayerStartPin);
   Rival->Model().SetStartHair(start_hair);
@@ -147,13 +173,13 @@ bool MatchController::IsThemeItem(const std::string& name) const {
   return MatchTheme.SlotItem(slot) == name;
 }
 
+// Each side scores its pick of the offer; the picks are kept on the models for the judges.
 void MatchController::ScoreOffer() {
-  auto& random = platform::GameRandom();
   MatchPanel* panel = InMatchPanel();  // a missing panel has been logged by the lookup
   if (panel) panel->BurstPickedCoins();
-  const int points = PointsOf(MatchTheme.PointsTier);
+  const int points = ThemeItemPoints(MatchTheme.PointsTier);
 
-  const int rival = IsThemeItem(Rival->Model().SelectedItem) ? points : random.Range(3, 7);
+  const int rival = IsThemeItem(Rival->Model().SelectedItem) ? points : OtherPickPoints();
   if (panel) {
     panel->RivalScore += rival;
     panel->StartScoreBarUpdate(false);
@@ -164,7 +190,7 @@ void MatchController::ScoreOffer() {
   // Which of the two cheers plays is only heard, so it does not draw from the game's stream.
   if (right)
     SoundRegistry::Instance().Play("Tobj" + std::to_string(platform::CosmeticRandom().Range(1, 3)));
-  const int player = right ? points : random.Range(3, 7);
+  const int player = right ? points : OtherPickPoints();
   if (panel) {
     panel->PlayerScore += player;
     panel->StartScoreBarUpdate(true);

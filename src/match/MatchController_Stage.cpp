@@ -1,6 +1,7 @@
 // Stage set-up: the stage template with its runway variants, pins, floor patterns and judges'
 // plates, the camera rig, the two characters, and the per-match dressing of the stage.
 
+#include <span>
 #include <string>
 
 #include "characters/RunwayCharacter.h"
@@ -17,8 +18,9 @@ namespace {
 
 constexpr const char* kStagePath = "Prefabs/Panl";
 constexpr const char* kCharacterPath = "Prefabs/Model/Player";
-// The fractions of the walk where the first four offers are made; the patterns mark them.
-constexpr float kPatternAt[] = {0.05f, 0.275f, 0.5f, 0.725f};
+// The patterns mark where the offers are made.
+constexpr std::span<const float> kPatternAt(MatchController::kCheckpointAt,
+                                            MatchController::kOffers);
 constexpr float kPatternAside = 6.0f;
 constexpr size_t kMinPlates = 3;
 

@@ -56,109 +56,147 @@ LeaderboardEntry::LeaderboardEntry(int rank, int score) : Rank(rank), Score(scor
   }
 }
 
+// Saved rank at or above which the board is the generated top of the leaderboard.
+constexpr long long kTopRanks = 50;
+// The climbing board never takes the player into the top fifty: it stops at this rank.
+constexpr long long kBestClimbingRank = 45;
+
 void ResultScreen::MakeLeaderboard() {
-  const long long saved_score = SavedProgress::TotalScore();
-  const long long saved_rank = SavedProgress::Rank();
-  const long long earned = CreditPoints;
-  saved_score_ = static_cast<int>(saved_score);
-  saved_rank_ = static_cast<int>(saved_rank);
-  long long places = PlacesToClimb;
+  saved_score_ = SavedProgress::TotalScore();
+  saved_rank_ = SavedProgress::Rank();
   Entries.clear();
-  FinalEntries.clear();
-  NearTop = false;
-  LeaderboardEntryPtr old_entry = MakeLeaderboardEntry(0, static_cast<int>(saved_score));
-  LeaderboardEntryPtr new_entry = MakeLeaderboardEntry(0, Saturated(saved_score + earned));
+  FinalAbove.clear();
+  FinalBelow.clear();
+  NearTop = saved_rank_ <= kTopRanks;
+  // The player's own two entries come first in the draws of either board.
+  LeaderboardEntryPtr old_entry = MakeLeaderboardEntry(0, saved_score_);
+  LeaderboardEntryPtr new_entry =
+      MakeLeaderboardEntry(0, Saturated(static_cast<long long>(saved_score_) + CreditPoints));
+  if (NearTop)
+    MakeTopBoard(old_entry, new_entry);
+  else
+    MakeClimbingBoard();
+}
 
-  if (saved_rank <= 50) {
-    NearTop = true;
-    Entries.push_back(old_entry);
-    Entries.push_back(new_entry);
-    for (int i = 0; i < 2; ++i)
-      Entries.push_back(MakeLeaderboardEntry(0, Saturated(saved_score - Between(20, 49))));
-    int spread = Between(0, 199);
-    for (int i = 0; i < 40; ++i)
-      Entries.push_back(MakeLeaderboardEntry(static_cast<int>(saved_rank),
-                                             Saturated(saved_score + Between(-150, spread - 1))));
-    // Neighbours swap only when the later one is strictly lower: equal scores keep their order.
-    std::stable_sort(Entries.begin(), Entries.end(),
-                     [](const LeaderboardEntryPtr& a, const LeaderboardEntryPtr& b) {
-                       return a->Score < b->Score;
-                     });
-    const int count = static_cast<int>(Entries.size());
-    for (int j = 0; j < count; ++j) Entries[j]->Rank = count - j;
-    int old_index =
-        static_cast<int>(std::find(Entries.begin(), Entries.end(), old_entry) - Entries.begin());
-    int new_index =
-        static_cast<int>(std::find(Entries.begin(), Entries.end(), new_entry) - Entries.begin());
-    EntryIndex = old_index;
-    int rows_above = std::clamp(count - 1 - new_index, 0, 2);
-    auto add = [&](int index) {
-      if (index >= 0 && index < count) FinalEntries.push_back(Entries[index]);
-    };
-    for (int index = new_index + rows_above; index >= new_index + 1; --index) add(index);
-    add(new_index - 1);
-    add(new_index - 2);
-    if (new_index == count - 1) {
-      add(new_index - 3);
-      add(new_index - 4);
-    } else if (new_index == count - 2) {
-      add(new_index - 3);
-    }
-    PlacesToClimb = new_index - old_index;
-    Entries[old_index] = nullptr;
-    Entries[new_index] = nullptr;
-    return;
-  }
+// Forty-four entries around the saved score, ranked by their place: the player's old entry with
+// the saved score, the new one with the credited total, two just below and forty scattered around.
+void ResultScreen::MakeTopBoard(const LeaderboardEntryPtr& old_entry,
+                                const LeaderboardEntryPtr& new_entry) {
+  const long long saved_score = saved_score_;
+  Entries.push_back(old_entry);
+  Entries.push_back(new_entry);
+  for (int i = 0; i < 2; ++i)
+    Entries.push_back(MakeLeaderboardEntry(0, Saturated(saved_score - Between(20, 49))));
+  const int spread = Between(0, 199);
+  for (int i = 0; i < 40; ++i)
+    Entries.push_back(
+        MakeLeaderboardEntry(saved_rank_, Saturated(saved_score + Between(-150, spread - 1))));
+  // Neighbours swap only when the later one is strictly lower: equal scores keep their order.
+  std::stable_sort(Entries.begin(), Entries.end(),
+                   [](const LeaderboardEntryPtr& a, const LeaderboardEntryPtr& b) {
+                     return a->Score < b->Score;
+                   });
+  const int count = static_cast<int>(Entries.size());
+  for (int place = 0; place < count; ++place) Entries[place]->Rank = count - place;
+  auto place_of = [this](const LeaderboardEntryPtr& entry) {
+    return static_cast<int>(std::find(Entries.begin(), Entries.end(), entry) - Entries.begin());
+  };
+  const int old_place = place_of(old_entry);
+  const int new_place = place_of(new_entry);
+  EntryIndex = old_place;
+  // The old entry may be a neighbour: it then shows as another player with the saved score.
+  KeepFinalNeighbours(new_place + 1, new_place - 1);
+  PlacesToClimb = new_place - old_place;
+  new_rank_ = count - new_place;
+  // Rows filled from the list skip the player's two places.
+  Entries[old_place] = nullptr;
+  Entries[new_place] = nullptr;
+}
 
-  if (saved_rank - places <= 50) {
-    places = saved_rank - 45;
+// The entries from two places below the saved rank to two above the new one: the two below, one
+// per place climbed (at most a hundred), and the two above.
+void ResultScreen::MakeClimbingBoard() {
+  const long long saved_score = saved_score_;
+  const long long saved_rank = saved_rank_;
+  const long long earned = CreditPoints;
+  long long places = PlacesToClimb;
+  if (saved_rank - places <= kTopRanks) {
+    places = saved_rank - kBestClimbingRank;
   } else if (places == 0 && earned != 0) {
-    int roll = Between(0, 99);
+    // Too few points for a place still climb now and then.
+    const int roll = Between(0, 99);
     places = roll <= 45 ? 0 : roll <= 75 ? 1 : roll <= 90 ? 2 : 3;
   }
   PlacesToClimb = static_cast<int>(places);
+
   const long long top_score = std::max(saved_score, 0LL);
   Entries.push_back(
       MakeLeaderboardEntry(Saturated(saved_rank + 2),
                            Saturated(std::clamp(saved_score - Between(10, 19), 0LL, top_score))));
-  long long score_below = Entries.back()->Score;
+  const long long score_two_below = Entries.back()->Score;
   Entries.push_back(
       MakeLeaderboardEntry(Saturated(saved_rank + 1),
-                           Saturated(std::clamp(score_below + Between(1, 9), 0LL, top_score))));
-  if (places > 0) {
-    const int climb_steps = static_cast<int>(std::clamp(places, 1LL, 100LL));
-    int points_left = static_cast<int>(earned);
-    for (int i = 1; i <= climb_steps; ++i) {
-      int share = points_left / (climb_steps - i + 1);
-      if (i != climb_steps) share = static_cast<int>(static_cast<float>(share) * 1.5f);
-      // Range(1, share) excludes share; below 1 the bounds are reversed and the draw lies in
-      // [share, 1].
-      int step_points = share == 1 ? 1 : platform::GameRandom().Range(1, share);
-      points_left -= step_points;
-      long long rank;
-      if (i == climb_steps - 1)
-        rank = saved_rank + 1 - places;
-      else if (i == climb_steps)
-        rank = saved_rank - places;
-      else if (i <= 41 || places <= 100)
-        rank = saved_rank - i;
-      else
-        // lerp(1, places, i / 100) truncated, in exact integers: in floats a whole result such as
-        // 1 + 150 * 0.42 = 64 comes out just below and truncates one place short.
-        rank = saved_rank - (1 + (places - 1) * i / 100);
-      Entries.push_back(
-          MakeLeaderboardEntry(Saturated(rank), Saturated(saved_score + earned - points_left)));
-    }
-  }
-  Entries.push_back(MakeLeaderboardEntry(Saturated(saved_rank - places - 1),
+                           Saturated(std::clamp(score_two_below + Between(1, 9), 0LL, top_score))));
+  if (places > 0) AddClimbEntries(static_cast<int>(std::clamp(places, 1LL, 100LL)));
+  const long long new_rank = saved_rank - places;
+  new_rank_ = Saturated(new_rank);
+  Entries.push_back(MakeLeaderboardEntry(Saturated(new_rank - 1),
                                          Saturated(saved_score + earned + Between(30, 39))));
-  long long score_above = Entries.back()->Score;
-  Entries.push_back(MakeLeaderboardEntry(Saturated(saved_rank - places - 2),
-                                         Saturated(score_above + Between(1, 9))));
+  const long long score_one_above = Entries.back()->Score;
+  Entries.push_back(
+      MakeLeaderboardEntry(Saturated(new_rank - 2), Saturated(score_one_above + Between(1, 9))));
+
+  // The two entries the player passes last are one place lower once it has passed them; rows
+  // that show them during the climb already say so.
   const size_t count = Entries.size();
-  FinalEntries = {Entries[count - 1], Entries[count - 2], Entries[count - 3], Entries[count - 4]};
-  FinalEntries[2]->Rank = Saturated(FinalEntries[2]->Rank + 1LL);
-  FinalEntries[3]->Rank = Saturated(FinalEntries[3]->Rank + 1LL);
+  for (size_t from_end : {3u, 4u}) {
+    LeaderboardEntry& passed = *Entries[count - from_end];
+    passed.Rank = Saturated(passed.Rank + 1LL);
+  }
+  KeepFinalNeighbours(static_cast<int>(count) - 2, static_cast<int>(count) - 3);
+}
+
+// One entry per climb step: the scores rise from the saved total toward the credited one, each
+// step taking a random part of what is left; the ranks step down one by one from the saved rank
+// and, beyond 41 steps of a climb over a hundred places, spread evenly toward the new rank.
+void ResultScreen::AddClimbEntries(int climb_steps) {
+  const long long saved_score = saved_score_;
+  const long long saved_rank = saved_rank_;
+  const long long earned = CreditPoints;
+  const long long places = PlacesToClimb;
+  int points_left = CreditPoints;
+  for (int step = 1; step <= climb_steps; ++step) {
+    int share = points_left / (climb_steps - step + 1);
+    if (step != climb_steps) share = static_cast<int>(static_cast<float>(share) * 1.5f);
+    // Range(1, share) excludes share; below 1 the bounds are reversed and the draw lies in
+    // [share, 1].
+    const int step_points = share == 1 ? 1 : platform::GameRandom().Range(1, share);
+    points_left -= step_points;
+    long long rank;
+    if (step == climb_steps - 1)
+      rank = saved_rank + 1 - places;
+    else if (step == climb_steps)
+      rank = saved_rank - places;
+    else if (step <= 41 || places <= 100)
+      rank = saved_rank - step;
+    else
+      // lerp(1, places, step / 100) truncated, in exact integers: in floats a whole result such as
+      // 1 + 150 * 0.42 = 64 comes out just below and truncates one place short.
+      rank = saved_rank - (1 + (places - 1) * step / 100);
+    Entries.push_back(
+        MakeLeaderboardEntry(Saturated(rank), Saturated(saved_score + earned - points_left)));
+  }
+}
+
+void ResultScreen::KeepFinalNeighbours(int nearest_above, int nearest_below) {
+  // Four either side fill the window wherever the player's row sits in it.
+  const int count = static_cast<int>(Entries.size());
+  for (int step = 0; step < 4; ++step) {
+    if (nearest_above + step >= 0 && nearest_above + step < count)
+      FinalAbove.push_back(Entries[nearest_above + step]);
+    if (nearest_below - step >= 0 && nearest_below - step < count)
+      FinalBelow.push_back(Entries[nearest_below - step]);
+  }
 }
 
 LeaderboardEntryPtr ResultScreen::NextEntry() {
@@ -206,19 +244,29 @@ void LeaderboardRow::Show(const LeaderboardEntryPtr& entry) {
   RankText->SetText(std::to_string(entry->Rank));
   if (IsPlayer) {
     NameText->SetText("Me");
-    Object().SetSiblingIndex(entry->Rank > 5 ? 5 : entry->Rank + 2);
+    Object().SetSiblingIndex(SlotWhenShown(entry->Rank));
   } else {
+    FlagImage->Object().SetActive(true);
     FlagImage->SetSprite(entry->Flag);
     NameText->SetText(entry->Name);
   }
   ScoreText->SetText(std::to_string(entry->Score));
 }
 
-void LeaderboardRow::ShowClimb(float t, int rank, int score) {
+void LeaderboardRow::ShowNothing() {
+  Entry = nullptr;
+  RankText->SetText("");
+  if (!IsPlayer) FlagImage->Object().SetActive(false);
+  NameText->SetText("");
+  ScoreText->SetText("");
+}
+
+void LeaderboardRow::ShowClimb(float t, int end_rank, int score) {
   if (!IsPlayer || !Entry) return;
   // In doubles: a float cannot hold every total above 2^24, and the end values must be exact.
   const double progress = platform::math::Clamp01(t);
-  const double index = Entry->Rank + (static_cast<double>(-rank)) * progress;
+  const double places = static_cast<double>(end_rank) - Entry->Rank;
+  const double index = Entry->Rank + places * progress;
   const double value = Entry->Score + static_cast<double>(score) * progress;
   RankText->SetText(std::to_string(Saturated(static_cast<long long>(index))));
   ScoreText->SetText(std::to_string(Saturated(static_cast<long long>(value))));
@@ -234,10 +282,9 @@ void LeaderboardRow::WrapWhenScrolledOut() {
   Show(panel->NextEntry());
 }
 
-void LeaderboardRow::ReturnToPlace(bool /*top*/) {
+void LeaderboardRow::ReturnToPlace() {
   if (IsPlayer) {
-    int rank = Entry ? Entry->Rank : 0;
-    Object().SetSiblingIndex(rank > 4 ? 5 : rank + 2);
+    Object().SetSiblingIndex(SlotAfterClimb(Entry ? Entry->Rank : 0));
   } else {
     Object().SetSiblingIndex(HomeSiblingIndex);
   }
@@ -314,6 +361,7 @@ void ResultScreen::ShowResult() {
   ShowOutcome(false);
   MakeLeaderboard();
   ShowEntries();
+  back_rank_ = RankAfterCredit();
   Layout()->SetEnabled(true);
   const int score = panel ? panel->PlayerScore : 0;
   Events().Raise(match_event::ResultShown{score, ScoreMultiplier(score), final_score, saved_rank_});
@@ -369,27 +417,51 @@ void ResultScreen::PlayCoinBurst() {
 }
 
 void ResultScreen::ShowEntries() {
-  const int n = static_cast<int>(Rows.size());
+  if (NearTop)
+    ShowTopWindow();
+  else
+    ShowClimbingWindow();
+}
+
+// The player's row at its old place with the saved score; the rows below it show the entries
+// below that place, the rows above the better entries in order, skipping the player's two slots.
+// A row with no entry left (above the first place) shows nothing.
+void ResultScreen::ShowTopWindow() {
+  const int rows = static_cast<int>(Rows.size());
   const int count = static_cast<int>(Entries.size());
-  if (NearTop) {
-    PlayerRow->Show(MakeLeaderboardEntry(count - EntryIndex, saved_score_));
-    EntryIndex -= 2;
-    for (int row = n - 1; row >= 0; --row) {
-      LeaderboardEntryPtr entry;
-      do {
-        if (EntryIndex < 0 || EntryIndex >= count) return;
-        entry = Entries[EntryIndex++];
-      } while (!entry);
-      Rows[row]->Show(entry);
-    }
-    return;
+  const int old_place = EntryIndex;
+  PlayerRow->Show(MakeLeaderboardEntry(count - old_place, saved_score_));
+  // The rows keep their order around the player's row: those before its slot are above it.
+  const int player_slot = std::min(LeaderboardRow::SlotWhenShown(count - old_place), rows);
+  for (int row = rows - 1; row >= player_slot; --row) {
+    const int place = old_place - (row - player_slot + 1);
+    if (place >= 0)
+      Rows[row]->Show(Entries[place]);
+    else
+      Rows[row]->ShowNothing();
   }
+  // The cursor ends one past the last entry shown, where the rows that wrap go on.
+  EntryIndex = old_place;
+  for (int row = player_slot - 1; row >= 0; --row) {
+    while (EntryIndex < count && !Entries[EntryIndex]) ++EntryIndex;
+    if (EntryIndex < count)
+      Rows[row]->Show(Entries[EntryIndex++]);
+    else
+      Rows[row]->ShowNothing();
+  }
+}
+
+// The player's row at the saved rank; from the bottom up the rows show the entries in order.
+void ResultScreen::ShowClimbingWindow() {
+  const int rows = static_cast<int>(Rows.size());
+  const int count = static_cast<int>(Entries.size());
   PlayerRow->Show(MakeLeaderboardEntry(saved_rank_, saved_score_));
-  for (int k = 0; k < n; ++k) Rows[n - 1 - k]->Show(Entries[std::clamp(k, 0, count - 1)]);
-  EntryIndex = n - 1;
+  for (int k = 0; k < rows; ++k) Rows[rows - 1 - k]->Show(Entries[std::clamp(k, 0, count - 1)]);
+  EntryIndex = rows - 1;
 }
 
 void ResultScreen::StartClimb() {
+  ClimbEndRank = RankAfterCredit();
   PlayerRow->Object().SetParent(Content->Parent(), true);
   Layout()->SetEnabled(false);
   GetEngine().GetTweens().Scale(PlayerRow->Object(), glm::vec3(1.2f), 0.3f);
@@ -402,14 +474,16 @@ void ResultScreen::FixedUpdate() {
   if (Climbing) StepClimb();
 }
 
+// Each fixed step: the speed grows from a floor set by the length of the climb, the player's
+// counters move toward their end values, and the other rows scroll down, wrapping to the top.
 void ResultScreen::StepClimb() {
   const float dt = GetEngine().FixedDeltaTime();
   const int places = PlacesToClimb;
-  float lo = places > 50 ? 30.0f : places < 10 ? 2.0f : 10.0f;
-  ClimbSpeed = std::clamp(ClimbSpeed + dt, lo, 100.0f);
+  const float lowest_speed = places > 50 ? 30.0f : places < 10 ? 2.0f : 10.0f;
+  ClimbSpeed = std::clamp(ClimbSpeed + dt, lowest_speed, 100.0f);
   ClimbProgress += dt * ClimbSpeed;
-  PlayerRow->ShowClimb(places == 0 ? 1.0f : ClimbProgress / static_cast<float>(places), places,
-                       CreditPoints);
+  PlayerRow->ShowClimb(places == 0 ? 1.0f : ClimbProgress / static_cast<float>(places),
+                       ClimbEndRank, CreditPoints);
   if (places >= 1) {
     for (LeaderboardRow* row : Rows) row->WrapWhenScrolledOut();
     Content->SetAnchoredPosition(
@@ -425,38 +499,59 @@ void ResultScreen::StepClimb() {
 void ResultScreen::EndClimb() {
   GetEngine().GetTweens().Scale(PlayerRow->Object(), glm::vec3(1.0f), 0.3f);
   Content->SetAnchoredPosition(ContentStart);
-  for (LeaderboardRow* row : Rows) row->ReturnToPlace(NearTop);
+  for (LeaderboardRow* row : Rows) row->ReturnToPlace();
   CreditScore();
   PlayerRow->Object().SetParent(Content, true);
-  PlayerRow->ReturnToPlace(NearTop);
+  PlayerRow->ReturnToPlace();
   Layout()->SetEnabled(true);
   GetEngine().Invoke(this, "Close", 1.8f, [this] { Close(); });
 }
 
+// The rank of the new total on the board the climb follows. The generated top board may place
+// the player below the saved rank, and the bonus's board is drawn afresh: the saved rank is never
+// made worse, never below 1, and a bonus never ends below what the back button would have given
+// for the same match.
+int ResultScreen::RankAfterCredit() const {
+  long long rank = std::max(1LL, std::min<long long>(new_rank_, saved_rank_));
+  if (credit_bonus_) rank = std::min<long long>(rank, back_rank_);
+  return static_cast<int>(rank);
+}
+
 void ResultScreen::CreditScore() {
-  const int n = static_cast<int>(Rows.size());
-  // From the bottom up: row n - 1 the fourth entry ... row n - 4 the first.
-  for (int j = 3; j >= 0; --j)
-    if (n - 4 + j >= 0 && j < static_cast<int>(FinalEntries.size()))
-      Rows[n - 4 + j]->Show(FinalEntries[j]);
-  const long long saved_score = SavedProgress::TotalScore();
-  const long long saved_rank = SavedProgress::Rank();
-  long long rank;
-  if (NearTop) {
-    long long shown = PlayerRow->Entry ? PlayerRow->Entry->Rank : saved_rank;
-    rank = std::clamp(shown - PlacesToClimb, 1LL, 500LL);
-  } else {
-    rank = saved_rank - PlacesToClimb;
-  }
-  // The generated board may place a top player lower than the saved rank; a credit never costs
-  // the player places, so the better of the two is kept.
-  rank = std::min(rank, saved_rank);
-  const int total = Saturated(saved_score + CreditPoints);
+  const int rank = ClimbEndRank;
+  ShowFinalWindow(rank);
+  const int total = Saturated(static_cast<long long>(saved_score_) + CreditPoints);
   Events().Raise(match_event::Credited{CreditPoints, credit_bonus_});
-  SavedProgress::SetRank(static_cast<int>(rank));
+  SavedProgress::SetRank(rank);
   SavedProgress::SetTotalScore(total);
   ScoreText->SetText(std::to_string(total));
-  PlayerRow->Show(MakeLeaderboardEntry(static_cast<int>(rank), total));
+  PlayerRow->Show(MakeLeaderboardEntry(rank, total));
+}
+
+// The last four rows, around the player's row where the climb leaves it: the entries next to the
+// new place, at the ranks next to the saved one.
+void ResultScreen::ShowFinalWindow(int rank) {
+  const int rows = static_cast<int>(Rows.size());
+  const int player_slot = std::min(LeaderboardRow::SlotAfterClimb(rank), rows);
+  for (int row = rows - 1; row >= std::max(0, rows - 4); --row) {
+    const bool above = row < player_slot;
+    const int distance = above ? player_slot - row : row - player_slot + 1;
+    const std::vector<LeaderboardEntryPtr>& side = above ? FinalAbove : FinalBelow;
+    const long long shown_rank = static_cast<long long>(rank) + (above ? -distance : distance);
+    if (distance > static_cast<int>(side.size()) || shown_rank < 1) {
+      Rows[row]->ShowNothing();
+      continue;
+    }
+    const LeaderboardEntryPtr& entry = side[static_cast<size_t>(distance - 1)];
+    if (entry->Rank == shown_rank) {
+      Rows[row]->Show(entry);
+    } else {
+      // A copy: the entry itself keeps the rank the rows showed during the climb.
+      auto moved = std::make_shared<LeaderboardEntry>(*entry);
+      moved->Rank = Saturated(shown_rank);
+      Rows[row]->Show(moved);
+    }
+  }
 }
 
 void ResultScreen::Close() {

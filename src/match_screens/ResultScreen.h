@@ -38,6 +38,8 @@ class ResultScreen : public Panel {
   void StepClimb();
   void EndClimb();
   void CreditScore();
+  // The rank this result saves; the player's counter ends on it.
+  int RankAfterCredit() const;
 
   platform::Button* BackButton = nullptr;
   platform::Button* BonusButton = nullptr;
@@ -60,16 +62,26 @@ class ResultScreen : public Panel {
   int PlacesToClimb = 0;
   std::vector<LeaderboardEntryPtr> Entries;  // null: an empty slot
   bool NearTop = false;
-  std::vector<LeaderboardEntryPtr> FinalEntries;
+  // The entries next to the player's new place, nearest first: the window after the climb shows
+  // them at the ranks next to the saved one.
+  std::vector<LeaderboardEntryPtr> FinalAbove;
+  std::vector<LeaderboardEntryPtr> FinalBelow;
   int EntryIndex = 0;
-
-  // The saved values the entries were generated from (read at MakeLeaderboard).
-  int SavedScore() const { return saved_score_; }
-  int SavedRank() const { return saved_rank_; }
+  int ClimbEndRank = 0;  // set when the climb starts
 
  private:
   platform::VerticalLayout* Layout() const;
+  void MakeTopBoard(const LeaderboardEntryPtr& old_entry, const LeaderboardEntryPtr& new_entry);
+  void MakeClimbingBoard();
+  void AddClimbEntries(int climb_steps);
+  void KeepFinalNeighbours(int nearest_above, int nearest_below);
+  void ShowTopWindow();
+  void ShowClimbingWindow();
+  void ShowFinalWindow(int rank);
+
   int saved_score_ = 0;
   int saved_rank_ = 0;
   bool credit_bonus_ = false;  // the credit is the bonus's three times the final score
+  int new_rank_ = 0;           // the new total's place on the board
+  int back_rank_ = 0;          // what the back button would save for this match
 };

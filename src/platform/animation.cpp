@@ -38,87 +38,115 @@ int AnimatorController::StateIndex(std::string_view name) const {
   return -1;
 }
 
+namespace {
+
+AnimatorController::Param ReadParam(const JsonReader& r, const nlohmann::json& p) {
+  AnimatorController::Param param;
+  param.name = r.String(p, "name");
+  std::string kind = r.String(p, "type");
+  if (kind == "bool")
+    param.kind = ParamKind::Bool;
+  else if (kind == "float")
+    param.kind = ParamKind::Float;
+  else if (kind == "trigger")
+    param.kind = ParamKind::Trigger;
+  else
+    r.Fail("type", "must be bool, float or trigger, not '" + kind + "'");
+  param.initial = r.Float(p, "default", 0.0f);
+  return param;
+}
+
+AnimatorController::Clip ReadClip(const JsonReader& r, const nlohmann::json& j) {
+  AnimatorController::Clip clip;
+  clip.name = r.String(j, "name");
+  clip.length = r.Float(j, "length");
+  if (!(clip.length > 0.0f)) r.Fail("length", "must be above 0");
+  clip.loop = r.Bool(j, "loop", false);
+  if (j.contains("events"))
+    r.Each(j, "events", [&](const nlohmann::json& e, size_t) {
+      AnimatorController::Event event{r.Float(e, "time"), r.String(e, "function")};
+      if (event.time < 0.0f || event.time > clip.length)
+        r.Fail("time", "lies outside the clip's length");
+      clip.events.push_back(std::move(event));
+    });
+  return clip;
+}
+
+// A state names a clip read before it.
+AnimatorController::State ReadState(const JsonReader& r, const nlohmann::json& j,
+                                    const AnimatorController& c) {
+  AnimatorController::State state;
+  state.name = r.String(j, "name");
+  std::string clip = r.String(j, "clip");
+  auto it = std::find_if(c.clips.begin(), c.clips.end(),
+                         [&](const AnimatorController::Clip& k) { return k.name == clip; });
+  if (it == c.clips.end()) r.Fail("clip", "names no clip of this controller: '" + clip + "'");
+  state.clip = static_cast<int>(it - c.clips.begin());
+  return state;
+}
+
+// A condition on a parameter read before it: a trigger is tested by itself, the others by one
+// of is, greater, less or near.
+AnimatorController::Condition ReadCondition(const JsonReader& r, const nlohmann::json& w,
+                                            const AnimatorController& c) {
+  using Test = AnimatorController::Condition::Test;
+  AnimatorController::Condition cond;
+  std::string name = r.String(w, "param");
+  cond.param = c.ParamIndex(name);
+  if (cond.param < 0) r.Fail("param", "names no parameter: '" + name + "'");
+  ParamKind kind = c.params[cond.param].kind;
+  if (kind == ParamKind::Trigger) {
+    cond.test = Test::Trigger;
+  } else if (w.contains("is")) {
+    cond.test = r.Bool(w, "is") ? Test::IsTrue : Test::IsFalse;
+  } else if (w.contains("greater")) {
+    cond.test = Test::Greater;
+    cond.value = r.Float(w, "greater");
+  } else if (w.contains("less")) {
+    cond.test = Test::Less;
+    cond.value = r.Float(w, "less");
+  } else if (w.contains("near")) {
+    cond.test = Test::Near;
+    cond.value = r.Float(w, "near");
+  } else {
+    r.Fail("", "needs one of is, greater, less or near");
+  }
+  return cond;
+}
+
+AnimatorController::Transition ReadTransition(const JsonReader& r, const nlohmann::json& j,
+                                              const AnimatorController& c) {
+  AnimatorController::Transition t;
+  std::string from = r.String(j, "from");
+  t.from = from == "any" ? -1 : c.StateIndex(from);
+  if (from != "any" && t.from < 0) r.Fail("from", "names no state: '" + from + "'");
+  std::string to = r.String(j, "to");
+  t.to = c.StateIndex(to);
+  if (t.to < 0) r.Fail("to", "names no state: '" + to + "'");
+  t.on_clip_end = r.Bool(j, "onClipEnd", false);
+  if (j.contains("when"))
+    r.Each(j, "when", [&](const nlohmann::json& w, size_t) {
+      t.conditions.push_back(ReadCondition(r, w, c));
+    });
+  return t;
+}
+
+}  // namespace
+
 AnimatorController AnimatorController::Read(const JsonReader& r, const nlohmann::json& json) {
   AnimatorController c;
-  r.Each(json, "parameters", [&](const nlohmann::json& p, size_t) {
-    Param param;
-    param.name = r.String(p, "name");
-    std::string kind = r.String(p, "type");
-    if (kind == "bool")
-      param.kind = ParamKind::Bool;
-    else if (kind == "float")
-      param.kind = ParamKind::Float;
-    else if (kind == "trigger")
-      param.kind = ParamKind::Trigger;
-    else
-      r.Fail("type", "must be bool, float or trigger, not '" + kind + "'");
-    param.initial = r.Float(p, "default", 0.0f);
-    c.params.push_back(std::move(param));
-  });
-  r.Each(json, "clips", [&](const nlohmann::json& j, size_t) {
-    Clip clip;
-    clip.name = r.String(j, "name");
-    clip.length = r.Float(j, "length");
-    if (!(clip.length > 0.0f)) r.Fail("length", "must be above 0");
-    clip.loop = r.Bool(j, "loop", false);
-    if (j.contains("events"))
-      r.Each(j, "events", [&](const nlohmann::json& e, size_t) {
-        Event event{r.Float(e, "time"), r.String(e, "function")};
-        if (event.time < 0.0f || event.time > clip.length)
-          r.Fail("time", "lies outside the clip's length");
-        clip.events.push_back(std::move(event));
-      });
-    c.clips.push_back(std::move(clip));
-  });
-  r.Each(json, "states", [&](const nlohmann::json& j, size_t) {
-    State state;
-    state.name = r.String(j, "name");
-    std::string clip = r.String(j, "clip");
-    auto it =
-        std::find_if(c.clips.begin(), c.clips.end(), [&](const Clip& k) { return k.name == clip; });
-    if (it == c.clips.end()) r.Fail("clip", "names no clip of this controller: '" + clip + "'");
-    state.clip = static_cast<int>(it - c.clips.begin());
-    c.states.push_back(std::move(state));
-  });
+  r.Each(json, "parameters",
+         [&](const nlohmann::json& p, size_t) { c.params.push_back(ReadParam(r, p)); });
+  r.Each(json, "clips",
+         [&](const nlohmann::json& j, size_t) { c.clips.push_back(ReadClip(r, j)); });
+  r.Each(json, "states",
+         [&](const nlohmann::json& j, size_t) { c.states.push_back(ReadState(r, j, c)); });
   if (c.states.empty()) r.Fail("states", "must hold at least one state");
   std::string entry = r.String(json, "entry");
   c.entry = c.StateIndex(entry);
   if (c.entry < 0) r.Fail("entry", "names no state: '" + entry + "'");
   r.Each(json, "transitions", [&](const nlohmann::json& j, size_t) {
-    Transition t;
-    std::string from = r.String(j, "from");
-    t.from = from == "any" ? -1 : c.StateIndex(from);
-    if (from != "any" && t.from < 0) r.Fail("from", "names no state: '" + from + "'");
-    std::string to = r.String(j, "to");
-    t.to = c.StateIndex(to);
-    if (t.to < 0) r.Fail("to", "names no state: '" + to + "'");
-    t.on_clip_end = r.Bool(j, "onClipEnd", false);
-    if (j.contains("when"))
-      r.Each(j, "when", [&](const nlohmann::json& w, size_t) {
-        Condition cond;
-        std::string name = r.String(w, "param");
-        cond.param = c.ParamIndex(name);
-        if (cond.param < 0) r.Fail("param", "names no parameter: '" + name + "'");
-        ParamKind kind = c.params[cond.param].kind;
-        if (kind == ParamKind::Trigger) {
-          cond.test = Condition::Test::Trigger;
-        } else if (w.contains("is")) {
-          cond.test = r.Bool(w, "is") ? Condition::Test::IsTrue : Condition::Test::IsFalse;
-        } else if (w.contains("greater")) {
-          cond.test = Condition::Test::Greater;
-          cond.value = r.Float(w, "greater");
-        } else if (w.contains("less")) {
-          cond.test = Condition::Test::Less;
-          cond.value = r.Float(w, "less");
-        } else if (w.contains("near")) {
-          cond.test = Condition::Test::Near;
-          cond.value = r.Float(w, "near");
-        } else {
-          r.Fail("", "needs one of is, greater, less or near");
-        }
-        t.conditions.push_back(cond);
-      });
-    c.transitions.push_back(std::move(t));
+    c.transitions.push_back(ReadTransition(r, j, c));
   });
   return c;
 }

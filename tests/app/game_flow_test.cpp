@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <numeric>
@@ -181,6 +182,47 @@ TEST_F(GameFlowTest, LaunchAndWalkFollowTheTimeline) {
   EXPECT_NEAR(walk_end, 1.0 / 0.0375, 2 * kFrame);
 }
 
+// A session may play thousands of matches in one process. Between matches the characters' base
+// is moved 13,106 runway lengths on, where that many walks would leave a base never put back:
+// every walk still keeps the first one's timeline to the frame.
+TEST_F(GameFlowTest, EveryWalkOfALongSessionKeepsTheFirstWalksTimeline) {
+  Start(11, "pick=right,kick=4,result=back");
+  testing::EventLog log(*runtime_);
+  MatchController& match = MatchController::Instance();
+  const float runway = match.PlayerEndPin.z - match.PlayerStartPin.z;
+  int displaced_after = 0;
+  while (player_->MatchesDone() < 3 && Now() < 3 * 120.0) {
+    Frame();
+    auto& panels = UiManager::Instance().Panels;
+    const bool result_shown = panels.count("EndUI") && panels["EndUI"]->Object().ActiveSelf();
+    if (result_shown && displaced_after == player_->MatchesDone()) {
+      match.ModelBaseNode()->SetPosition(glm::vec3(0.0f, 0.0f, 13106.0f * runway));
+      ++displaced_after;
+    }
+  }
+  ASSERT_EQ(player_->MatchesDone(), 3) << "a walk stood still";
+  const auto starts = log.Times<match_event::MatchStarted>();
+  const auto offers = log.Times<match_event::OfferMade>();
+  const auto ends = log.Times<match_event::WalkEnded>();
+  ASSERT_EQ(starts.size(), 3u);
+  ASSERT_EQ(offers.size(), 12u);
+  ASSERT_EQ(ends.size(), 3u);
+  auto frames = [](double seconds) { return static_cast<int>(std::lround(seconds / kFrame)); };
+  std::vector<std::vector<int>> timelines;
+  for (size_t walk = 0; walk < 3; ++walk) {
+    std::vector<int> timeline;
+    for (size_t offer = 0; offer < 4; ++offer)
+      timeline.push_back(frames(offers[walk * 4 + offer] - starts[walk]));
+    timeline.push_back(frames(ends[walk] - starts[walk]));
+    timelines.push_back(timeline);
+  }
+  // From the frame before the walk's first: 1.33 s to the first offer, then one every 6 s, the
+  // walk over at 26.67 s.
+  EXPECT_EQ(timelines[0], (std::vector<int>{81, 441, 801, 1161, 1600}));
+  EXPECT_EQ(timelines[1], timelines[0]);
+  EXPECT_EQ(timelines[2], timelines[0]);
+}
+
 TEST_F(GameFlowTest, WonMatchesRaiseTheLevelAndClimbFromWhatWasSaved) {
   Start(5, "pick=right,kick=4,result=back");
   int level = SavedProgress::Level();
@@ -212,6 +254,120 @@ TEST_F(GameFlowTest, WonMatchesRaiseTheLevelAndClimbFromWhatWasSaved) {
     level = SavedProgress::Level();
     total = SavedProgress::TotalScore();
     rank = SavedProgress::Rank();
+  }
+}
+
+// Near the top the board is generated afresh for each credit. Whatever it draws, the rows at rest
+// stand in rank order, the player's counter stays on the board and ends on the rank that is
+// saved, the rows around it after the climb are the ranks next to it, and the bonus never leaves
+// the player below where the back button would have.
+class TopOfTheBoardTest : public GameFlowTest {
+ protected:
+  struct Board {
+    std::vector<std::string> before;  // the rows in view, top to bottom, "Me 7" for the player's
+    std::vector<std::string> after;
+    int lowest_counter = 0;
+    int highest_counter = 0;
+    int saved_rank = 0;
+  };
+  Board PlayOne(uint64_t seed, const std::string& policy, int rank, int score) {
+    testing::TestDir data;
+    data.Write("settings.json", "{\"PlayerRank\":" + std::to_string(rank) +
+                                    ",\"PlayerScore\":" + std::to_string(score) + "}");
+    Start(seed, policy, "{}", data.Path());
+    Board board;
+    board.lowest_counter = std::numeric_limits<int>::max();
+    board.highest_counter = std::numeric_limits<int>::min();
+    ResultScreen* end = nullptr;
+    bool climbed = false;
+    double climb_end = -1.0;
+    while (player_->MatchesDone() == 0 && Now() < 300.0) {
+      Frame();
+      auto& panels = UiManager::Instance().Panels;
+      if (!end && panels.count("EndUI")) end = dynamic_cast<ResultScreen*>(panels["EndUI"]);
+      if (!end || !end->Object().ActiveSelf()) continue;
+      if (board.before.empty()) board.before = RowsInView(*end);
+      if (end->Climbing) {
+        climbed = true;
+        const int counter = std::stoi(end->PlayerRow->RankText->Value());
+        board.lowest_counter = std::min(board.lowest_counter, counter);
+        board.highest_counter = std::max(board.highest_counter, counter);
+      } else if (climbed && climb_end < 0.0) {
+        climb_end = Now();
+      } else if (climb_end > 0.0 && Now() >= climb_end + 0.5 && board.after.empty()) {
+        board.after = RowsInView(*end);  // the layout has settled, the screen not yet closed
+      }
+    }
+    EXPECT_EQ(player_->MatchesDone(), 1);
+    board.saved_rank = SavedProgress::Rank();
+    Stop();
+    return board;
+  }
+  // The content's rows whose centre lies inside the scroll view's viewport, in child order.
+  static std::vector<std::string> RowsInView(ResultScreen& end) {
+    glm::vec3 corners[4];
+    end.Content->Parent()->WorldCorners(corners);
+    const float bottom = std::min(corners[0].y, corners[2].y);
+    const float top = std::max(corners[0].y, corners[2].y);
+    std::vector<std::string> rows;
+    for (size_t i = 0; i < end.Content->ChildCount(); ++i) {
+      platform::SceneObject& row = *end.Content->Child(i);
+      const float y = row.Position().y;
+      if (y < bottom || y > top) continue;
+      const auto* item = row.GetComponent<LeaderboardRow>();
+      rows.push_back((item->IsPlayer ? "Me " : "") + item->RankText->Value());
+    }
+    return rows;
+  }
+  static int RankOf(const std::string& row) {
+    return std::stoi(row.rfind("Me ", 0) == 0 ? row.substr(3) : row);
+  }
+};
+
+TEST_F(TopOfTheBoardTest, RowsAndCounterTellTheSavedRankAndTheBonusNeverRanksLower) {
+  struct Case {
+    uint64_t seed;
+    int rank, score;
+  };
+  // Boards that would have the bonus climb fewer places than the back button (1), place the
+  // player second before the climb and count a bonus below the first place (2), end fourth (4),
+  // place the player below the saved rank (3 and 4 from rank 3) and end a bonus second (9).
+  const Case cases[] = {{1, 40, 5000}, {2, 40, 5000}, {4, 40, 5000},
+                        {3, 3, 5000},  {4, 3, 5000},  {9, 12, 800}};
+  constexpr int kBoardSize = 44;
+  for (const Case& c : cases) {
+    int saved[2] = {0, 0};
+    for (bool bonus : {false, true}) {
+      SCOPED_TRACE("seed " + std::to_string(c.seed) + ", rank " + std::to_string(c.rank) +
+                   (bonus ? ", bonus" : ", back"));
+      const Board board =
+          PlayOne(c.seed, bonus ? "pick=none,kick=4,result=bonus" : "pick=none,kick=4,result=back",
+                  c.rank, c.score);
+      saved[bonus] = board.saved_rank;
+      EXPECT_GE(board.saved_rank, 1);
+      EXPECT_LE(board.saved_rank, c.rank) << "a credit never makes the saved rank worse";
+      EXPECT_GE(board.lowest_counter, 1);
+      EXPECT_LE(board.highest_counter, kBoardSize);
+      // At rest, before and after the climb, the rows in view stand in rank order; after it they
+      // are the ranks next to the saved one, with the player's row at it.
+      for (const auto* rows : {&board.before, &board.after}) {
+        ASSERT_EQ(rows->size(), 5u);
+        int last = 0;
+        for (const std::string& row : *rows) {
+          if (row.empty()) continue;  // nobody above the first place
+          EXPECT_GT(RankOf(row), last) << ::testing::PrintToString(*rows);
+          EXPECT_LE(RankOf(row), kBoardSize);
+          last = RankOf(row);
+        }
+      }
+      std::vector<std::string> expected;
+      // The player's row keeps the middle of the view, the top five rows staying in it.
+      const int first = board.saved_rank <= 4 ? 1 : board.saved_rank - 2;
+      for (int rank = first; rank < first + 5; ++rank)
+        expected.push_back((rank == board.saved_rank ? "Me " : "") + std::to_string(rank));
+      EXPECT_EQ(board.after, expected);
+    }
+    EXPECT_LE(saved[1], saved[0]) << "seed " << c.seed << ": the bonus ranks lower than back";
   }
 }
 

@@ -67,6 +67,14 @@ class LeaderboardTest : public ::testing::Test {
     for (const auto& e : list) ranks.push_back(e ? e->Rank : -1);
     return ranks;
   }
+  // The two entries above the new place and the two below, best first: the rows around the
+  // player's row after the climb.
+  std::vector<LeaderboardEntryPtr> NearestFour() const {
+    EXPECT_GE(ui_->FinalAbove.size(), 2u);
+    EXPECT_GE(ui_->FinalBelow.size(), 2u);
+    if (ui_->FinalAbove.size() < 2 || ui_->FinalBelow.size() < 2) return {};
+    return {ui_->FinalAbove[1], ui_->FinalAbove[0], ui_->FinalBelow[0], ui_->FinalBelow[1]};
+  }
   static std::vector<int> Down(int from, int to) {
     std::vector<int> v;
     for (int r = from; r >= to; --r) v.push_back(r);
@@ -85,17 +93,17 @@ TEST_F(LeaderboardTest, FirstMatchClimbsFourteenPlacesFromTheDefaultRank) {
     Generate(140);  // nothing saved: rank 3297, score 0
     EXPECT_FALSE(ui_->NearTop);
     EXPECT_EQ(ui_->PlacesToClimb, 14);
-    // 3299, 3298, the climb 3296..3285, 3284, 3283, then 3282, 3281; the third and fourth last
-    // are raised by one for the final window.
+    // 3299, 3298, the climb 3296..3285, 3284, 3283, then 3282, 3281; the third and fourth last,
+    // which the player passes last, are one place lower.
     std::vector<int> expected = {3299, 3298};
     for (int r : Down(3296, 3285)) expected.push_back(r);
     for (int r : {3284 + 1, 3283 + 1, 3282, 3281}) expected.push_back(r);
     EXPECT_EQ(Ranks(ui_->Entries), expected);
-    EXPECT_EQ(Ranks(ui_->FinalEntries), (std::vector<int>{3281, 3282, 3284, 3285}));
+    EXPECT_EQ(Ranks(NearestFour()), (std::vector<int>{3281, 3282, 3284, 3285}));
     // The raise changed the entries themselves.
     const size_t n = ui_->Entries.size();
-    EXPECT_EQ(ui_->FinalEntries[2], ui_->Entries[n - 3]);
-    EXPECT_EQ(ui_->FinalEntries[3], ui_->Entries[n - 4]);
+    EXPECT_EQ(NearestFour()[2], ui_->Entries[n - 3]);
+    EXPECT_EQ(NearestFour()[3], ui_->Entries[n - 4]);
 
     const auto& v = ui_->Entries;
     EXPECT_EQ(v[0]->Score, 0) << "below the saved score, clamped at 0";
@@ -166,9 +174,9 @@ TEST_P(RankAdjustTest, AClimbThatWouldReachTheTopFiftyStopsAtRankFortyFive) {
   EXPECT_EQ(ui_->PlacesToClimb, c.A);
   const auto& v = ui_->Entries;
   EXPECT_EQ(static_cast<int>(v.size()), std::clamp(c.A, 0, 100) + 4);
-  // The climb's last entry holds the new place (its rank then raised by one for the window).
-  EXPECT_EQ(ui_->FinalEntries[2]->Rank, c.last_rank + 1);
-  EXPECT_EQ(ui_->FinalEntries[0]->Rank, c.P - c.A - 2);
+  // The climb's last entry holds the new place (its rank then one lower, the player's passed it).
+  EXPECT_EQ(ui_->FinalBelow.at(0)->Rank, c.last_rank + 1);
+  EXPECT_EQ(ui_->FinalAbove.at(1)->Rank, c.P - c.A - 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RankAdjustTest,
@@ -191,7 +199,9 @@ TEST_F(LeaderboardTest, AClimbBelowOnePlaceIsDrawnWithTheStatedOdds) {
     ASSERT_LE(A, 3);
     ++seen[A];
     ASSERT_EQ(static_cast<int>(ui_->Entries.size()), A + 4) << "A = " << A;
-    std::vector<int> end = Ranks(ui_->FinalEntries);
+    // The entries' own ranks; the window after the climb shows them at the ranks next to the
+    // saved one.
+    std::vector<int> end = Ranks(NearestFour());
     if (A == 0) {
       EXPECT_EQ(end, (std::vector<int>{P - 2, P - 1, P + 2, P + 3}));
     } else if (A == 1) {
@@ -261,24 +271,6 @@ TEST_F(LeaderboardTest, LongClimbScoresRiseTowardTheCreditedTotal) {
   EXPECT_LT(last, 1800);
 }
 
-// Expected final window of the top case, best first, from the new place w.
-std::vector<int> TopWindow(int w) {
-  std::vector<int> idx;
-  int k = std::clamp(43 - w, 0, 2);
-  for (int i = w + k; i >= w + 1; --i) idx.push_back(i);
-  idx.push_back(w - 1);
-  idx.push_back(w - 2);
-  if (w == 43) {
-    idx.push_back(w - 3);
-    idx.push_back(w - 4);
-  } else if (w == 42) {
-    idx.push_back(w - 3);
-  }
-  std::vector<int> ranks;
-  for (int i : idx) ranks.push_back(44 - i);
-  return ranks;
-}
-
 TEST_F(LeaderboardTest, TopCaseRanksFortyFourEntriesWithThePlayersTwoSlotsEmpty) {
   std::map<int, int> tops;  // how often new landed at each of the last two places
   const int S = 1000;
@@ -316,12 +308,16 @@ TEST_F(LeaderboardTest, TopCaseRanksFortyFourEntriesWithThePlayersTwoSlotsEmpty)
     for (const auto& e : v) below += e && e->Score <= S - 20 && e->Score >= S - 49;
     EXPECT_GE(below, 2);
 
-    ASSERT_EQ(ui_->FinalEntries.size(), 4u);
-    EXPECT_EQ(Ranks(ui_->FinalEntries), TopWindow(new_at));
-    if (new_at - old_at <= 2) {
-      // The old place is in the window: it shows as an ordinary row with the saved score.
+    // Up to four entries either side of the new place, nearest first.
+    std::vector<int> nearest_above, nearest_below;
+    for (int j = new_at + 1; j < std::min(44, new_at + 5); ++j) nearest_above.push_back(44 - j);
+    for (int j = new_at - 1; j >= std::max(0, new_at - 4); --j) nearest_below.push_back(44 - j);
+    EXPECT_EQ(Ranks(ui_->FinalAbove), nearest_above);
+    EXPECT_EQ(Ranks(ui_->FinalBelow), nearest_below);
+    if (new_at - old_at <= 4) {
+      // The old place is next to the new one: it shows as an ordinary row with the saved score.
       bool has_old = false;
-      for (const auto& e : ui_->FinalEntries) has_old |= e->Rank == 44 - old_at && e->Score == S;
+      for (const auto& e : ui_->FinalBelow) has_old |= e->Rank == 44 - old_at && e->Score == S;
       EXPECT_TRUE(has_old);
     }
     if (new_at >= 42) ++tops[new_at];
@@ -334,14 +330,16 @@ TEST_F(LeaderboardTest, TopCaseWindowsForTheFirstAndSecondPlace) {
   Generate(10, 500, 200);  // above every drawn score: first place
   ASSERT_EQ(ui_->Entries.size(), 44u);
   EXPECT_EQ(ui_->Entries[43], nullptr);
-  EXPECT_EQ(Ranks(ui_->FinalEntries), (std::vector<int>{2, 3, 4, 5}));
+  EXPECT_TRUE(ui_->FinalAbove.empty());
+  EXPECT_EQ(Ranks(ui_->FinalBelow), (std::vector<int>{2, 3, 4, 5}));
 
   bool second = false;
   for (int round = 0; round < 2000 && !second; ++round) {
     Generate(150);
     if (!ui_->Entries[42] && ui_->Entries[43]) {
       second = true;
-      EXPECT_EQ(Ranks(ui_->FinalEntries), (std::vector<int>{1, 3, 4, 5}));
+      EXPECT_EQ(Ranks(ui_->FinalAbove), (std::vector<int>{1}));
+      EXPECT_EQ(Ranks(ui_->FinalBelow), (std::vector<int>{3, 4, 5, 6}));
       EXPECT_GT(ui_->Entries[43]->Score, 650);
     }
   }
@@ -374,7 +372,7 @@ TEST_F(LeaderboardTest, RegenerationReplacesTheEntriesAndTheWindow) {
   EXPECT_EQ(ui_->PlacesToClimb, 42);
   EXPECT_EQ(ui_->Entries.size(), 46u);
   EXPECT_NE(ui_->Entries[0], first[0]);
-  EXPECT_EQ(ui_->FinalEntries[0]->Rank, 3297 - 42 - 2);
+  EXPECT_EQ(ui_->FinalAbove.at(1)->Rank, 3297 - 42 - 2);
 }
 
 // The cursor over a hand-made list: v(k) is an entry of rank k, null an empty slot.

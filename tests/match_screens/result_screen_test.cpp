@@ -174,7 +174,7 @@ TEST_P(SiblingTest, PlayersRowSitsByItsRank) {
   LeaderboardRow& me = *ui_->PlayerRow;
   me.Show(MakeLeaderboardEntry(c.rank, 0));
   EXPECT_EQ(me.Object().SiblingIndex(), c.shown_at);
-  me.ReturnToPlace(false);
+  me.ReturnToPlace();
   EXPECT_EQ(me.Object().SiblingIndex(), c.recycled_at);
 }
 
@@ -188,7 +188,9 @@ TEST_F(ResultScreenTest, ClimbEndsWithTheRowsBackInOrderAndSavesTheNewRankAndTot
   std::vector<std::string> order;
   for (size_t i = 0; i < Content().ChildCount(); ++i) order.push_back(Content().Child(i)->Name());
   const glm::vec2 start = Content().AnchoredPosition();
-  const auto end_values = ui_->FinalEntries;
+  // The rows around the player's new place: two above, two below, best first.
+  const std::vector<LeaderboardEntryPtr> end_values = {
+      ui_->FinalAbove.at(1), ui_->FinalAbove.at(0), ui_->FinalBelow.at(0), ui_->FinalBelow.at(1)};
 
   CoinBurst* coins = UiManager::Instance().FindPanel<CoinBurst>("CoinCollect", UiLayer::Middle);
   ASSERT_NE(coins, nullptr);
@@ -251,34 +253,41 @@ TEST_F(ResultScreenTest, ANoughtClimbEndsAtTheFirstFixedStepWithTheEndValues) {
   EXPECT_EQ(SavedProgress::TotalScore(), 37);
   EXPECT_EQ(Text(ui_->PlayerRow->RankText), "60");
   EXPECT_EQ(Text(ui_->PlayerRow->ScoreText), "37");
+  // Nobody was passed: the two below keep their places next to the player's.
+  const int n = static_cast<int>(ui_->Rows.size());
+  std::vector<std::string> window;
+  for (int row = n - 4; row < n; ++row) window.push_back(Text(ui_->Rows[row]->RankText));
+  EXPECT_EQ(window, (std::vector<std::string>{"58", "59", "61", "62"}));
 }
 
+// Far from the top the climb leaves the saved rank less the places climbed; near it, the new
+// total's place on the board, which is the rank the player's row showed less the places.
 struct Outcome {
-  bool top;
-  int shown;  // top case: the rank on the player's row
-  int climb;
-  int saved;
+  int rank;
+  int match_score;
 };
 class OutcomeTest : public ResultScreenTest, public ::testing::WithParamInterface<Outcome> {};
 
 TEST_P(OutcomeTest, SavesTheNewRankAndTheTotal) {
   const Outcome c = GetParam();
+  SavedProgress::SetRank(c.rank);
   SavedProgress::SetTotalScore(500);
-  OpenWith(35);
-  ui_->NearTop = c.top;
-  ui_->PlacesToClimb = c.climb;
-  ui_->PlayerRow->Show(MakeLeaderboardEntry(c.shown, 500));
-  ui_->CreditScore();
-  EXPECT_EQ(SavedProgress::Rank(), c.saved);
-  EXPECT_EQ(SavedProgress::TotalScore(), 640);
-  EXPECT_EQ(Text(ui_->ScoreText), "640");
-  EXPECT_EQ(Text(ui_->PlayerRow->RankText), std::to_string(c.saved));
+  OpenWith(c.match_score);
+  const int shown = std::stoi(Text(ui_->PlayerRow->RankText));
+  const int credited = ui_->CreditPoints;
+  TapBack();
+  const int climb = ui_->PlacesToClimb;
+  ASSERT_TRUE(Climb());
+  const int expected = ui_->NearTop ? std::max(1, std::min(shown - climb, c.rank)) : c.rank - climb;
+  EXPECT_EQ(SavedProgress::Rank(), expected);
+  EXPECT_EQ(SavedProgress::TotalScore(), 500 + credited);
+  EXPECT_EQ(Text(ui_->ScoreText), std::to_string(500 + credited));
+  EXPECT_EQ(Text(ui_->PlayerRow->RankText), std::to_string(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OutcomeTest,
-                         ::testing::Values(Outcome{true, 34, 5, 29}, Outcome{true, 3, 5, 1},
-                                           Outcome{false, 0, 14, 3283},
-                                           Outcome{false, 0, 0, 3297}));
+                         ::testing::Values(Outcome{34, 35}, Outcome{50, 5}, Outcome{3297, 35},
+                                           Outcome{3297, 0}));
 
 // The generated board can place a top player far below the saved rank; the credit keeps the
 // better one.
@@ -327,7 +336,9 @@ TEST_P(ExtremeTest, SavedValuesAtTheIntegerLimitsNeitherWrapNorWorsen) {
   ASSERT_TRUE(Climb(120.0));
   const int total = static_cast<int>(std::min(c.score + credited, kMax));
   EXPECT_EQ(SavedProgress::TotalScore(), total);
-  EXPECT_LE(SavedProgress::Rank(), c.rank);
+  // A rank below the first place is no rank: it becomes the first.
+  EXPECT_LE(SavedProgress::Rank(), std::max(c.rank, 1));
+  EXPECT_GE(SavedProgress::Rank(), 1);
   EXPECT_EQ(Text(ui_->ScoreText), std::to_string(total));
   EXPECT_EQ(Text(ui_->PlayerRow->ScoreText), std::to_string(total));
 }

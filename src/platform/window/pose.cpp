@@ -45,6 +45,40 @@ void Walk(Pose& p, float phase, float leg_swing, float arm_swing, float bob, flo
   p.body = glm::rotate(p.body, Deg(3) * sway * 25.0f * s, glm::vec3(0, 0, 1));
 }
 
+// The kicking leg winds up, reaches full extension exactly at the contact, and returns; no
+// swing passes the horizontal, so the foot is furthest out at the contact itself. The kind is the
+// digit of the state's name.
+void KickPose(Pose& p, char kind, float time, float length, float contact) {
+  const float two_pi = glm::two_pi<float>();
+  const float hit = contact > 0.0f ? contact : length * 0.5f;
+  // Accelerating into the contact (a sharp peak there), easing out after it.
+  float in = std::clamp(time / hit, 0.0f, 1.0f);
+  float reach = time < hit ? in * in : 1.0f - Smooth((time - hit) / (length - hit));
+  float wind = time < hit ? std::sin(glm::pi<float>() * std::min(time / (hit * 0.6f), 1.0f)) : 0;
+  p.arm[0] = {Deg(-30) * reach, 0, Deg(-30) * reach};
+  p.arm[1] = {Deg(-30) * reach, 0, Deg(30) * reach};
+  if (kind == '1') {  // front kick
+    p.leg[1].x = Deg(86) * reach - Deg(35) * wind;
+    p.body = glm::rotate(glm::mat4(1.0f), Deg(-2) * reach, glm::vec3(1, 0, 0));
+  } else if (kind == '2') {  // side kick: turned side-on, the leg out, the body leaning away
+    float turn = time < hit ? Smooth(time / (hit * 0.5f)) : reach;
+    p.leg[1].z = Deg(85) * reach;
+    p.body = glm::rotate(glm::mat4(1.0f), Deg(-90) * turn, glm::vec3(0, 1, 0));
+    p.body = glm::rotate(p.body, Deg(-20) * reach, glm::vec3(0, 0, 1));
+  } else if (kind == '3') {  // spinning kick: one turn that ends with the leg out
+    float spin = Smooth(std::min(time / hit, 1.0f));
+    p.body = glm::rotate(glm::mat4(1.0f), two_pi * spin, glm::vec3(0, 1, 0));
+    p.leg[1].x = Deg(80) * reach;
+  } else {  // jumping kick: both feet leave the floor, the right leg strikes
+    float jump = time < hit ? std::sin(glm::half_pi<float>() * in)
+                            : std::cos(glm::half_pi<float>() *
+                                       std::clamp((time - hit) / (length - hit), 0.0f, 1.0f));
+    p.body = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0.45f * jump, 0));
+    p.leg[0].x = Deg(-40) * jump;
+    p.leg[1].x = Deg(85) * reach;
+  }
+}
+
 }  // namespace
 
 Limb LimbAt(glm::vec3 p) {
@@ -95,36 +129,7 @@ Pose PoseFor(std::string_view state, float time, float length, float contact) {
     p.leg[1] = {Deg(12) * in, 0, Deg(6) * in};
     p.body = glm::rotate(glm::mat4(1.0f), Deg(6) * in, glm::vec3(0, 0, 1));
   } else if (state.rfind("Kick", 0) == 0) {
-    // The kicking leg winds up, reaches full extension exactly at the contact, and returns; no
-    // swing passes the horizontal, so the foot is furthest out at the contact itself.
-    const float hit = contact > 0.0f ? contact : length * 0.5f;
-    // Accelerating into the contact (a sharp peak there), easing out after it.
-    float in = std::clamp(time / hit, 0.0f, 1.0f);
-    float reach = time < hit ? in * in : 1.0f - Smooth((time - hit) / (length - hit));
-    float wind = time < hit ? std::sin(glm::pi<float>() * std::min(time / (hit * 0.6f), 1.0f)) : 0;
-    const char kind = state.size() > 4 ? state[4] : '1';
-    p.arm[0] = {Deg(-30) * reach, 0, Deg(-30) * reach};
-    p.arm[1] = {Deg(-30) * reach, 0, Deg(30) * reach};
-    if (kind == '1') {  // front kick
-      p.leg[1].x = Deg(86) * reach - Deg(35) * wind;
-      p.body = glm::rotate(glm::mat4(1.0f), Deg(-2) * reach, glm::vec3(1, 0, 0));
-    } else if (kind == '2') {  // side kick: turned side-on, the leg out, the body leaning away
-      float turn = time < hit ? Smooth(time / (hit * 0.5f)) : reach;
-      p.leg[1].z = Deg(85) * reach;
-      p.body = glm::rotate(glm::mat4(1.0f), Deg(-90) * turn, glm::vec3(0, 1, 0));
-      p.body = glm::rotate(p.body, Deg(-20) * reach, glm::vec3(0, 0, 1));
-    } else if (kind == '3') {  // spinning kick: one turn that ends with the leg out
-      float spin = Smooth(std::min(time / hit, 1.0f));
-      p.body = glm::rotate(glm::mat4(1.0f), two_pi * spin, glm::vec3(0, 1, 0));
-      p.leg[1].x = Deg(80) * reach;
-    } else {  // jumping kick: both feet leave the floor, the right leg strikes
-      float jump = time < hit ? std::sin(glm::half_pi<float>() * in)
-                              : std::cos(glm::half_pi<float>() *
-                                         std::clamp((time - hit) / (length - hit), 0.0f, 1.0f));
-      p.body = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0.45f * jump, 0));
-      p.leg[0].x = Deg(-40) * jump;
-      p.leg[1].x = Deg(85) * reach;
-    }
+    KickPose(p, state.size() > 4 ? state[4] : '1', time, length, contact);
   } else if (state == "Hit") {  // struck: snapped back off the feet at once, arms flung out
     float t = std::clamp(time / std::max(length, 0.01f), 0.0f, 1.0f);
     float k = 1.0f - (1.0f - t) * (1.0f - t);  // the blow's speed is all at the start
