@@ -41,7 +41,10 @@ events {
     worker_connections 2048;
 }
 http {
-    access_log "@STATE@/access.log";
+    # The combined format and, last, the bytes sent with the headers: what a visit costs.
+    log_format runway '$remote_addr - $remote_user [$time_local] "$request" $status '
+                      '$body_bytes_sent "$http_referer" "$http_user_agent" $bytes_sent';
+    access_log "@STATE@/access.log" runway;
     client_body_temp_path "@STATE@/temp/body";
     proxy_temp_path "@STATE@/temp/proxy";
     fastcgi_temp_path "@STATE@/temp/fastcgi";

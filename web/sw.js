@@ -24,8 +24,10 @@ function fileOf(url) {
 async function fetchBuild() {
   const cache = await caches.open(CACHE);
   await Promise.all(BUILD.files.map(async (name) => {
-    // Past the HTTP cache: a heuristic copy of an older page must not go into a new build.
-    const response = await fetch(name, {cache: 'no-cache'});
+    // The page past the HTTP cache: a heuristic copy of an older page must not go into a new
+    // build. A versioned file's name says its contents, so the copy the page itself just fetched
+    // is the right one and a first visit downloads nothing twice.
+    const response = await fetch(name, {cache: name === 'index.html' ? 'no-cache' : 'default'});
     if (!response.ok) throw new Error(name + ': HTTP ' + response.status);
     if (name !== 'index.html') return cache.put(name, response);
     // A host in the middle of an upload may still hand out the older page.

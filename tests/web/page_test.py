@@ -344,26 +344,29 @@ class Page(unittest.TestCase):
         self.assertTrue(any(v for v in saved.values()), "the match saved its values")
 
     def test_a_first_visit_fetches_at_most_a_mebibyte_and_the_page_says_how_much(self):
-        # A first visit: nothing from the browser's cache, and no service worker, whose own fetches
-        # for its cache would now and then reach the browser's cache first and answer the page's.
+        # A first visit: nothing in the browser's cache, no worker and no worker's cache. What it
+        # costs on the wire is what the server sent, the worker's own fetches for offline play
+        # included, counted from the server's log.
         origin = self.base.rsplit("/", 1)[0]
+        self.driver.get(self.base.replace("index.html", "manifest.webmanifest"))
+        self.driver.execute_cdp_cmd("Network.enable", {})
+        self.driver.execute_cdp_cmd("Network.clearBrowserCache", {})
         self.driver.execute_cdp_cmd("Storage.clearDataForOrigin",
                                     {"origin": origin, "storageTypes": "all"})
-        self.driver.execute_cdp_cmd("Network.enable", {})
-        self.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
-        self.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": ["*/sw.js"]})
-        try:
-            self.open("?seed=1&stats=1")
-        finally:
-            self.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
-            self.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
+        seen = len(self.server.access_log())
+        self.open("?seed=1&stats=1")
         fetched = self.js("return runway.fetchedBytes")
+        self.wait_for("navigator.serviceWorker.controller !== null", 60,
+                      "the worker to have the build for offline play")
+        sent = self.server.access_log()[seen:]
+        on_the_wire = sum(int(line.rsplit(" ", 1)[1]) for line in sent)
+        self.assertLessEqual(on_the_wire, 1024 * 1024, f"{on_the_wire} bytes on a first visit")
         # The program's files go out as their gzip copies: their sizes are the least it can be.
         bodies = sum(os.path.getsize(os.path.join(SITE, name)) for name in os.listdir(SITE)
                      if re.fullmatch(r"runway\.[0-9a-f]+\.(js|wasm|data)\.gz", name) and
                      self.js(f"return {json.dumps(name[:-3])}.includes(BUILD.version)"))
         self.assertGreaterEqual(fetched, bodies, "every file the page needs is counted")
-        self.assertLessEqual(fetched, 1024 * 1024, f"{fetched} bytes on a first visit")
+        self.assertLessEqual(fetched, on_the_wire)
         self.assertEqual(self.js("return document.getElementById('stats').textContent"),
                          f"first frame {round(self.js('return runway.firstFrameMs'))} ms, "
                          f"{fetched / 1048576:.2f} MiB fetched")
