@@ -12,11 +12,12 @@ ninja -C build-web -j"$(nproc)"
 # The build log's sizes: the WebAssembly's code section (what the engine compiles) and what each of
 # the page's files costs to download gzip-encoded.
 shopt -s nullglob
-for wasm in build-web/site/*.wasm build-web/*.wasm; do
+for wasm in build-web/program/*.wasm build-web/*.wasm; do
   code="$(llvm-size -A "$wasm" | awk '$1 == "CODE" {print $2}')"
   echo "web/build.sh: $wasm: code $code bytes, file $(stat -c %s "$wasm") bytes"
 done
-for file in build-web/site/*.wasm build-web/site/*.data build-web/site/*.js \
-  build-web/site/*.html; do
+# The site keeps the build before this one too: the sizes are this build's, under their plain names.
+for file in build-web/program/*.wasm build-web/program/*.data build-web/program/*.js \
+  build-web/site/index.html build-web/site/sw.js; do
   echo "web/build.sh: $file: $(stat -c %s "$file") bytes, gzip -6 $(gzip -6c "$file" | wc -c)"
 done
