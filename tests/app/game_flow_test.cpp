@@ -468,6 +468,31 @@ TEST_F(AdPayoutTest, ARemoteChanceOfZeroShowsNoInterstitial) {
   EXPECT_FALSE(services_->GetMediation().Showing());
 }
 
+// A network that fills half its loads: the waterfall asks again after each round without an ad,
+// so the ad kick is there when the player wins nearly every time (it rested for good after the
+// first failed round, and 2 of these 21 matches got their kick).
+TEST_F(AdPayoutTest, WithHalfTheLoadsFillingNearlyEveryWonMatchGetsItsAdKick) {
+  int matches = 0, ad_kicks = 0;
+  for (uint64_t seed = 1; seed <= 7; ++seed) {
+    testing::TestDir data;
+    Start(seed, "kick=1,result=bonus", R"({"mediation": {"rewarded": {"fill": 0.5}}})",
+          data.Path());
+    testing::EventLog log(*runtime_);
+    while (player_->MatchesDone() < 3 && Now() < 600.0) Frame();
+    ASSERT_EQ(player_->MatchesDone(), 3) << "seed " << seed;
+    for (const auto& kick : log.All<match_event::Kick>()) {
+      if (kick.side != Side::Player) continue;
+      ++matches;
+      ad_kicks += kick.kick == 1;
+    }
+    Stop();
+  }
+  EXPECT_EQ(matches, 21);
+  EXPECT_GE(ad_kicks, 18);
+  EXPECT_GE(log_.Count("LoadAds:reward"), 7u + 7u * 3u) << "the boot's load, a reload per shown "
+                                                           "ad and the retries";
+}
+
 // What two matches leave saved, with how often the result screen opened.
 struct Saved {
   int score = 0, rank = 0, level = 0, result_screens = 0, matches = 0;
