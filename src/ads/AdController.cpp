@@ -177,6 +177,12 @@ bool AdController::IsLoaded(const std::string& name) {
   return false;
 }
 
+bool AdController::VideoReady(std::string_view name) const {
+  for (const auto& waterfall : RewardedWaterfalls)
+    if (waterfall->Name == name) return waterfall->IsLoaded();
+  return false;
+}
+
 bool AdController::FullScreenAdShowing() const {
   for (const auto& waterfall : RewardedWaterfalls)
     for (const auto& source : waterfall->Sources)
