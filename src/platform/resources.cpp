@@ -476,7 +476,48 @@ void ApplyActive(const JsonReader& reader, const Json& node, SceneObject& object
   object.SetActive(reader.Bool(node, "active", true));
 }
 
+void CheckComponentTypes(const JsonReader& reader, const Json& node,
+                         const ComponentRegistry& registry) {
+  if (!node.is_object()) reader.Fail("", "expected an object");
+  if (node.contains("components")) {
+    reader.Each(node, "components", [&](const Json& fields, size_t) {
+      const std::string type = reader.String(fields, "type");
+      if (!registry.Find(type))
+        reader.Fail("type",
+                    "names the component type " + Quote(type) + ", which is not registered");
+    });
+  }
+  if (node.contains("children"))
+    reader.Each(node, "children",
+                [&](const Json& child, size_t) { CheckComponentTypes(reader, child, registry); });
+}
+
 }  // namespace
+
+void Resources::CheckTemplates(std::string_view folder) {
+  static constexpr std::string_view kExtension = ".prefab.json";
+  const fs::path base = root_ / std::string(folder);
+  std::vector<std::string> paths;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(base, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!it->is_regular_file(ec) || name.size() <= kExtension.size() ||
+        name.compare(name.size() - kExtension.size(), kExtension.size(), kExtension) != 0)
+      continue;
+    std::string path = it->path().lexically_relative(root_).generic_string();
+    path.resize(path.size() - kExtension.size());
+    paths.push_back(std::move(path));
+  }
+  // In name order, so the fault reported is the same on every machine.
+  std::sort(paths.begin(), paths.end());
+  for (const std::string& path : paths) {
+    const Template* prefab = LoadTemplate(path);
+    if (!prefab) continue;
+    JsonReader reader(*this, prefab->file);
+    CheckComponentTypes(reader, Json::from_cbor(prefab->cbor), components_);
+  }
+}
 
 SceneObject& Resources::Instantiate(const Template& prefab, Scene& scene, SceneObject* parent) {
   std::vector<PendingComponent> pending;

@@ -227,7 +227,10 @@ TEST_F(Binary, BadInputsExitWithTheirCodeNamingTheInput) {
   const std::string coin_text = Slurp(coin);
   const fs::path pause_ui = content / "Prefabs" / "UI" / "PauseUI.prefab.json";
   const std::string pause_ui_text = Slurp(pause_ui);
+  const fs::path end_ui = content / "Prefabs" / "UI" / "EndUI.prefab.json";
+  const std::string end_ui_text = Slurp(end_ui);
   auto restore = [&] {
+    std::ofstream(end_ui) << end_ui_text;
     std::ofstream(pause_ui) << pause_ui_text;
     std::ofstream(grading) << grading_text;
     std::ofstream(start_ui) << start_ui_text;
@@ -251,6 +254,16 @@ TEST_F(Binary, BadInputsExitWithTheirCodeNamingTheInput) {
        "content error: " + start_ui.string() + ": the template is missing"},
       {"broken coin", [&] { std::ofstream(coin) << "{\"name\": "; }, "", 3,
        "content error: " + coin.string() + ": is not valid JSON"},
+      // The result screen is made only at the first result; a second of play never gets there.
+      {"result screen of an unknown component type",
+       [&] {
+         std::string text = end_ui_text;
+         const size_t button = text.find("\"type\": \"Button\"");
+         ASSERT_NE(button, std::string::npos);
+         text.replace(button, 16, "\"type\": \"Buton\"");
+         std::ofstream(end_ui) << text;
+       },
+       "--max-seconds 1", 3, "names the component type 'Buton', which is not registered"},
       {"pause screen under the game",
        [&] {
          nlohmann::json json = nlohmann::json::parse(pause_ui_text);
