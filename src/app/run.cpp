@@ -234,13 +234,15 @@ int RunProgram(const std::vector<std::string_view>& args, const Host& host,
     Options run_options = options;
     if (!run_options.max_seconds && drivers.empty())
       run_options.max_seconds = kDefaultHeadlessSeconds;
-    // A person reads the transcript on stdout; the terminal then shows only warnings and errors.
+    // A person reads the transcript on stdout, or nothing with --quiet; the log's information
+    // lines are for whoever asks for them.
     std::unique_ptr<TranscriptDriver> transcript;
     if (options.trace_file.empty() && !options.quiet) {
       transcript = std::make_unique<TranscriptDriver>(stdout);
       drivers.push_back(transcript.get());
-      platform::log::SetTerminalLevel(platform::log::Level::Warning);
     }
+    platform::log::SetTerminalLevel(options.verbose ? platform::log::Level::Info
+                                                    : platform::log::Level::Warning);
     PrintLine(stderr, "seed " + std::to_string(seed));
 
     RunEnd end;

@@ -40,7 +40,8 @@ TEST_F(Binary, HelpListsTheOptionsAndExitsZero) {
   Outcome outcome = Run("--help");
   EXPECT_EQ(outcome.code, 0);
   for (const char* option : {"--headless", "--seed", "--data-dir", "--content", "--trace",
-                             "--script", "--max-seconds", "--autoplay", "--matches", "--quiet"})
+                             "--script", "--max-seconds", "--autoplay", "--matches", "--quiet",
+                             "--verbose"})
     EXPECT_THAT(outcome.out, HasSubstr(option));
 }
 
@@ -199,6 +200,32 @@ TEST_F(Binary, ADamagedDataFileIsKeptAsideAndTheGameStarts) {
     EXPECT_LT(outcome.err.size(), 2000u) << "a message quotes only an excerpt";
     std::error_code error;
     EXPECT_TRUE(fs::exists(fs::symlink_status(data / (std::string(c.file) + ".damaged"), error)));
+  }
+}
+
+// The log's information lines reach the terminal only with --verbose; warnings (here a damaged
+// saved file) always do.
+TEST_F(Binary, TheLogsInformationLinesShowOnlyWithVerbose) {
+  struct Case {
+    std::string flags;
+    bool information;
+  };
+  const Case cases[] = {{"--quiet", false},
+                        {"--trace " + Quoted(dir_.Path() / "t.jsonl"), false},
+                        {"", false},
+                        {"--quiet --verbose", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    const fs::path data = dir_.Path() / "data";
+    fs::remove_all(data);
+    fs::create_directories(data);
+    std::ofstream(data / "settings.json") << "{broken";
+    Outcome outcome =
+        Run("--headless --max-seconds 2 --seed 1 --data-dir " + Quoted(data) + " " + c.flags);
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_THAT(outcome.err, HasSubstr("settings.json is damaged"));
+    EXPECT_EQ(outcome.err.find("[info]") != std::string::npos, c.information) << outcome.err;
+    if (c.information) EXPECT_THAT(outcome.err, HasSubstr("[info] PlayAds:banner"));
   }
 }
 
