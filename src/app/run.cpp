@@ -92,6 +92,11 @@ RunEnd RunFrames(platform::Runtime& runtime, const std::vector<Driver*>& drivers
   }
 }
 
+std::optional<RunEnd> TraceNotCreated(const platform::Runtime& runtime) {
+  if (runtime.TraceOpenError().empty()) return std::nullopt;
+  return RunEnd{"usage", kExitUsage, "runway: " + runtime.TraceOpenError()};
+}
+
 void TraceCheck::AfterFrame(platform::Runtime& runtime) {
   platform::Trace* trace = runtime.GetTrace();
   if (!failure_ && trace && trace->Failed())
@@ -118,6 +123,7 @@ RunEnd RunHeadless(const Options& options, uint64_t seed, const StartFunction& s
   RunEnd end;
   try {
     runtime = std::make_unique<platform::Runtime>(MakeRuntimeOptions(options, seed, host));
+    if (auto failed = TraceNotCreated(*runtime)) return *failed;
     services = std::make_unique<platform::OutsideServices>(services_config, seed);
     drivers.push_back(&trace_check);
     start(*runtime);

@@ -94,6 +94,7 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
     platform::RuntimeOptions runtime_options = MakeRuntimeOptions(options, seed, host);
     runtime_options.screen = glm::vec2(drawable);
     runtime = std::make_unique<platform::Runtime>(runtime_options);
+    if (auto failed = TraceNotCreated(*runtime)) return *failed;
     services = std::make_unique<platform::OutsideServices>(services_config, seed);
     drivers.push_back(&trace_check);
     std::string audio_error;

@@ -39,9 +39,9 @@ class Binary : public ::testing::Test {
 TEST_F(Binary, HelpListsTheOptionsAndExitsZero) {
   Outcome outcome = Run("--help");
   EXPECT_EQ(outcome.code, 0);
-  for (const char* option : {"--headless", "--seed", "--data-dir", "--content", "--trace",
-                             "--script", "--max-seconds", "--autoplay", "--matches", "--quiet",
-                             "--verbose"})
+  for (const char* option :
+       {"--headless", "--seed", "--data-dir", "--content", "--trace", "--script", "--max-seconds",
+        "--autoplay", "--matches", "--quiet", "--verbose"})
     EXPECT_THAT(outcome.out, HasSubstr(option));
 }
 
@@ -256,6 +256,7 @@ TEST_F(Binary, BadInputsExitWithTheirCodeNamingTheInput) {
   const std::string pause_ui_text = Slurp(pause_ui);
   const fs::path end_ui = content / "Prefabs" / "UI" / "EndUI.prefab.json";
   const std::string end_ui_text = Slurp(end_ui);
+  const fs::path lost_trace = dir_.Path() / "missing" / "trace.jsonl";
   auto restore = [&] {
     std::ofstream(end_ui) << end_ui_text;
     std::ofstream(pause_ui) << pause_ui_text;
@@ -275,6 +276,9 @@ TEST_F(Binary, BadInputsExitWithTheirCodeNamingTheInput) {
        dir_.Path().string() + ": cannot be read"},
       {"trace on a full disk", [] {}, "--trace /dev/full", 1,
        "cannot write the trace file /dev/full: No space left on device"},
+      {"trace that cannot be created", [] {}, "--trace " + Quoted(lost_trace), 2,
+       "runway: cannot create the trace file " + lost_trace.string() +
+           ": No such file or directory"},
       {"content number", [&] { std::ofstream(grading) << R"({"rounds": 1e999})"; }, "", 3,
        "content error: " + grading.string() + ": is not valid JSON: number overflow"},
       {"missing start screen", [&] { fs::remove(start_ui); }, "", 3,
