@@ -299,14 +299,22 @@ const Json* Resources::LoadJson(std::string_view path) {
 }
 
 const Template* Resources::LoadTemplate(std::string_view path) {
+  return LoadTemplate(path, nullptr);
+}
+
+const Template* Resources::LoadTemplate(std::string_view path, const TemplateInspector& inspect) {
   std::string key(path);
-  if (auto it = templates_.find(key); it != templates_.end()) return it->second.get();
+  if (auto it = templates_.find(key); it != templates_.end()) {
+    if (inspect) inspect(*it->second, Json::from_cbor(it->second->cbor));
+    return it->second.get();
+  }
   fs::path file = FileFor(path, ".prefab.json");
   std::optional<Json> json = ReadJsonObject(file);
   if (!json) return nullptr;
   auto prefab = std::make_unique<Template>();
   prefab->path = key;
   prefab->file = file.string();
+  if (inspect) inspect(*prefab, *json);
   prefab->cbor = Json::to_cbor(*json);
   return templates_.emplace(key, std::move(prefab)).first->second.get();
 }
@@ -476,6 +484,29 @@ void ApplyActive(const JsonReader& reader, const Json& node, SceneObject& object
   object.SetActive(reader.Bool(node, "active", true));
 }
 
+// Whether every component of the node and below names a registered type: a walk without the key
+// paths, which only a fault needs.
+bool TypesRegistered(const Json& node, const ComponentRegistry& registry) {
+  if (!node.is_object()) return false;
+  if (auto components = node.find("components"); components != node.end()) {
+    if (!components->is_array()) return false;
+    for (const Json& fields : *components) {
+      if (!fields.is_object()) return false;
+      auto type = fields.find("type");
+      if (type == fields.end() || !type->is_string() ||
+          !registry.Find(type->get_ref<const std::string&>()))
+        return false;
+    }
+  }
+  if (auto children = node.find("children"); children != node.end()) {
+    if (!children->is_array()) return false;
+    for (const Json& child : *children)
+      if (!TypesRegistered(child, registry)) return false;
+  }
+  return true;
+}
+
+// Throws the fault TypesRegistered found, with its key path.
 void CheckComponentTypes(const JsonReader& reader, const Json& node,
                          const ComponentRegistry& registry) {
   if (!node.is_object()) reader.Fail("", "expected an object");
@@ -511,12 +542,13 @@ void Resources::CheckTemplates(std::string_view folder) {
   }
   // In name order, so the fault reported is the same on every machine.
   std::sort(paths.begin(), paths.end());
-  for (const std::string& path : paths) {
-    const Template* prefab = LoadTemplate(path);
-    if (!prefab) continue;
-    JsonReader reader(*this, prefab->file);
-    CheckComponentTypes(reader, Json::from_cbor(prefab->cbor), components_);
-  }
+  // Checked as each is read, while its tree is at hand.
+  const auto check = [this](const Template& prefab, const Json& tree) {
+    if (TypesRegistered(tree, components_)) return;
+    JsonReader reader(*this, prefab.file);
+    CheckComponentTypes(reader, tree, components_);
+  };
+  for (const std::string& path : paths) LoadTemplate(path, check);
 }
 
 SceneObject& Resources::Instantiate(const Template& prefab, Scene& scene, SceneObject* parent) {

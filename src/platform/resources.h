@@ -200,6 +200,10 @@ class Resources {
   SceneObject& Instantiate(const Template& prefab, Scene& scene, SceneObject* parent = nullptr);
 
  private:
+  // Sees a template's tree as it is loaded (decoded again when it was loaded before).
+  using TemplateInspector = std::function<void(const Template&, const nlohmann::json&)>;
+  const Template* LoadTemplate(std::string_view path, const TemplateInspector& inspect);
+
   std::filesystem::path root_;
   ComponentRegistry components_;
   std::unordered_map<std::string, std::unique_ptr<std::string>> texts_;
