@@ -225,7 +225,9 @@ TEST_F(Binary, TheLogsInformationLinesShowOnlyWithVerbose) {
     EXPECT_EQ(outcome.code, 0) << outcome.err;
     EXPECT_THAT(outcome.err, HasSubstr("settings.json is damaged"));
     EXPECT_EQ(outcome.err.find("[info]") != std::string::npos, c.information) << outcome.err;
-    if (c.information) EXPECT_THAT(outcome.err, HasSubstr("[info] PlayAds:banner"));
+    if (c.information) {
+      EXPECT_THAT(outcome.err, HasSubstr("[info] PlayAds:banner"));
+    }
   }
 }
 

@@ -551,8 +551,11 @@ TEST_F(AdPayoutTest, WithoutAnyFillEveryAdTapSaysSoAndTakesNothingAway) {
     EXPECT_EQ(credits[i].points, std::max(1, results[i].final_score)) << "match " << i;
     EXPECT_FALSE(credits[i].bonus);
   }
-  for (const auto& kick : kicks)
-    if (kick.side == Side::Player) EXPECT_EQ(kick.kick, 4);
+  for (const auto& kick : kicks) {
+    if (kick.side == Side::Player) {
+      EXPECT_EQ(kick.kick, 4);
+    }
+  }
   Stop();
 
   // Every tap on Kick1 or the bonus (through the hit test) shows the line in the same frame.
