@@ -21,6 +21,13 @@ AdSetup AdController::Setup() {
     if (BannerFrame) BannerFrame->SetActive(false);
   };
   setup.payReward = [] { RewardedAdOffer::Instance().PayReward(); };
+  // On the game clock: a held game (paused, in the background, under an ad) asks the network
+  // nothing, and a seeded run retries at the same frames every time.
+  setup.later = [](float seconds, std::function<void()> call) {
+    if (GameContext::Exists())
+      GameContext::Current().GetEngine().Invoke(nullptr, "RetryAds", seconds, std::move(call));
+  };
+  setup.load = [this](const std::string& placement) { Load(placement); };
   return setup;
 }
 
@@ -167,6 +174,12 @@ bool AdController::IsLoaded(const std::string& name) {
   if (const RewardedWaterfall* waterfall = Named(RewardedWaterfalls, name))
     return waterfall->IsLoaded();
   platform::log::Info("没有该广告：" + name);
+  return false;
+}
+
+bool AdController::VideoReady(std::string_view name) const {
+  for (const auto& waterfall : RewardedWaterfalls)
+    if (waterfall->Name == name) return waterfall->IsLoaded();
   return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ads/AdPlacements.h"
@@ -24,6 +25,8 @@ class AdController : public ContextManager<AdController> {
   void PlayWithoutDraw(const std::string& Name);
   void Load(const std::string& name);
   bool IsLoaded(const std::string& name);
+  // IsLoaded without its log lines, for what asks every frame.
+  bool VideoReady(std::string_view name) const;
   // A rewarded or interstitial ad of any placement is on the screen.
   bool FullScreenAdShowing() const;
   void PlayPlacement(AdType type, const std::string& name);

@@ -19,6 +19,10 @@ struct AdSetup {
   std::function<void()> resumeGame;       // a full-screen ad has closed
   std::function<void()> hideBannerFrame;  // a network banner is on the screen
   std::function<void()> payReward;        // the viewer of a rewarded ad has earned the reward
+  // Runs the call after that many seconds of game time, which stands still while the game is held.
+  std::function<void(float seconds, std::function<void()> call)> later;
+  // Preloads the placement of that name as the game asks for one.
+  std::function<void(const std::string& placement)> load;
 };
 
 // Runs a reaction that may not have been wired (a test's set-up, say).

@@ -1,9 +1,12 @@
 #pragma once
 // The waterfall of one placement, for any ad type: asks the placement's sources in order until
 // one fills, keeps the filled one for the next play, and starts over from the first source when
-// a source asks for it (its ad closed or failed to show). The waterfalls of the three ad types
-// are thin types over it; they differ in what they log and in how a source is asked and set up.
+// a source asks for it (its ad closed or failed to show). When every source said no, a waterfall
+// that retries asks its placement again on its own after a back-off. The waterfalls of the three
+// ad types are thin types over it; they differ in what they log, in how a source is asked and set
+// up, and in whether they retry.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,7 +32,13 @@ struct WaterfallLines {
 template <class Source, void (Source::*Ask)()>
 class AdWaterfall {
  public:
-  explicit AdWaterfall(const WaterfallLines& lines) : lines_(lines) {}
+  // Networks answer no fill for minutes at a time and then fill again, so a waterfall that rested
+  // for good after one round of no would leave the ad's buttons dead for the session. The wait
+  // before a retry doubles from the first to the longest; a fill starts it over.
+  static constexpr float kFirstRetrySeconds = 2.0f;
+  static constexpr float kLongestRetrySeconds = 64.0f;
+
+  AdWaterfall(const WaterfallLines& lines, bool retries) : lines_(lines), retries_(retries) {}
   AdWaterfall(const AdWaterfall&) = delete;  // the sources hold handlers on this object
   AdWaterfall& operator=(const AdWaterfall&) = delete;
   virtual ~AdWaterfall() = default;
@@ -92,6 +101,7 @@ class AdWaterfall {
   void AskCurrentSource() {
     // A placement without a known source has nothing to ask and stays at rest.
     if (AskIndex < 0 || static_cast<size_t>(AskIndex) >= Sources.size()) return;
+    pending_retry_.reset();  // asked now: the retry would only find it loading
     Asking = Sources[static_cast<size_t>(AskIndex)].get();
     (Asking->*Ask)();
   }
@@ -101,6 +111,7 @@ class AdWaterfall {
       Filled = Asking;
       Asking = nullptr;
       AskIndex = 0;
+      RetrySeconds = kFirstRetrySeconds;
       return;
     }
     ++AskIndex;
@@ -112,6 +123,7 @@ class AdWaterfall {
     Asking = nullptr;
     Filled = nullptr;
     Log(lines_.noneFilled);
+    if (retries_) ScheduleRetry();
   }
 
   void OnRestartRequest() {
@@ -128,6 +140,7 @@ class AdWaterfall {
   CallbackList<bool> FillEvent;
   CallbackList<> RestartRequestEvent;
   int32_t AskIndex = 0;
+  float RetrySeconds = kFirstRetrySeconds;  // the wait before the next retry
 
  protected:
   // Hands the source its row and the waterfall's handlers.
@@ -138,5 +151,22 @@ class AdWaterfall {
   static void Log(const char* line) {
     if (line) platform::log::Info(line);
   }
+
+  // The retry goes through the game's own preload, so it shows and logs as the first load did.
+  void ScheduleRetry() {
+    if (!Setup.later || !Setup.load) return;
+    pending_retry_ = std::make_shared<char>();
+    Setup.later(RetrySeconds, [this, retry = std::weak_ptr<char>(pending_retry_)] {
+      // Gone with the waterfall, or replaced by a load asked for since.
+      if (retry.expired()) return;
+      pending_retry_.reset();
+      Setup.load(Name);
+    });
+    RetrySeconds = std::min(2.0f * RetrySeconds, kLongestRetrySeconds);
+  }
+
   WaterfallLines lines_;
+  bool retries_;
+  // Held while a retry is scheduled; the scheduled call holds it weakly.
+  std::shared_ptr<char> pending_retry_;
 };

@@ -7,7 +7,9 @@ constexpr WaterfallLines kLines = {
 };
 }  // namespace
 
-BannerWaterfall::BannerWaterfall() : AdWaterfall(kLines) {}
+// Not asked again after a round of no: a shown network banner stays for the run, and a banner
+// waterfall of placeholders never fills.
+BannerWaterfall::BannerWaterfall() : AdWaterfall(kLines, false) {}
 
 void BannerWaterfall::SetUpSource(BannerAdSource& source, const AdSourceEntry& entry) {
   source.Init(Name, entry.ad_id, entry.ad_order, FillEvent, RestartRequestEvent);

@@ -7,7 +7,7 @@ constexpr WaterfallLines kLines = {
 };
 }  // namespace
 
-InterstitialWaterfall::InterstitialWaterfall() : AdWaterfall(kLines) {}
+InterstitialWaterfall::InterstitialWaterfall() : AdWaterfall(kLines, true) {}
 
 void InterstitialWaterfall::SetUpSource(InterstitialAdSource& source, const AdSourceEntry& entry) {
   source.Init(entry.ad_id, entry.ad_order, FillEvent, RestartRequestEvent);

@@ -1,6 +1,7 @@
 #pragma once
 // The waterfall of one interstitial placement: asks its sources in order until one fills, shows
-// the filled ad when played and loads anew after it; no reward, no readiness query.
+// the filled ad when played and loads anew after it, or after a back-off when no source had one;
+// no reward, no readiness query.
 
 #include <cstdint>
 #include <memory>

@@ -2,13 +2,19 @@
 
 #include "ads/AdController.h"
 
-void RewardedAdOffer::Show(std::function<void()> action) {
+bool RewardedAdOffer::Show(std::function<void()> action) {
   reward_ = std::move(action);
-  if (IsLoaded()) AdController::Instance().PlayWithoutDraw("reward");
+  if (!IsLoaded()) return false;
+  AdController::Instance().PlayWithoutDraw("reward");
+  return true;
 }
 
 bool RewardedAdOffer::IsLoaded() {
   return AdController::Instance().IsLoaded("reward");
+}
+
+bool RewardedAdOffer::VideoReady() {
+  return AdController::Instance().VideoReady("reward");
 }
 
 void RewardedAdOffer::PayReward() {

@@ -8,8 +8,12 @@
 
 class RewardedAdOffer : public ContextManager<RewardedAdOffer> {
  public:
-  void Show(std::function<void()> action);
+  // Keeps the action; true when a ready ad was asked to show, false when none was ready (the
+  // caller tells the player so).
+  bool Show(std::function<void()> action);
   bool IsLoaded();
+  // Whether an ad is ready, quietly: the buttons that show one ask every frame.
+  bool VideoReady();
   void PayReward();
   // The screen that asked no longer waits for its reward (it went on without it).
   void CancelReward() { reward_ = nullptr; }

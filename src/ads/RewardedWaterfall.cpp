@@ -12,7 +12,7 @@ constexpr WaterfallLines kLines = {
 };
 }  // namespace
 
-RewardedWaterfall::RewardedWaterfall() : AdWaterfall(kLines) {}
+RewardedWaterfall::RewardedWaterfall() : AdWaterfall(kLines, true) {}
 
 void RewardedWaterfall::AttachHandlers() {
   RewardEarnedEvent.Add([this] { OnRewardEarned(); });

@@ -1,7 +1,7 @@
 #pragma once
 // The waterfall of one rewarded placement: asks its sources in order until one fills, shows the
 // filled ad when played, pays out through the set-up's reward reaction, and loads anew after the
-// shown ad.
+// shown ad, or after a back-off when no source had one.
 
 #include <cstdint>
 #include <memory>

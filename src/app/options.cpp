@@ -47,6 +47,8 @@ constexpr OptionInfo kOptions[] = {
      "services (every key optional)"},
     {"--quiet", nullptr,
      "print no transcript of the run (a headless run without --trace prints one)"},
+    {"--verbose", nullptr,
+     "show the information lines of the log on the terminal too (warnings and errors always)"},
     {"--display-check", nullptr,
      "print the video driver a window would use and exit 0, or exit 2 when there is none"},
     {"--size", "WxH", "window size in points (default 450x800)"},
@@ -203,6 +205,8 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args, const Enviro
       o.services_file = value;
     } else if (name == "--quiet") {
       o.quiet = true;
+    } else if (name == "--verbose") {
+      o.verbose = true;
     } else if (name == "--display-check") {
       o.display_check = true;
     } else if (name == "--size") {

@@ -32,6 +32,7 @@ struct Options {
   std::optional<std::string> autoplay;  // the built-in player's policy ("" for the defaults)
   std::optional<int> matches;
   bool quiet = false;          // no transcript
+  bool verbose = false;        // the log's information lines on the terminal too
   std::string services_file;   // how the simulated outside services behave (JSON)
   bool display_check = false;  // only tell which video driver SDL has
   int width = 450;             // window size in points (--size)

@@ -96,6 +96,11 @@ RunEnd RunFrames(platform::Runtime& runtime, const std::vector<Driver*>& drivers
   }
 }
 
+std::optional<RunEnd> TraceNotCreated(const platform::Runtime& runtime) {
+  if (runtime.TraceOpenError().empty()) return std::nullopt;
+  return RunEnd{"usage", kExitUsage, "runway: " + runtime.TraceOpenError()};
+}
+
 void TraceCheck::AfterFrame(platform::Runtime& runtime) {
   platform::Trace* trace = runtime.GetTrace();
   if (!failure_ && trace && trace->Failed())
@@ -122,6 +127,7 @@ RunEnd RunHeadless(const Options& options, uint64_t seed, const StartFunction& s
   RunEnd end;
   try {
     runtime = std::make_unique<platform::Runtime>(MakeRuntimeOptions(options, seed, host));
+    if (auto failed = TraceNotCreated(*runtime)) return *failed;
     services = std::make_unique<platform::OutsideServices>(services_config, seed);
     drivers.push_back(&trace_check);
     start(*runtime);
@@ -240,13 +246,15 @@ int RunProgram(const std::vector<std::string_view>& args, const Host& host,
     Options run_options = options;
     if (!run_options.max_seconds && drivers.empty())
       run_options.max_seconds = kDefaultHeadlessSeconds;
-    // A person reads the transcript on stdout; the terminal then shows only warnings and errors.
+    // A person reads the transcript on stdout, or nothing with --quiet; the log's information
+    // lines are for whoever asks for them.
     std::unique_ptr<TranscriptDriver> transcript;
     if (options.trace_file.empty() && !options.quiet) {
       transcript = std::make_unique<TranscriptDriver>(stdout);
       drivers.push_back(transcript.get());
-      platform::log::SetTerminalLevel(platform::log::Level::Warning);
     }
+    platform::log::SetTerminalLevel(options.verbose ? platform::log::Level::Info
+                                                    : platform::log::Level::Warning);
     PrintLine(stderr, "seed " + std::to_string(seed));
 
     // From here on a stop signal ends the run after its frame instead of killing the process.

@@ -25,6 +25,10 @@ using StartFunction = std::function<void(platform::Runtime&)>;
 platform::RuntimeOptions MakeRuntimeOptions(const Options& options, uint64_t seed,
                                             const Host& host);
 
+// A run whose trace file could not be created ends before the game starts, with the usage code
+// and a line naming the file, as a bad script does: the trace is what the run was asked for.
+std::optional<RunEnd> TraceNotCreated(const platform::Runtime& runtime);
+
 // Ends the run as an error once the trace cannot be written: a run whose trace is lost has
 // nothing to show for itself.
 class TraceCheck : public Driver {

@@ -213,6 +213,10 @@ int WebRun::Start(const std::vector<std::string_view>& args) {
     platform::RuntimeOptions runtime_options = MakeRuntimeOptions(options_, seed, host_);
     runtime_options.screen = glm::vec2(drawable_);
     runtime_ = std::make_unique<platform::Runtime>(runtime_options);
+    if (auto failed = TraceNotCreated(*runtime_)) {
+      Finish(*failed);
+      return kExitUsage;
+    }
     services_ = std::make_unique<platform::OutsideServices>(services_config, seed);
     if (auto audio = platform::window::WebAudio::Create()) {
       audio_ = audio.get();

@@ -96,6 +96,7 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
     // A person is at the window: a frame never waits for the disk.
     runtime_options.wait_for_saves = false;
     runtime = std::make_unique<platform::Runtime>(runtime_options);
+    if (auto failed = TraceNotCreated(*runtime)) return *failed;
     services = std::make_unique<platform::OutsideServices>(services_config, seed);
     drivers.push_back(&trace_check);
     std::string audio_error;

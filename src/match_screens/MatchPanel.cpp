@@ -14,6 +14,7 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
+#include "ui/RewardedAdButton.h"
 #include "ui/UiManager.h"
 
 int ScoreMultiplier(int score) {
@@ -192,6 +193,9 @@ void MatchPanel::InitKickButtons() {
   Need<platform::Button>(ChildAt(*KickButtons, 1)).AddClick([this] { Kick2(); });
   Need<platform::Button>(ChildAt(*KickButtons, 2)).AddClick([this] { Kick3(); });
   Need<platform::Button>(ChildAt(*KickButtons, 3)).AddClick([this] { Kick4(); });
+  // Kicks 1 to 3 are unlocked by a rewarded video.
+  for (size_t kick = 0; kick < 3; ++kick)
+    ChildAt(*KickButtons, kick).AddComponent<RewardedAdButton>();
 }
 
 void MatchPanel::InitScoreBars() {
@@ -265,21 +269,23 @@ void MatchPanel::ShowKickButtons() {
 }
 
 void MatchPanel::Kick1() {
-  SoundRegistry::Instance().Play("KickStart");
-  ChosenKick = 1;
-  RewardedAdOffer::Instance().Show([this] { KickChosen(); });
+  AdKick(1);
 }
 
 void MatchPanel::Kick2() {
-  SoundRegistry::Instance().Play("KickStart");
-  ChosenKick = 2;
-  RewardedAdOffer::Instance().Show([this] { KickChosen(); });
+  AdKick(2);
 }
 
 void MatchPanel::Kick3() {
+  AdKick(3);
+}
+
+void MatchPanel::AdKick(int kick) {
   SoundRegistry::Instance().Play("KickStart");
-  ChosenKick = 3;
-  RewardedAdOffer::Instance().Show([this] { KickChosen(); });
+  ChosenKick = kick;
+  // Without a video the buttons stay as they are: the player may wait for one or take kick 4.
+  if (!RewardedAdOffer::Instance().Show([this] { KickChosen(); }))
+    RewardedAdButton::SayNoVideo(*KickButtons, UiManager::NoticePlace::Above);
 }
 
 void MatchPanel::Kick4() {

@@ -77,6 +77,8 @@ class MatchPanel : public Panel {
   void Awake() override;
   void InitItemButtons();
   void InitPause();
+  // Kicks 1 to 3: the kick once a rewarded video has paid.
+  void AdKick(int kick);
   void OnItemButton(int n, platform::Toggle* toggle, bool on);
   // Child `index` of `node`, or a content error naming the panel.
   platform::SceneObject& ChildAt(platform::SceneObject& node, size_t index) const;

@@ -15,6 +15,7 @@
 #include "match_screens/MatchPanel.h"
 #include "platform/math.h"
 #include "platform/random.h"
+#include "ui/RewardedAdButton.h"
 #include "ui/UiManager.h"
 
 namespace {
@@ -302,6 +303,7 @@ void ResultScreen::Init() {
   BackButton->AddClick([this] { OnBackButton(); });
   BonusButton = &ChildComponent<platform::Button>("AdsBut");
   BonusButton->AddClick([this] { OnBonusButton(); });
+  BonusButton->Object().AddComponent<RewardedAdButton>();
   ScoreText = &ChildComponent<platform::Text>("Score/Text");
   LevelText = &ChildComponent<platform::Text>("Level");
   if (platform::SceneObject* outcome = Object().Find("Outcome/Text"))
@@ -398,7 +400,10 @@ void ResultScreen::OnBackButton() {
 }
 
 void ResultScreen::OnBonusButton() {
-  RewardedAdOffer::Instance().Show([this] { OnBonusEarned(); });
+  // Without a video the screen stays as it is: the player may wait for one or go on.
+  if (!RewardedAdOffer::Instance().Show([this] { OnBonusEarned(); }))
+    // Below: above it the leaderboard leaves no room.
+    RewardedAdButton::SayNoVideo(BonusButton->Object(), UiManager::NoticePlace::Below);
 }
 
 void ResultScreen::OnBonusEarned() {

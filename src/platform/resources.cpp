@@ -419,14 +419,22 @@ const Json* Resources::LoadJson(std::string_view path) {
 }
 
 const Template* Resources::LoadTemplate(std::string_view path) {
+  return LoadTemplate(path, nullptr);
+}
+
+const Template* Resources::LoadTemplate(std::string_view path, const TemplateInspector& inspect) {
   std::string key(path);
-  if (auto it = templates_.find(key); it != templates_.end()) return it->second.get();
+  if (auto it = templates_.find(key); it != templates_.end()) {
+    if (inspect) inspect(*it->second, Json::from_cbor(it->second->cbor));
+    return it->second.get();
+  }
   fs::path file = FileFor(path, ".prefab.json");
   std::optional<Json> json = ReadJsonObject(file);
   if (!json) return nullptr;
   auto prefab = std::make_unique<Template>();
   prefab->path = key;
   prefab->file = file.string();
+  if (inspect) inspect(*prefab, *json);
   prefab->cbor = Json::to_cbor(*json);
   return templates_.emplace(key, std::move(prefab)).first->second.get();
 }
@@ -581,7 +589,72 @@ void ApplyActive(const JsonReader& reader, const Json& node, SceneObject& object
   object.SetActive(reader.Bool(node, "active", true));
 }
 
+// Whether every component of the node and below names a registered type: a walk without the key
+// paths, which only a fault needs.
+bool TypesRegistered(const Json& node, const ComponentRegistry& registry) {
+  if (!node.is_object()) return false;
+  if (auto components = node.find("components"); components != node.end()) {
+    if (!components->is_array()) return false;
+    for (const Json& fields : *components) {
+      if (!fields.is_object()) return false;
+      auto type = fields.find("type");
+      if (type == fields.end() || !type->is_string() ||
+          !registry.Find(type->get_ref<const std::string&>()))
+        return false;
+    }
+  }
+  if (auto children = node.find("children"); children != node.end()) {
+    if (!children->is_array()) return false;
+    for (const Json& child : *children)
+      if (!TypesRegistered(child, registry)) return false;
+  }
+  return true;
+}
+
+// Throws the fault TypesRegistered found, with its key path.
+void CheckComponentTypes(const JsonReader& reader, const Json& node,
+                         const ComponentRegistry& registry) {
+  if (!node.is_object()) reader.Fail("", "expected an object");
+  if (node.contains("components")) {
+    reader.Each(node, "components", [&](const Json& fields, size_t) {
+      const std::string type = reader.String(fields, "type");
+      if (!registry.Find(type))
+        reader.Fail("type",
+                    "names the component type " + Quote(type) + ", which is not registered");
+    });
+  }
+  if (node.contains("children"))
+    reader.Each(node, "children",
+                [&](const Json& child, size_t) { CheckComponentTypes(reader, child, registry); });
+}
+
 }  // namespace
+
+void Resources::CheckTemplates(std::string_view folder) {
+  static constexpr std::string_view kExtension = ".prefab.json";
+  const fs::path base = root_ / std::string(folder);
+  std::vector<std::string> paths;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(base, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!it->is_regular_file(ec) || name.size() <= kExtension.size() ||
+        name.compare(name.size() - kExtension.size(), kExtension.size(), kExtension) != 0)
+      continue;
+    std::string path = it->path().lexically_relative(root_).generic_string();
+    path.resize(path.size() - kExtension.size());
+    paths.push_back(std::move(path));
+  }
+  // In name order, so the fault reported is the same on every machine.
+  std::sort(paths.begin(), paths.end());
+  // Checked as each is read, while its tree is at hand.
+  const auto check = [this](const Template& prefab, const Json& tree) {
+    if (TypesRegistered(tree, components_)) return;
+    JsonReader reader(*this, prefab.file);
+    CheckComponentTypes(reader, tree, components_);
+  };
+  for (const std::string& path : paths) LoadTemplate(path, check);
+}
 
 SceneObject& Resources::Instantiate(const Template& prefab, Scene& scene, SceneObject* parent) {
   std::vector<PendingComponent> pending;

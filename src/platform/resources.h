@@ -205,10 +205,19 @@ class Resources {
     return raw;
   }
 
+  // Reads every template under the folder and its subfolders and checks that each component of
+  // each names a registered type, so that a template made only late in a run fails at the start.
+  // Throws ContentError naming the file and the key of the first fault.
+  void CheckTemplates(std::string_view folder);
+
   // Makes the objects of a template under parent (null: the scene root); returns its root.
   SceneObject& Instantiate(const Template& prefab, Scene& scene, SceneObject* parent = nullptr);
 
  private:
+  // Sees a template's tree as it is loaded (decoded again when it was loaded before).
+  using TemplateInspector = std::function<void(const Template&, const nlohmann::json&)>;
+  const Template* LoadTemplate(std::string_view path, const TemplateInspector& inspect);
+
   std::filesystem::path root_;
   ComponentRegistry components_;
   std::unordered_map<std::string, std::unique_ptr<std::string>> texts_;

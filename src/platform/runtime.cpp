@@ -68,7 +68,7 @@ Runtime::Runtime(RuntimeOptions options)
         trace->Event("setting", nlohmann::json{{"key", std::string(key)}, {"value", value}});
       };
     } else {
-      log::Error("Cannot write the trace file " + options_.trace_file);
+      trace_open_error_ = trace_->OpenError();
       trace_.reset();
     }
   }

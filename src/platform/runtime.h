@@ -72,6 +72,9 @@ class Runtime {
   AnimationSystem& Animation() { return animation_; }
   WorkerPool& Workers() { return *workers_; }
   Trace* GetTrace() { return trace_.get(); }
+  // Why the trace file asked for could not be created (the run then has no trace); empty when
+  // it was, or when none was asked for. The program ends such a run at once.
+  const std::string& TraceOpenError() const { return trace_open_error_; }
   // The run's generators, seeded from its seed (see GameRandom and CosmeticRandom).
   Random& GameRandom() { return game_random_; }
   Random& CosmeticRandom() { return cosmetic_random_; }
@@ -122,6 +125,7 @@ class Runtime {
   std::atomic<AnalyticsService*> analytics_{nullptr};
   std::atomic<RemoteConfigService*> remote_config_{nullptr};
   std::unique_ptr<Trace> trace_;
+  std::string trace_open_error_;
   std::unique_ptr<WorkerPool> workers_;
   std::mutex shutdown_mutex_;
   std::vector<std::function<void()>> shutdown_;

@@ -19,7 +19,12 @@ Json Number(float value) {
 
 Trace::Trace(const std::string& file, Engine& engine, Scene& scene)
     : file_(file), engine_(engine), scene_(scene), out_(std::fopen(file.c_str(), "w")) {
-  if (!out_) return;
+  if (!out_) {
+    const int cause = errno;
+    open_error_ = "cannot create the trace file " + file_ + ": " +
+                  (cause ? std::string(std::strerror(cause)) : std::string("open failed"));
+    return;
+  }
   scene_.AddObserver(this);
   SetUiObserver(this);
   SetAudioObserver(this);

@@ -28,12 +28,13 @@ class Trace : public SceneObserver,
               public AudioObserver,
               public AnimationObserver {
  public:
-  // Writes to `file`; Ok() tells whether it could be opened.
+  // Writes to `file`; Ok() tells whether it could be opened, OpenError() why not.
   Trace(const std::string& file, Engine& engine, Scene& scene);
   ~Trace() override;
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
   bool Ok() const { return out_ != nullptr; }
+  const std::string& OpenError() const { return open_error_; }
   // Any thread. Pushes what is buffered to the file.
   void Flush();
   // Any thread. The first write error (disk full, ...), naming the file; empty while none.
@@ -67,6 +68,7 @@ class Trace : public SceneObserver,
   std::FILE* out_ = nullptr;
   mutable std::mutex mutex_;
   std::string write_error_;
+  std::string open_error_;
   std::atomic<bool> failed_{false};
   std::atomic<double> time_{0.0};
   std::atomic<double> real_time_{0.0};

@@ -1,6 +1,7 @@
 #pragma once
 // The UI manager: owns the UI root with its four layers, makes each panel from its template on
-// first use, keeps it by name for the rest of the run, and opens and closes panels.
+// first use, keeps it by name for the rest of the run, and opens and closes panels; and shows a
+// short notice line over every panel.
 
 #include <map>
 #include <string>
@@ -32,9 +33,18 @@ class UiManager : public SceneManagerComponent<UiManager> {
   void OpenPanel(const std::string& name, UiLayer layer);
   void ClosePanel(const std::string& name);
 
+  // Shows `text` on the top layer, centred across the screen just above or below `near`, for
+  // kNoticeSeconds of game time; a new notice replaces the one showing. It takes no taps.
+  enum class NoticePlace { Above, Below };
+  void ShowNotice(const std::string& text, const platform::SceneObject& near, NoticePlace place);
+  static constexpr float kNoticeSeconds = 2.0f;
+  static constexpr const char* kNoticeName = "Notice";
+
  private:
   Panel* FindOrMake(const std::string& name, UiLayer layer);
+  platform::SceneObject* MakeNotice();
 
   platform::SceneObject* MainCanvas = nullptr;
   platform::CanvasGroup* canvasGroup = nullptr;
+  platform::ObjectRef notice_;  // made on the first notice
 };

@@ -54,7 +54,7 @@ TEST_F(RewardedWaterfallTest, OnlyPlaceholdersRunThroughAndRest) {
   EXPECT_EQ(log_.Count("当前激励全部广告均无填充"), 1u);
   EXPECT_TRUE(Resting());
   EXPECT_FALSE(waterfall_.IsLoaded());
-  // Nothing retries by itself; a later request starts over.
+  // A play before the retry falls due starts over at once.
   waterfall_.Play();
   EXPECT_EQ(log_.Count("当前激励全部广告均无填充"), 2u);
 }

@@ -40,8 +40,9 @@ class Binary : public ::testing::Test {
 TEST_F(Binary, HelpListsTheOptionsAndExitsZero) {
   Outcome outcome = Run("--help");
   EXPECT_EQ(outcome.code, 0);
-  for (const char* option : {"--headless", "--seed", "--data-dir", "--content", "--trace",
-                             "--script", "--max-seconds", "--autoplay", "--matches", "--quiet"})
+  for (const char* option :
+       {"--headless", "--seed", "--data-dir", "--content", "--trace", "--script", "--max-seconds",
+        "--autoplay", "--matches", "--quiet", "--verbose"})
     EXPECT_THAT(outcome.out, HasSubstr(option));
 }
 
@@ -227,6 +228,34 @@ TEST_F(Binary, ALinkThatLeadsNowhereIsNamedAndLeftAlone) {
   }
 }
 
+// The log's information lines reach the terminal only with --verbose; warnings (here a damaged
+// saved file) always do.
+TEST_F(Binary, TheLogsInformationLinesShowOnlyWithVerbose) {
+  struct Case {
+    std::string flags;
+    bool information;
+  };
+  const Case cases[] = {{"--quiet", false},
+                        {"--trace " + Quoted(dir_.Path() / "t.jsonl"), false},
+                        {"", false},
+                        {"--quiet --verbose", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    const fs::path data = dir_.Path() / "data";
+    fs::remove_all(data);
+    fs::create_directories(data);
+    std::ofstream(data / "settings.json") << "{broken";
+    Outcome outcome =
+        Run("--headless --max-seconds 2 --seed 1 --data-dir " + Quoted(data) + " " + c.flags);
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_THAT(outcome.err, HasSubstr("settings.json is damaged"));
+    EXPECT_EQ(outcome.err.find("[info]") != std::string::npos, c.information) << outcome.err;
+    if (c.information) {
+      EXPECT_THAT(outcome.err, HasSubstr("[info] PlayAds:banner"));
+    }
+  }
+}
+
 // Bad outside input ends the run with the documented code and a message naming the input.
 TEST_F(Binary, BadInputsExitWithTheirCodeNamingTheInput) {
   const fs::path content = CopyContent(dir_.Path() / "content");
@@ -252,7 +281,11 @@ TEST_F(Binary, BadInputsExitWithTheirCodeNamingTheInput) {
   const std::string coin_text = Slurp(coin);
   const fs::path pause_ui = content / "Prefabs" / "UI" / "PauseUI.prefab.json";
   const std::string pause_ui_text = Slurp(pause_ui);
+  const fs::path end_ui = content / "Prefabs" / "UI" / "EndUI.prefab.json";
+  const std::string end_ui_text = Slurp(end_ui);
+  const fs::path lost_trace = dir_.Path() / "missing" / "trace.jsonl";
   auto restore = [&] {
+    std::ofstream(end_ui) << end_ui_text;
     std::ofstream(pause_ui) << pause_ui_text;
     std::ofstream(grading) << grading_text;
     std::ofstream(start_ui) << start_ui_text;
@@ -270,12 +303,25 @@ TEST_F(Binary, BadInputsExitWithTheirCodeNamingTheInput) {
        dir_.Path().string() + ": cannot be read"},
       {"trace on a full disk", [] {}, "--trace /dev/full", 1,
        "cannot write the trace file /dev/full: No space left on device"},
+      {"trace that cannot be created", [] {}, "--trace " + Quoted(lost_trace), 2,
+       "runway: cannot create the trace file " + lost_trace.string() +
+           ": No such file or directory"},
       {"content number", [&] { std::ofstream(grading) << R"({"rounds": 1e999})"; }, "", 3,
        "content error: " + grading.string() + ": is not valid JSON: number overflow"},
       {"missing start screen", [&] { fs::remove(start_ui); }, "", 3,
        "content error: " + start_ui.string() + ": the template is missing"},
       {"broken coin", [&] { std::ofstream(coin) << "{\"name\": "; }, "", 3,
        "content error: " + coin.string() + ": is not valid JSON"},
+      // The result screen is made only at the first result; a second of play never gets there.
+      {"result screen of an unknown component type",
+       [&] {
+         std::string text = end_ui_text;
+         const size_t button = text.find("\"type\": \"Button\"");
+         ASSERT_NE(button, std::string::npos);
+         text.replace(button, 16, "\"type\": \"Buton\"");
+         std::ofstream(end_ui) << text;
+       },
+       "--max-seconds 1", 3, "names the component type 'Buton', which is not registered"},
       {"pause screen under the game",
        [&] {
          nlohmann::json json = nlohmann::json::parse(pause_ui_text);

@@ -32,6 +32,7 @@
 #include "platform/outside_services/outside_services.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
+#include "ui/RewardedAdButton.h"
 #include "ui/UiManager.h"
 
 namespace runway::app {
@@ -582,6 +583,27 @@ struct Outcome {
 
 class AdPayoutTest : public GameFlowTest {
  protected:
+  // Services under which the boot's rewarded load fills 0.2 s after the built-in player's tap on
+  // kick 2 in seed 5's first match. A first run learns when the boot asks for the rewarded ad and
+  // when the kick is tapped.
+  std::string FillJustAfterTheKickTap() {
+    Start(5, "pick=right,kick=2,result=back",
+          R"({"mediation": {"rewarded": {"loadDelay": 1000}}})");
+    double asked = -1.0, tapped = -1.0;
+    while (tapped < 0.0 && Now() < 120.0) {
+      Frame();
+      if (asked < 0.0 && log_.Contains("加载激励reward")) asked = Now();
+      MatchPanel* panel = Panel();
+      if (panel && panel->ChosenKick == 2) tapped = Now();
+    }
+    EXPECT_GE(asked, 0.0);
+    EXPECT_GE(tapped, 0.0);
+    Stop();
+    log_.Clear();
+    const double delay = tapped - asked + 0.2;
+    return R"({"mediation": {"rewarded": {"loadDelay": )" + std::to_string(delay) + "}}}";
+  }
+
   Outcome PlayOne() {
     Outcome outcome;
     testing::EventLog log(*runtime_);
@@ -622,6 +644,99 @@ TEST_F(AdPayoutTest, ARemoteChanceOfZeroShowsNoInterstitial) {
   EXPECT_EQ(log_.Count("PlayAds:interstitial"), 3u);
   EXPECT_EQ(log_.Count("广告有"), 0u);
   EXPECT_FALSE(services_->GetMediation().Showing());
+}
+
+// A network that fills half its loads: the waterfall asks again after each round without an ad,
+// so the ad kick is there when the player wins nearly every time (it rested for good after the
+// first failed round, and 2 of these 21 matches got their kick).
+TEST_F(AdPayoutTest, WithHalfTheLoadsFillingNearlyEveryWonMatchGetsItsAdKick) {
+  int matches = 0, ad_kicks = 0;
+  for (uint64_t seed = 1; seed <= 7; ++seed) {
+    testing::TestDir data;
+    Start(seed, "kick=1,result=bonus", R"({"mediation": {"rewarded": {"fill": 0.5}}})",
+          data.Path());
+    testing::EventLog log(*runtime_);
+    while (player_->MatchesDone() < 3 && Now() < 600.0) Frame();
+    ASSERT_EQ(player_->MatchesDone(), 3) << "seed " << seed;
+    for (const auto& kick : log.All<match_event::Kick>()) {
+      if (kick.side != Side::Player) continue;
+      ++matches;
+      ad_kicks += kick.kick == 1;
+    }
+    Stop();
+  }
+  EXPECT_EQ(matches, 21);
+  EXPECT_GE(ad_kicks, 18);
+  EXPECT_GE(log_.Count("LoadAds:reward"), 7u + 7u * 3u) << "the boot's load, a reload per shown "
+                                                           "ad and the retries";
+}
+
+// With no fill at all, every tap on an ad kick or the bonus says so on the screen and plays
+// nothing; the buttons are dimmed meanwhile, and the free kick and the back button still work.
+TEST_F(AdPayoutTest, WithoutAnyFillEveryAdTapSaysSoAndTakesNothingAway) {
+  testing::TestDir data;
+  trace_file_ = (data.Path() / "trace.jsonl").string();
+  Start(3, "kick=1,result=bonus", R"({"mediation": {"rewarded": {"fill": 0}}})", data.Path());
+  testing::EventLog log(*runtime_);
+  int dimmed_frames = 0;
+  while (player_->MatchesDone() < 2 && Now() < 400.0) {
+    Frame();
+    MatchPanel* panel = Panel();
+    if (!panel || !panel->KickButtons->ActiveInHierarchy()) continue;
+    for (size_t kick = 0; kick < 4; ++kick) {
+      platform::SceneObject& button = *panel->KickButtons->Child(kick);
+      const auto* look = button.GetComponent<RewardedAdButton>();
+      const auto* group = button.GetComponent<platform::CanvasGroup>();
+      if (kick == 3) {
+        EXPECT_EQ(look, nullptr) << "the free kick needs no video";
+        continue;
+      }
+      ASSERT_NE(look, nullptr);
+      EXPECT_FALSE(look->ShowsReady());
+      EXPECT_EQ(group->Alpha(), RewardedAdButton::kDimmedAlpha);
+    }
+    ++dimmed_frames;
+  }
+  ASSERT_EQ(player_->MatchesDone(), 2);
+  EXPECT_GT(dimmed_frames, 0);
+  const auto kicks = log.All<match_event::Kick>();
+  const auto credits = log.All<match_event::Credited>();
+  const auto results = log.All<match_event::ResultShown>();
+  ASSERT_EQ(credits.size(), 2u);
+  for (size_t i = 0; i < credits.size(); ++i) {
+    EXPECT_EQ(credits[i].points, std::max(1, results[i].final_score)) << "match " << i;
+    EXPECT_FALSE(credits[i].bonus);
+  }
+  for (const auto& kick : kicks) {
+    if (kick.side == Side::Player) {
+      EXPECT_EQ(kick.kick, 4);
+    }
+  }
+  Stop();
+
+  // Every tap on Kick1 or the bonus (through the hit test) shows the line in the same frame.
+  std::ifstream in(trace_file_);
+  int ad_taps = 0, lines = 0, shows = 0;
+  std::set<int> tap_frames, line_frames;
+  for (std::string text; std::getline(in, text);) {
+    const auto event = nlohmann::json::parse(text);
+    const std::string kind = event.value("ev", "");
+    const std::string hit = event.value("hit", "");
+    if (kind == "tap" && (hit.ends_with("/KickBase/Kick1") || hit.ends_with("/EndUI/AdsBut"))) {
+      ++ad_taps;
+      tap_frames.insert(event.value("f", -1));
+    }
+    if (kind == "text" && event.value("path", "").ends_with("/Top/Notice")) {
+      EXPECT_EQ(event.value("value", ""), RewardedAdButton::kNoVideoLine);
+      ++lines;
+      line_frames.insert(event.value("f", -1));
+    }
+    shows += kind == "ad" && event.value("call", "") == "ShowRewardedAd";
+  }
+  EXPECT_EQ(ad_taps, 4) << "a kick and a bonus tap in each match";
+  EXPECT_EQ(lines, ad_taps);
+  EXPECT_EQ(line_frames, tap_frames);
+  EXPECT_EQ(shows, 0);
 }
 
 // What two matches leave saved, with how often the result screen opened.
@@ -792,30 +907,47 @@ TEST_F(PauseTest, APausedMatchStandsStillUntilResumeAndEndsAsAnUnpausedOne) {
 // The kick ad fills a moment after the built-in player's tap on kick 2, before its fallback
 // looks: no ad was shown for the tap, so the player takes kick 4 and the match ends.
 TEST_F(AdPayoutTest, AKickAdThatFillsJustAfterTheTapStillFallsBackToKickFour) {
-  // The first run learns when the boot asks for the rewarded ad and when the kick is tapped.
-  Start(5, "pick=right,kick=2,result=back", R"({"mediation": {"rewarded": {"loadDelay": 1000}}})");
-  double asked = -1.0, tapped = -1.0;
-  while (tapped < 0.0 && Now() < 120.0) {
-    Frame();
-    if (asked < 0.0 && log_.Contains("加载激励reward")) asked = Now();
-    MatchPanel* panel = Panel();
-    if (panel && panel->ChosenKick == 2) tapped = Now();
-  }
-  ASSERT_GE(asked, 0.0);
-  ASSERT_GE(tapped, 0.0);
-  Stop();
-  log_.Clear();
-
+  const std::string services = FillJustAfterTheKickTap();
   testing::TestDir data;
-  const double delay = tapped - asked + 0.2;  // fills 0.2 s after the tap
-  Start(5, "pick=right,kick=2,result=back",
-        R"({"mediation": {"rewarded": {"loadDelay": )" + std::to_string(delay) + "}}}",
-        data.Path());
+  Start(5, "pick=right,kick=2,result=back", services, data.Path());
   Outcome outcome = PlayOne();
   ASSERT_EQ(player_->MatchesDone(), 1) << "the match never ended";
   EXPECT_EQ(outcome.kick, 4);
   EXPECT_EQ(outcome.credited, outcome.final_score);
   EXPECT_TRUE(log_.Contains("加载完成")) << "the ad did fill";
+}
+
+// The same tap on kick 2 with no video yet: the line says so at once and the button is dimmed;
+// the video loads 0.2 s later and the button is bright again while the kick buttons are up.
+TEST_F(AdPayoutTest, AnAdKickIsDimmedUntilItsVideoLoads) {
+  const std::string services = FillJustAfterTheKickTap();
+  testing::TestDir data;
+  Start(5, "pick=right,kick=2,result=back", services, data.Path());
+  double tapped = -1.0, bright = -1.0;
+  while (bright < 0.0 && Now() < 120.0) {
+    Frame();
+    MatchPanel* panel = Panel();
+    if (!panel || !panel->KickButtons->ActiveInHierarchy()) continue;
+    const auto& look = *panel->KickButtons->Child(1)->GetComponent<RewardedAdButton>();
+    if (tapped < 0.0 && panel->ChosenKick == 2) {
+      tapped = Now();
+      EXPECT_FALSE(look.ShowsReady());
+      platform::SceneObject* notice =
+          UiManager::Instance().Layer(UiLayer::Top)->Find(UiManager::kNoticeName);
+      ASSERT_NE(notice, nullptr);
+      EXPECT_TRUE(notice->ActiveInHierarchy());
+      EXPECT_EQ(notice->GetComponent<platform::Text>()->Value(), RewardedAdButton::kNoVideoLine);
+    }
+    if (tapped >= 0.0 && look.ShowsReady()) bright = Now();
+  }
+  ASSERT_GE(tapped, 0.0);
+  ASSERT_GE(bright, 0.0) << "the button stayed dimmed with a video ready";
+  EXPECT_NEAR(bright - tapped, 0.2, 1.5 * kFrame);
+  EXPECT_EQ(Panel()->KickButtons->Child(1)->GetComponent<platform::CanvasGroup>()->Alpha(), 1.0f);
+  // The line goes after its time.
+  while (Now() < tapped + UiManager::kNoticeSeconds + 0.1) Frame();
+  EXPECT_FALSE(
+      UiManager::Instance().Layer(UiLayer::Top)->Find(UiManager::kNoticeName)->ActiveInHierarchy());
 }
 
 // The bonus ad closes and its reward comes a moment later; in that moment the player taps back.

@@ -121,10 +121,16 @@ TEST_F(HeadlessRun, ADataFolderThatCannotBeMadeIsNotFatal) {
   EXPECT_TRUE(logged) << "the failed save is reported";
 }
 
-TEST_F(HeadlessRun, UnwritableTraceIsNotFatal) {
+// The run was asked for its trace: without one it has nothing to show, and the game never starts.
+TEST_F(HeadlessRun, ATraceFileThatCannotBeCreatedEndsTheRunAsABadOption) {
   options_.trace_file = (dir_.Path() / "missing" / "dir" / "trace.jsonl").string();
   options_.max_seconds = 0.1;
-  EXPECT_EQ(RunHeadless(options_, 1, [](platform::Runtime&) {}, {}).exit_code, kExitOk);
+  bool started = false;
+  RunEnd end = RunHeadless(options_, 1, [&](platform::Runtime&) { started = true; }, {});
+  EXPECT_EQ(end.exit_code, kExitUsage);
+  EXPECT_EQ(end.message, "runway: cannot create the trace file " + options_.trace_file +
+                             ": No such file or directory");
+  EXPECT_FALSE(started);
 }
 
 // Raises SIGTERM after the first frame under a shown full-screen ad.

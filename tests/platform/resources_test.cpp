@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <functional>
+
 #include "platform/ui.h"
 #include "runtime_fixture.h"
 
@@ -353,6 +355,50 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenTemplate{"BadActive", R"({"name": "R", "children": [{"name": "C", "active": 1}]})",
                        "key 'children[0].active': expected true or false"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every template under the folder, nested ones too, before any is made: the first fault in name
+// order is reported with its file and key.
+TEST_F(ResourcesTest, CheckingTemplatesFindsEveryUnregisteredComponentType) {
+  Write("Prefabs/A.prefab.json", R"({"name": "A", "components": [{"type": "Image"}]})");
+  Write("Prefabs/UI/Deep/B.prefab.json",
+        R"({"name": "B", "children": [{"name": "C", "components": [{"type": "Wobble"}]}]})");
+  Write("Prefabs/UI/Deep/notes.txt", "not a template");
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    const char* message;  // empty: no fault
+  };
+  const Case cases[] = {
+      {"unregistered", [] {},
+       "B.prefab.json: key 'children[0].components[0].type': names the component type 'Wobble', "
+       "which is not registered"},
+      {"registered",
+       [this] {
+         resources().Components().Register(
+             "Wobble", [](const nlohmann::json&, TemplateLoader&) -> std::unique_ptr<Component> {
+               return std::make_unique<Component>();
+             });
+       },
+       ""},
+      {"no type", [this] { Write("Prefabs/C.prefab.json", R"({"components": [{}]})"); },
+       "C.prefab.json: key 'components[0].type': is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    if (!*c.message) {
+      EXPECT_NO_THROW(resources().CheckTemplates("Prefabs"));
+      continue;
+    }
+    try {
+      resources().CheckTemplates("Prefabs");
+      ADD_FAILURE() << "no error";
+    } catch (const ContentError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(c.message));
+    }
+  }
+  EXPECT_NO_THROW(resources().CheckTemplates("Absent")) << "a folder without templates is fine";
+}
 
 TEST_F(ResourcesTest, TemplateThatIsNotJsonNamesItsFile) {
   Write("Prefabs/Bad.prefab.json", "{\"name\": ");

@@ -70,7 +70,10 @@ void SimulatedMediation::Advance() {
 
 double SimulatedMediation::RemainingSeconds() const {
   if (!showing_) return 0.0;
-  return std::max(0.0, showing_until_ - RunNow());
+  // From the time shown, not from the end time: (start + length) - now can round to a hair above
+  // the length, which the countdown would show as a second more than the ad has.
+  const double shown_for = std::max(0.0, RunNow() - shown_at_);
+  return std::clamp(config_.adSeconds - shown_for, 0.0, config_.adSeconds);
 }
 
 void SimulatedMediation::SetSdkKey(const std::string& key) {
@@ -149,7 +152,8 @@ void SimulatedMediation::Show(Kind kind, const std::string& ad_unit) {
       showing_ = true;
       showing_kind_ = kind;
       showing_unit_ = ad_unit;
-      showing_until_ = RunNow() + config_.adSeconds;
+      shown_at_ = RunNow();
+      showing_until_ = shown_at_ + config_.adSeconds;
       closable_from_ = RunNow() + std::min(config_.closeAfter, config_.adSeconds);
       OpenOverlay();
       return;

@@ -114,6 +114,7 @@ class SimulatedMediation final : public MediationService {
   bool showing_ = false;
   Kind showing_kind_ = Kind::Rewarded;
   std::string showing_unit_;
+  double shown_at_ = 0.0;       // run time at which the ad was shown
   double showing_until_ = 0.0;  // run time at which the ad has run its length
   double closable_from_ = 0.0;  // run time from which the close button takes taps
   bool closes_itself_ = true;

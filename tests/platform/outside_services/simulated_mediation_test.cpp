@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "platform/log.h"
@@ -367,6 +368,27 @@ TEST_F(AdScreenTest, TheCloseButtonCountsDownThenClosesTheAdWithItsOutcome) {
   EXPECT_EQ(seen_, (std::vector<std::string>{"Reward", "Hidden"}));
   EXPECT_FALSE(runtime_->GetEngine().Held());
   EXPECT_EQ(scene().Find(SimulatedMediation::kOverlayName), nullptr);
+}
+
+// Shown at run times that (start + 5) - now rounds above 5 for (the first at frame 241), as the
+// run clock after a pause gives them: the countdown never reads more than the ad's 5 s.
+TEST_F(AdScreenTest, TheCountdownNeverShowsMoreThanTheAdsLength) {
+  Make(true);
+  Frames(5.0);
+  ASSERT_FALSE(service_->Showing());
+  for (int shown = 0; shown < 40; ++shown) {
+    SCOPED_TRACE("ad " + std::to_string(shown) + " at frame " +
+                 std::to_string(runtime_->GetEngine().FrameCount()));
+    service_->LoadRewardedAd("r");
+    Frames(1.0 + (shown % 4) / 60.0);
+    service_->ShowRewardedAd("r");
+    std::set<std::string> read;
+    while (service_->Showing()) {
+      read.insert(Countdown());
+      Frames(1.0 / 60.0);
+    }
+    EXPECT_EQ(read, (std::set<std::string>{"Ad 0:01", "Ad 0:02", "Ad 0:03", "Ad 0:04", "Ad 0:05"}));
+  }
 }
 
 TEST_F(AdScreenTest, AnAdNobodyClosesClosesItselfOnlyWhenAskedTo) {
