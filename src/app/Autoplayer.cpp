@@ -87,11 +87,20 @@ void Autoplayer::On(const MatchEvent& event) {
   }
 }
 
-bool Autoplayer::Reachable(platform::SceneObject* object) const {
+bool Autoplayer::Reachable(platform::SceneObject* object) {
   if (!object || !object->ActiveInHierarchy()) return false;
+  const uint64_t generation = runtime_.GetScene().UiGeneration();
+  if (generation != answers_generation_) {
+    answers_generation_ = generation;
+    answer_count_ = 0;
+  }
+  for (size_t i = 0; i < answer_count_; ++i)
+    if (answers_[i].object == object) return answers_[i].reachable;
   platform::Selectable* control =
       runtime_.Input().HitTest(platform::UiInput::ScreenCentre(*object));
-  return control && object->IsDescendantOf(control->Object());
+  const bool reachable = control && object->IsDescendantOf(control->Object());
+  if (answer_count_ < answers_.size()) answers_[answer_count_++] = {object, reachable};
+  return reachable;
 }
 
 bool Autoplayer::Tap(platform::SceneObject* object) {

@@ -34,11 +34,20 @@ class Autoplayer {
  private:
   void On(const MatchEvent& event);
   bool Tap(platform::SceneObject* object);
-  bool Reachable(platform::SceneObject* object) const;
+  bool Reachable(platform::SceneObject* object);
   void ChooseItem();
 
   platform::Runtime& runtime_;
   AutoplayPolicy policy_;
+  // Answers of Reachable while the scene's UI generation stays the same: the same few controls
+  // are asked about every frame, and most frames change nothing a tap would reach.
+  struct Answer {
+    const platform::SceneObject* object = nullptr;
+    bool reachable = false;
+  };
+  std::array<Answer, 8> answers_{};
+  size_t answer_count_ = 0;
+  uint64_t answers_generation_ = 0;
   platform::Random random_;
   MatchEvents::Subscription subscription_;
   int matches_ = 0;
