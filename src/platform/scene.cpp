@@ -24,7 +24,9 @@ ObjectRef::ObjectRef(SceneObject* object)
     : life_(object ? std::weak_ptr<void>(object->life_) : std::weak_ptr<void>()), object_(object) {}
 
 SceneObject::SceneObject(Scene& scene, std::string name)
-    : scene_(&scene), name_(std::move(name)), life_(std::make_shared<char>(0)) {}
+    : scene_(&scene), name_(std::move(name)), life_(std::make_shared<char>(0)) {
+  Moved();
+}
 
 SceneObject::~SceneObject() = default;
 
@@ -130,6 +132,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keep_world_pose) {
   SceneObject* old_parent = parent_;
   parent_ = parent;
   SiblingList().push_back(std::move(self));
+  placement_version_ = ++scene_->placement_clock_;
   if (ui_in_subtree_) {
     MarkUiInSubtree();
     scene_->UiChanged();
@@ -153,6 +156,11 @@ void SceneObject::SetParent(SceneObject* parent, bool keep_world_pose) {
 
 void SceneObject::UiMayHaveChanged() const {
   if (ui_in_subtree_) scene_->UiChanged();
+}
+
+void SceneObject::Moved() {
+  placement_version_ = ++scene_->placement_clock_;
+  UiMayHaveChanged();
 }
 
 void SceneObject::MarkUiInSubtree() {
@@ -179,16 +187,16 @@ void SceneObject::SetLocalPosition(glm::vec3 position) {
   } else {
     local_position_ = position;
   }
-  UiMayHaveChanged();
+  Moved();
 }
 
 void SceneObject::SetLocalRotation(glm::quat rotation) {
   local_rotation_ = glm::normalize(rotation);
-  UiMayHaveChanged();
+  Moved();
 }
 void SceneObject::SetLocalScale(glm::vec3 scale) {
   local_scale_ = scale;
-  UiMayHaveChanged();
+  Moved();
 }
 
 glm::mat4 SceneObject::LocalMatrix() const {
@@ -198,8 +206,17 @@ glm::mat4 SceneObject::LocalMatrix() const {
 }
 
 glm::mat4 SceneObject::LocalToWorld() const {
+  if (world_computed_at_ != 0) {
+    const SceneObject* o = this;
+    while (o && o->placement_version_ <= world_computed_at_) o = o->parent_;
+    if (!o) return world_;
+  }
+  // Multiplied from this object up, always in the same order, so a kept product is the very
+  // value a new one would be.
   glm::mat4 m = LocalMatrix();
   for (const SceneObject* p = parent_; p; p = p->parent_) m = p->LocalMatrix() * m;
+  world_ = m;
+  world_computed_at_ = scene_->placement_clock_;
   return m;
 }
 
@@ -248,7 +265,7 @@ void SceneObject::MakeRect() {
   if (rect_) return;
   rect_ = std::make_unique<RectData>();
   MarkUiInSubtree();
-  scene_->UiChanged();
+  Moved();
 }
 
 const RectData& SceneObject::Rect() const {
@@ -259,13 +276,13 @@ const RectData& SceneObject::Rect() const {
 void SceneObject::SetRect(const RectData& rect) {
   MakeRect();
   *rect_ = rect;
-  scene_->UiChanged();
+  Moved();
 }
 
 void SceneObject::SetAnchoredPosition(glm::vec2 position) {
   MakeRect();
   rect_->anchored_position = position;
-  scene_->UiChanged();
+  Moved();
 }
 
 glm::vec2 SceneObject::ParentRectSize() const {
@@ -280,7 +297,7 @@ glm::vec2 SceneObject::RectSize() const {
 void SceneObject::SetRectSize(glm::vec2 size) {
   MakeRect();
   rect_->size_delta = size - ParentRectSize() * (rect_->anchor_max - rect_->anchor_min);
-  scene_->UiChanged();
+  Moved();
 }
 
 // The point of the parent's rectangle from which anchored_position is measured.

@@ -205,6 +205,8 @@ class SceneObject {
   void ChildrenChanged();
   // What a tap reaches may have changed: this object moved, turned, (de)activated, ...
   void UiMayHaveChanged() const;
+  // This object's own placement changed (transform, rectangle or parent).
+  void Moved();
   void MarkUiInSubtree();
 
   Scene* scene_;
@@ -225,6 +227,12 @@ class SceneObject {
   glm::vec3 local_scale_{1.0f};
   std::unique_ptr<RectData> rect_;
   std::shared_ptr<char> life_;
+  // LocalToWorld as last computed, good while no object of the chain up to the root has moved
+  // since: a parent of many moving children, or a still screen under the hit test, asks again
+  // and again. Placement versions count from the scene's clock; 0 means never computed.
+  uint64_t placement_version_ = 0;
+  mutable uint64_t world_computed_at_ = 0;
+  mutable glm::mat4 world_{1.0f};
 };
 
 // Observes changes that the trace and the layout care about.
@@ -269,6 +277,8 @@ class Scene {
   // answer while it stays the same.
   uint64_t UiGeneration() const { return ui_generation_; }
   void UiChanged() { ++ui_generation_; }
+  // Counts every placement change of an object of this scene.
+  uint64_t PlacementClock() const { return placement_clock_; }
 
  private:
   friend class SceneObject;
@@ -282,6 +292,7 @@ class Scene {
   std::vector<SceneObserver*> observers_;
   class Camera* main_camera_ = nullptr;
   uint64_t ui_generation_ = 0;
+  uint64_t placement_clock_ = 0;
 };
 
 }  // namespace platform
