@@ -10,6 +10,11 @@
 #include "core/MatchEvents.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
+#include "platform/scene.h"
+
+class StartScreen;
+class MatchPanel;
+class ResultScreen;
 
 namespace runway {
 
@@ -21,6 +26,20 @@ struct AutoplayPolicy {
   // "pick=right,kick=4,result=back" (every key optional, any order). False with a message
   // naming the bad part.
   static bool Parse(const std::string& text, AutoplayPolicy& out, std::string& error);
+};
+
+// A panel of the UI manager by name, once made. The manager keeps each panel for the run, so the
+// name is looked up only until the panel exists, and again should its object go.
+template <class T>
+class KnownPanel {
+ public:
+  explicit KnownPanel(const char* name) : name_(name) {}
+  T* Get();
+
+ private:
+  std::string name_;
+  T* panel_ = nullptr;
+  platform::ObjectRef object_;
 };
 
 class Autoplayer {
@@ -35,7 +54,7 @@ class Autoplayer {
   void On(const MatchEvent& event);
   bool Tap(platform::SceneObject* object);
   bool Reachable(platform::SceneObject* object);
-  void ChooseItem();
+  void ChooseItem(MatchPanel& panel);
 
   platform::Runtime& runtime_;
   AutoplayPolicy policy_;
@@ -48,6 +67,9 @@ class Autoplayer {
   std::array<Answer, 8> answers_{};
   size_t answer_count_ = 0;
   uint64_t answers_generation_ = 0;
+  KnownPanel<StartScreen> start_panel_{"StartUI"};
+  KnownPanel<MatchPanel> match_panel_{"GamUI"};
+  KnownPanel<ResultScreen> result_panel_{"EndUI"};
   platform::Random random_;
   MatchEvents::Subscription subscription_;
   int matches_ = 0;
