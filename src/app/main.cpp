@@ -1,4 +1,6 @@
-// The runway program; everything but the game's entry point lives in runway_app.
+// The whole program, window included: runway-window natively (runway turns into it for a window
+// run) and the browser build's headless runway_node. Everything but the game's entry point lives
+// in runway_app.
 #include "app/run.h"
 #include "app/StartGame.h"
 
