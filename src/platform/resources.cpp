@@ -298,6 +298,45 @@ const Json* Resources::LoadJson(std::string_view path) {
   return jsons_.emplace(key, std::make_unique<Json>(std::move(*json))).first->second.get();
 }
 
+namespace {
+
+// One node and, after it, everything below it, depth first.
+void ReadNode(const JsonReader& reader, const Json& node, std::vector<Template::Node>& nodes) {
+  const size_t index = nodes.size();
+  Template::Node read;
+  read.name = reader.String(node, "name", "Node");
+  read.tag = reader.String(node, "tag", "");
+  if (node.contains("rect")) {
+    JsonReader::Scope scope(reader, "rect");
+    const Json& r = reader.Get(node, "rect");
+    read.has_rect = true;
+    read.rect.anchor_min = glm::vec2(reader.Vec(r, "anchorMin", 2, glm::vec4(0.5f)));
+    read.rect.anchor_max = glm::vec2(reader.Vec(r, "anchorMax", 2, glm::vec4(0.5f)));
+    read.rect.pivot = glm::vec2(reader.Vec(r, "pivot", 2, glm::vec4(0.5f)));
+    read.rect.anchored_position = glm::vec2(reader.Vec(r, "pos", 2, glm::vec4(0.0f)));
+    read.rect.size_delta = glm::vec2(reader.Vec(r, "size", 2, glm::vec4(100.0f)));
+    read.rect.z = reader.Float(r, "z", 0.0f);
+  } else {
+    read.position = glm::vec3(reader.Vec(node, "position", 3, glm::vec4(0.0f)));
+  }
+  read.rotation = math::Euler(glm::vec3(reader.Vec(node, "rotation", 3, glm::vec4(0.0f))));
+  read.scale = glm::vec3(reader.Vec(node, "scale", 3, glm::vec4(1.0f)));
+  read.active = reader.Bool(node, "active", true);
+  if (node.contains("components")) {
+    reader.Each(node, "components", [&](const Json& fields, size_t) {
+      read.components.push_back({reader.String(fields, "type"), fields, reader.ScopePath()});
+    });
+  }
+  nodes.push_back(std::move(read));
+  if (node.contains("children")) {
+    reader.Each(node, "children",
+                [&](const Json& child, size_t) { ReadNode(reader, child, nodes); });
+  }
+  nodes[index].subtree_size = nodes.size() - index;
+}
+
+}  // namespace
+
 const Template* Resources::LoadTemplate(std::string_view path) {
   std::string key(path);
   if (auto it = templates_.find(key); it != templates_.end()) return it->second.get();
@@ -307,7 +346,8 @@ const Template* Resources::LoadTemplate(std::string_view path) {
   auto prefab = std::make_unique<Template>();
   prefab->path = key;
   prefab->file = file.string();
-  prefab->cbor = Json::to_cbor(*json);
+  JsonReader reader(*this, prefab->file);
+  ReadNode(reader, *json, prefab->nodes);
   return templates_.emplace(key, std::move(prefab)).first->second.get();
 }
 
@@ -426,98 +466,75 @@ const AnimatorController* Resources::LoadController(std::string_view path) {
 
 namespace {
 
-struct PendingComponent {
-  SceneObject* node;
-  const Json* fields;
-  std::string where;
-};
-
-void BuildNodes(const JsonReader& reader, const Json& node, Scene& scene, SceneObject* parent,
-                SceneObject*& made, std::vector<PendingComponent>& components) {
-  std::string name = reader.String(node, "name", "Node");
-  SceneObject& object = scene.Create(name, parent);
-  made = &object;
-  object.SetTag(reader.String(node, "tag", ""));
-  if (node.contains("rect")) {
-    JsonReader::Scope scope(reader, "rect");
-    const Json& r = reader.Get(node, "rect");
-    RectData rect;
-    rect.anchor_min = glm::vec2(reader.Vec(r, "anchorMin", 2, glm::vec4(0.5f)));
-    rect.anchor_max = glm::vec2(reader.Vec(r, "anchorMax", 2, glm::vec4(0.5f)));
-    rect.pivot = glm::vec2(reader.Vec(r, "pivot", 2, glm::vec4(0.5f)));
-    rect.anchored_position = glm::vec2(reader.Vec(r, "pos", 2, glm::vec4(0.0f)));
-    rect.size_delta = glm::vec2(reader.Vec(r, "size", 2, glm::vec4(100.0f)));
-    rect.z = reader.Float(r, "z", 0.0f);
-    object.SetRect(rect);
-  } else {
-    object.SetLocalPosition(glm::vec3(reader.Vec(node, "position", 3, glm::vec4(0.0f))));
-  }
-  object.SetLocalRotation(math::Euler(glm::vec3(reader.Vec(node, "rotation", 3, glm::vec4(0.0f)))));
-  object.SetLocalScale(glm::vec3(reader.Vec(node, "scale", 3, glm::vec4(1.0f))));
-  if (node.contains("components")) {
-    reader.Each(node, "components", [&](const Json& fields, size_t) {
-      components.push_back({&object, &fields, reader.ScopePath()});
-    });
-  }
-  if (node.contains("children")) {
-    reader.Each(node, "children", [&](const Json& child, size_t) {
-      SceneObject* ignored = nullptr;
-      BuildNodes(reader, child, scene, &object, ignored, components);
-    });
-  }
+// Makes the node at `index` and everything below it; answers the index after its subtree.
+size_t BuildNodes(const Template& prefab, size_t index, Scene& scene, SceneObject* parent,
+                  std::vector<SceneObject*>& made) {
+  const Template::Node& node = prefab.nodes[index];
+  SceneObject& object = scene.Create(node.name, parent);
+  made[index] = &object;
+  object.SetTag(node.tag);
+  if (node.has_rect)
+    object.SetRect(node.rect);
+  else
+    object.SetLocalPosition(node.position);
+  object.SetLocalRotation(node.rotation);
+  object.SetLocalScale(node.scale);
+  const size_t end = index + node.subtree_size;
+  for (size_t child = index + 1; child < end;)
+    child = BuildNodes(prefab, child, scene, &object, made);
+  return end;
 }
 
-void ApplyActive(const JsonReader& reader, const Json& node, SceneObject& object) {
-  if (node.contains("children")) {
-    size_t i = 0;
-    reader.Each(node, "children",
-                [&](const Json& child, size_t) { ApplyActive(reader, child, *object.Child(i++)); });
-  }
-  object.SetActive(reader.Bool(node, "active", true));
+// Children before their parent, as the flags are set on a loaded tree.
+void ApplyActive(const Template& prefab, size_t index, const std::vector<SceneObject*>& made) {
+  const size_t end = index + prefab.nodes[index].subtree_size;
+  for (size_t child = index + 1; child < end; child += prefab.nodes[child].subtree_size)
+    ApplyActive(prefab, child, made);
+  made[index]->SetActive(prefab.nodes[index].active);
 }
 
 }  // namespace
 
 SceneObject& Resources::Instantiate(const Template& prefab, Scene& scene, SceneObject* parent) {
-  std::vector<PendingComponent> pending;
-  SceneObject* root = nullptr;
-  JsonReader reader(*this, prefab.file);
-  const Json tree = Json::from_cbor(prefab.cbor);
+  if (prefab.nodes.empty()) throw ContentError(prefab.file, "the template has no nodes");
+  std::vector<SceneObject*> made(prefab.nodes.size(), nullptr);
   try {
-    BuildNodes(reader, tree, scene, parent, root, pending);
+    BuildNodes(prefab, 0, scene, parent, made);
   } catch (...) {
     // Freed with the frame's other destructions; never mid-frame.
-    if (root) scene.Destroy(*root);
+    if (made[0]) scene.Destroy(*made[0]);
     throw;
   }
-  TemplateLoader fields_loader(*this, prefab.file, *root);
+  SceneObject& root = *made[0];
+  TemplateLoader fields_loader(*this, prefab.file, root);
   try {
     // Every node exists before any component reads its fields, so references resolve.
-    std::vector<std::pair<SceneObject*, std::unique_ptr<Component>>> made;
-    for (const auto& p : pending) {
-      JsonReader::Scope scope(fields_loader, p.where);
-      std::string type = fields_loader.String(*p.fields, "type");
-      const ComponentFactory* factory = components_.Find(type);
-      if (!factory)
-        fields_loader.Fail("type",
-                           "names the component type " + Quote(type) + ", which is not registered");
-      fields_loader.SetNode(p.node);
-      made.emplace_back(p.node, (*factory)(*p.fields, fields_loader));
+    std::vector<std::pair<SceneObject*, std::unique_ptr<Component>>> components;
+    for (size_t i = 0; i < prefab.nodes.size(); ++i) {
+      for (const Template::Component& component : prefab.nodes[i].components) {
+        JsonReader::Scope scope(fields_loader, component.where);
+        const ComponentFactory* factory = components_.Find(component.type);
+        if (!factory)
+          fields_loader.Fail("type", "names the component type " + Quote(component.type) +
+                                         ", which is not registered");
+        fields_loader.SetNode(made[i]);
+        components.emplace_back(made[i], (*factory)(component.fields, fields_loader));
+      }
     }
     std::vector<Toggle*> toggles;
-    for (auto& [node, component] : made) {
+    for (auto& [node, component] : components) {
       if (auto* toggle = dynamic_cast<Toggle*>(component.get())) toggles.push_back(toggle);
       node->Attach(std::move(component));
     }
-    ApplyActive(reader, tree, *root);
+    ApplyActive(prefab, 0, made);
     // A checkmark shows the state of its toggle, whatever its own active flag in the template.
     for (Toggle* toggle : toggles)
       if (toggle->checkmark) toggle->checkmark->SetActive(toggle->IsOn());
   } catch (...) {
-    scene.Destroy(*root);
+    scene.Destroy(root);
     throw;
   }
-  return *root;
+  return root;
 }
 
 }  // namespace platform
