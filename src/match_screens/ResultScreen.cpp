@@ -39,7 +39,11 @@ MatchPanel* InMatchPanel() {
 
 // --- entries ---
 
-LeaderboardEntry::LeaderboardEntry(int rank, int score) : Rank(rank), Score(score) {
+void LeaderboardEntry::Redraw(int rank, int score) {
+  Rank = rank;
+  Score = score;
+  Flag = nullptr;
+  Name.clear();
   auto& manager = GameManager::Instance();
   // Without flags or names the entry keeps no flag or an empty name rather than reading past
   // an empty list.
@@ -65,20 +69,21 @@ void ResultScreen::MakeLeaderboard() {
   long long places = PlacesToClimb;
   Entries.clear();
   FinalEntries.clear();
+  next_free_entry_ = 0;
   NearTop = false;
-  LeaderboardEntryPtr old_entry = MakeLeaderboardEntry(0, static_cast<int>(saved_score));
-  LeaderboardEntryPtr new_entry = MakeLeaderboardEntry(0, Saturated(saved_score + earned));
+  LeaderboardEntryPtr old_entry = NewEntry(0, static_cast<int>(saved_score));
+  LeaderboardEntryPtr new_entry = NewEntry(0, Saturated(saved_score + earned));
 
   if (saved_rank <= 50) {
     NearTop = true;
     Entries.push_back(old_entry);
     Entries.push_back(new_entry);
     for (int i = 0; i < 2; ++i)
-      Entries.push_back(MakeLeaderboardEntry(0, Saturated(saved_score - Between(20, 49))));
+      Entries.push_back(NewEntry(0, Saturated(saved_score - Between(20, 49))));
     int spread = Between(0, 199);
     for (int i = 0; i < 40; ++i)
-      Entries.push_back(MakeLeaderboardEntry(static_cast<int>(saved_rank),
-                                             Saturated(saved_score + Between(-150, spread - 1))));
+      Entries.push_back(NewEntry(static_cast<int>(saved_rank),
+                                 Saturated(saved_score + Between(-150, spread - 1))));
     // Neighbours swap only when the later one is strictly lower: equal scores keep their order.
     std::stable_sort(Entries.begin(), Entries.end(),
                      [](const LeaderboardEntryPtr& a, const LeaderboardEntryPtr& b) {
@@ -118,13 +123,11 @@ void ResultScreen::MakeLeaderboard() {
   }
   PlacesToClimb = static_cast<int>(places);
   const long long top_score = std::max(saved_score, 0LL);
-  Entries.push_back(
-      MakeLeaderboardEntry(Saturated(saved_rank + 2),
-                           Saturated(std::clamp(saved_score - Between(10, 19), 0LL, top_score))));
+  Entries.push_back(NewEntry(Saturated(saved_rank + 2),
+                             Saturated(std::clamp(saved_score - Between(10, 19), 0LL, top_score))));
   long long score_below = Entries.back()->Score;
-  Entries.push_back(
-      MakeLeaderboardEntry(Saturated(saved_rank + 1),
-                           Saturated(std::clamp(score_below + Between(1, 9), 0LL, top_score))));
+  Entries.push_back(NewEntry(Saturated(saved_rank + 1),
+                             Saturated(std::clamp(score_below + Between(1, 9), 0LL, top_score))));
   if (places > 0) {
     const int climb_steps = static_cast<int>(std::clamp(places, 1LL, 100LL));
     int points_left = static_cast<int>(earned);
@@ -146,19 +149,31 @@ void ResultScreen::MakeLeaderboard() {
         // lerp(1, places, i / 100) truncated, in exact integers: in floats a whole result such as
         // 1 + 150 * 0.42 = 64 comes out just below and truncates one place short.
         rank = saved_rank - (1 + (places - 1) * i / 100);
-      Entries.push_back(
-          MakeLeaderboardEntry(Saturated(rank), Saturated(saved_score + earned - points_left)));
+      Entries.push_back(NewEntry(Saturated(rank), Saturated(saved_score + earned - points_left)));
     }
   }
-  Entries.push_back(MakeLeaderboardEntry(Saturated(saved_rank - places - 1),
-                                         Saturated(saved_score + earned + Between(30, 39))));
+  Entries.push_back(NewEntry(Saturated(saved_rank - places - 1),
+                             Saturated(saved_score + earned + Between(30, 39))));
   long long score_above = Entries.back()->Score;
-  Entries.push_back(MakeLeaderboardEntry(Saturated(saved_rank - places - 2),
-                                         Saturated(score_above + Between(1, 9))));
+  Entries.push_back(
+      NewEntry(Saturated(saved_rank - places - 2), Saturated(score_above + Between(1, 9))));
   const size_t count = Entries.size();
   FinalEntries = {Entries[count - 1], Entries[count - 2], Entries[count - 3], Entries[count - 4]};
   FinalEntries[2]->Rank = Saturated(FinalEntries[2]->Rank + 1LL);
   FinalEntries[3]->Rank = Saturated(FinalEntries[3]->Rank + 1LL);
+}
+
+LeaderboardEntryPtr ResultScreen::NewEntry(int rank, int score) {
+  for (; next_free_entry_ < entry_pool_.size(); ++next_free_entry_) {
+    LeaderboardEntryPtr& entry = entry_pool_[next_free_entry_];
+    if (entry.use_count() == 1) {
+      entry->Redraw(rank, score);
+      return entry_pool_[next_free_entry_++];
+    }
+  }
+  entry_pool_.push_back(MakeLeaderboardEntry(rank, score));
+  next_free_entry_ = entry_pool_.size();
+  return entry_pool_.back();
 }
 
 LeaderboardEntryPtr ResultScreen::NextEntry() {
@@ -372,7 +387,7 @@ void ResultScreen::ShowEntries() {
   const int n = static_cast<int>(Rows.size());
   const int count = static_cast<int>(Entries.size());
   if (NearTop) {
-    PlayerRow->Show(MakeLeaderboardEntry(count - EntryIndex, saved_score_));
+    PlayerRow->Show(NewEntry(count - EntryIndex, saved_score_));
     EntryIndex -= 2;
     for (int row = n - 1; row >= 0; --row) {
       LeaderboardEntryPtr entry;
@@ -384,7 +399,7 @@ void ResultScreen::ShowEntries() {
     }
     return;
   }
-  PlayerRow->Show(MakeLeaderboardEntry(saved_rank_, saved_score_));
+  PlayerRow->Show(NewEntry(saved_rank_, saved_score_));
   for (int k = 0; k < n; ++k) Rows[n - 1 - k]->Show(Entries[std::clamp(k, 0, count - 1)]);
   EntryIndex = n - 1;
 }
@@ -456,7 +471,7 @@ void ResultScreen::CreditScore() {
   SavedProgress::SetRank(static_cast<int>(rank));
   SavedProgress::SetTotalScore(total);
   ScoreText->SetText(std::to_string(total));
-  PlayerRow->Show(MakeLeaderboardEntry(static_cast<int>(rank), total));
+  PlayerRow->Show(NewEntry(static_cast<int>(rank), total));
 }
 
 void ResultScreen::Close() {
