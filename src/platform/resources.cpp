@@ -300,8 +300,10 @@ const Json* Resources::LoadJson(std::string_view path) {
 
 namespace {
 
-// One node and, after it, everything below it, depth first.
-void ReadNode(const JsonReader& reader, const Json& node, std::vector<Template::Node>& nodes) {
+// One node and, after it, everything below it, depth first. Component fields go to `kept`, once
+// for each text.
+void ReadNode(const JsonReader& reader, const Json& node, std::vector<Template::Node>& nodes,
+              std::map<std::string, Json, std::less<>>& kept) {
   const size_t index = nodes.size();
   Template::Node read;
   read.name = reader.String(node, "name", "Node");
@@ -324,13 +326,20 @@ void ReadNode(const JsonReader& reader, const Json& node, std::vector<Template::
   read.active = reader.Bool(node, "active", true);
   if (node.contains("components")) {
     reader.Each(node, "components", [&](const Json& fields, size_t) {
-      read.components.push_back({reader.String(fields, "type"), fields, reader.ScopePath()});
+      std::string type = reader.String(fields, "type");
+      Json rest = fields;
+      rest.erase("type");
+      // The exact text, so that 1 and 1.0 stay apart for the readers that tell them apart.
+      std::string text = rest.dump();
+      auto it = kept.find(text);
+      if (it == kept.end()) it = kept.emplace(std::move(text), std::move(rest)).first;
+      read.components.push_back({std::move(type), &it->second});
     });
   }
   nodes.push_back(std::move(read));
   if (node.contains("children")) {
     reader.Each(node, "children",
-                [&](const Json& child, size_t) { ReadNode(reader, child, nodes); });
+                [&](const Json& child, size_t) { ReadNode(reader, child, nodes, kept); });
   }
   nodes[index].subtree_size = nodes.size() - index;
 }
@@ -347,7 +356,7 @@ const Template* Resources::LoadTemplate(std::string_view path) {
   prefab->path = key;
   prefab->file = file.string();
   JsonReader reader(*this, prefab->file);
-  ReadNode(reader, *json, prefab->nodes);
+  ReadNode(reader, *json, prefab->nodes, template_fields_);
   return templates_.emplace(key, std::move(prefab)).first->second.get();
 }
 
@@ -485,6 +494,33 @@ size_t BuildNodes(const Template& prefab, size_t index, Scene& scene, SceneObjec
   return end;
 }
 
+using MadeComponents = std::vector<std::pair<SceneObject*, std::unique_ptr<Component>>>;
+
+// The components of the node at `index` and below it, in template order, each read with the key
+// path of its messages ("children[2].components[0]"); answers the index after the subtree.
+size_t MakeComponents(const Template& prefab, size_t index, const ComponentRegistry& registry,
+                      TemplateLoader& loader, const std::vector<SceneObject*>& made,
+                      MadeComponents& components) {
+  const Template::Node& node = prefab.nodes[index];
+  for (size_t k = 0; k < node.components.size(); ++k) {
+    const Template::Component& component = node.components[k];
+    JsonReader::Scope scope(loader, "components[" + std::to_string(k) + "]");
+    const ComponentFactory* factory = registry.Find(component.type);
+    if (!factory)
+      loader.Fail("type", "names the component type " + Quote(component.type) +
+                              ", which is not registered");
+    loader.SetNode(made[index]);
+    components.emplace_back(made[index], (*factory)(*component.fields, loader));
+  }
+  const size_t end = index + node.subtree_size;
+  size_t child = index + 1;
+  for (size_t ordinal = 0; child < end; ++ordinal) {
+    JsonReader::Scope scope(loader, "children[" + std::to_string(ordinal) + "]");
+    child = MakeComponents(prefab, child, registry, loader, made, components);
+  }
+  return end;
+}
+
 // Children before their parent, as the flags are set on a loaded tree.
 void ApplyActive(const Template& prefab, size_t index, const std::vector<SceneObject*>& made) {
   const size_t end = index + prefab.nodes[index].subtree_size;
@@ -509,18 +545,8 @@ SceneObject& Resources::Instantiate(const Template& prefab, Scene& scene, SceneO
   TemplateLoader fields_loader(*this, prefab.file, root);
   try {
     // Every node exists before any component reads its fields, so references resolve.
-    std::vector<std::pair<SceneObject*, std::unique_ptr<Component>>> components;
-    for (size_t i = 0; i < prefab.nodes.size(); ++i) {
-      for (const Template::Component& component : prefab.nodes[i].components) {
-        JsonReader::Scope scope(fields_loader, component.where);
-        const ComponentFactory* factory = components_.Find(component.type);
-        if (!factory)
-          fields_loader.Fail("type", "names the component type " + Quote(component.type) +
-                                         ", which is not registered");
-        fields_loader.SetNode(made[i]);
-        components.emplace_back(made[i], (*factory)(component.fields, fields_loader));
-      }
-    }
+    MadeComponents components;
+    MakeComponents(prefab, 0, components_, fields_loader, made, components);
     std::vector<Toggle*> toggles;
     for (auto& [node, component] : components) {
       if (auto* toggle = dynamic_cast<Toggle*>(component.get())) toggles.push_back(toggle);

@@ -154,8 +154,8 @@ class ComponentRegistry {
 struct Template {
   struct Component {
     std::string type;
-    nlohmann::json fields;
-    std::string where;  // the key path of messages, "children[2].components[0]"
+    // Without "type"; the same fields are kept once for the store (most meshes repeat).
+    const nlohmann::json* fields = nullptr;
   };
   struct Node {
     std::string name;
@@ -222,6 +222,8 @@ class Resources {
   std::unordered_map<std::string, std::unique_ptr<std::string>> texts_;
   std::unordered_map<std::string, std::unique_ptr<nlohmann::json>> jsons_;
   std::unordered_map<std::string, std::unique_ptr<Template>> templates_;
+  // Components' template fields by their exact text, each kept once.
+  std::map<std::string, nlohmann::json, std::less<>> template_fields_;
   std::unordered_map<std::string, std::unique_ptr<Sprite>> sprites_;
   std::unordered_map<std::string, std::unique_ptr<Material>> materials_;
   std::unordered_map<std::string, std::unique_ptr<AudioClip>> clips_;
