@@ -24,9 +24,7 @@ ObjectRef::ObjectRef(SceneObject* object)
     : life_(object ? std::weak_ptr<void>(object->life_) : std::weak_ptr<void>()), object_(object) {}
 
 SceneObject::SceneObject(Scene& scene, std::string name)
-    : scene_(&scene), name_(std::move(name)), life_(std::make_shared<char>(0)) {
-  Moved();
-}
+    : scene_(&scene), name_(std::move(name)), life_(std::make_shared<char>(0)) {}
 
 SceneObject::~SceneObject() = default;
 
@@ -132,11 +130,8 @@ void SceneObject::SetParent(SceneObject* parent, bool keep_world_pose) {
   SceneObject* old_parent = parent_;
   parent_ = parent;
   SiblingList().push_back(std::move(self));
-  placement_version_ = ++scene_->placement_clock_;
-  if (ui_in_subtree_) {
-    MarkUiInSubtree();
-    scene_->UiChanged();
-  }
+  if (ui_in_subtree_) MarkUiInSubtree();
+  Moved();
 
   if (keep_world_pose) {
     SetRotation(world_rotation);

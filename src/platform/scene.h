@@ -277,8 +277,6 @@ class Scene {
   // answer while it stays the same.
   uint64_t UiGeneration() const { return ui_generation_; }
   void UiChanged() { ++ui_generation_; }
-  // Counts every placement change of an object of this scene.
-  uint64_t PlacementClock() const { return placement_clock_; }
 
  private:
   friend class SceneObject;
@@ -292,7 +290,7 @@ class Scene {
   std::vector<SceneObserver*> observers_;
   class Camera* main_camera_ = nullptr;
   uint64_t ui_generation_ = 0;
-  uint64_t placement_clock_ = 0;
+  uint64_t placement_clock_ = 0;  // counts every placement change of an object of this scene
 };
 
 }  // namespace platform
