@@ -45,7 +45,8 @@ struct Game {
     fs::remove_all(data);
   }
   // Plays until one more match has come back to the start screen.
-  void PlayMatch(std::size_t* walking_frames, std::size_t* walking_allocations) {
+  void PlayMatch(std::size_t* frames, std::size_t* walking_frames,
+                 std::size_t* walking_allocations) {
     const int target = player->MatchesDone() + 1;
     auto& match = MatchController::Instance();
     while (player->MatchesDone() < target) {
@@ -53,6 +54,7 @@ struct Game {
       int checkpoint = match.NextCheckpoint();
       std::size_t before = bench::Allocations();
       runtime->Step();
+      ++*frames;
       if (walking && match.Walking() && checkpoint == match.NextCheckpoint()) {
         ++*walking_frames;
         *walking_allocations += bench::Allocations() - before;
@@ -67,16 +69,18 @@ struct Game {
 void BM_WholeMatch(benchmark::State& state) {
   Game game;
   std::size_t frames = 0;
+  std::size_t walking_frames = 0;
   std::size_t walking_allocations = 0;
-  game.PlayMatch(&frames, &walking_allocations);  // the first match warms every pool
-  frames = walking_allocations = 0;
+  game.PlayMatch(&frames, &walking_frames, &walking_allocations);  // the first warms every pool
+  frames = walking_frames = walking_allocations = 0;
   const std::size_t before = bench::Allocations();
   const double game_before = game.runtime->GetEngine().Time();
-  for (auto _ : state) game.PlayMatch(&frames, &walking_allocations);
+  for (auto _ : state) game.PlayMatch(&frames, &walking_frames, &walking_allocations);
   const double game_seconds = game.runtime->GetEngine().Time() - game_before;
   const double n = static_cast<double>(state.iterations());
   state.counters["allocs_per_match"] = static_cast<double>(bench::Allocations() - before) / n;
-  state.counters["walking_frames"] = static_cast<double>(frames) / n;
+  state.counters["frames_per_match"] = static_cast<double>(frames) / n;
+  state.counters["walking_frames"] = static_cast<double>(walking_frames) / n;
   state.counters["walking_allocs"] = static_cast<double>(walking_allocations) / n;
   state.counters["game_s_per_match"] = game_seconds / n;
   // Game seconds per wall second: how much faster than real time a match runs.

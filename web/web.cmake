@@ -22,7 +22,7 @@ file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS
      src/core/*.cpp src/game_services/*.cpp src/ads/*.cpp src/ui/*.cpp src/start_screens/*.cpp
      src/characters/*.cpp src/match_screens/*.cpp src/match/*.cpp)
 file(GLOB APP_SOURCES CONFIGURE_DEPENDS src/app/*.cpp)
-list(FILTER APP_SOURCES EXCLUDE REGEX ".*/(main|web_main)\\.cpp$")
+list(FILTER APP_SOURCES EXCLUDE REGEX ".*/(main|headless_main|web_main)\\.cpp$")
 
 add_library(runway_core STATIC ${PLATFORM_SOURCES} ${GAME_SOURCES} ${APP_SOURCES})
 target_include_directories(runway_core PUBLIC src)

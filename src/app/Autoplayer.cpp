@@ -57,6 +57,16 @@ bool AutoplayPolicy::Parse(const std::string& text, AutoplayPolicy& out, std::st
   return true;
 }
 
+template <class T>
+T* KnownPanel<T>::Get() {
+  if (panel_ && object_) return panel_;
+  const std::map<std::string, Panel*>& panels = UiManager::Instance().Panels;
+  auto it = panels.find(name_);
+  panel_ = it != panels.end() ? dynamic_cast<T*>(it->second) : nullptr;
+  object_ = panel_ ? panel_->Object().Ref() : platform::ObjectRef();
+  return panel_;
+}
+
 Autoplayer::Autoplayer(platform::Runtime& runtime, AutoplayPolicy policy, uint64_t seed)
     : runtime_(runtime),
       policy_(policy),
@@ -87,11 +97,20 @@ void Autoplayer::On(const MatchEvent& event) {
   }
 }
 
-bool Autoplayer::Reachable(platform::SceneObject* object) const {
+bool Autoplayer::Reachable(platform::SceneObject* object) {
   if (!object || !object->ActiveInHierarchy()) return false;
+  const uint64_t generation = runtime_.GetScene().UiGeneration();
+  if (generation != answers_generation_) {
+    answers_generation_ = generation;
+    answer_count_ = 0;
+  }
+  for (size_t i = 0; i < answer_count_; ++i)
+    if (answers_[i].object == object) return answers_[i].reachable;
   platform::Selectable* control =
       runtime_.Input().HitTest(platform::UiInput::ScreenCentre(*object));
-  return control && object->IsDescendantOf(control->Object());
+  const bool reachable = control && object->IsDescendantOf(control->Object());
+  if (answer_count_ < answers_.size()) answers_[answer_count_++] = {object, reachable};
+  return reachable;
 }
 
 bool Autoplayer::Tap(platform::SceneObject* object) {
@@ -113,12 +132,9 @@ void Autoplayer::AfterFrame() {
   if (runtime_.GetEngine().Held()) return;
   if (!UiManager::Instance().Layer(UiLayer::Middle)) return;  // still starting up
   const double now = runtime_.GetEngine().Time();
-  auto& canvas = UiManager::Instance();
 
   // The start screen: one tap on the play button once it takes taps.
-  if (auto* start = start_screen_ && canvas.Panels.count("StartUI")
-                        ? dynamic_cast<StartScreen*>(canvas.Panels["StartUI"])
-                        : nullptr;
+  if (auto* start = start_screen_ ? start_panel_.Get() : nullptr;
       start && start->PlayButton && Reachable(&start->PlayButton->Object())) {
     if (in_match_) {
       ++matches_;
@@ -137,8 +153,7 @@ void Autoplayer::AfterFrame() {
   }
   if (!in_match_) return;
 
-  auto* panel =
-      canvas.Panels.count("GamUI") ? dynamic_cast<MatchPanel*>(canvas.Panels["GamUI"]) : nullptr;
+  MatchPanel* panel = match_panel_.Get();
   // An offer: a pick after a person's moment of thought.
   if (panel && offer_ > 0) {
     if (offer_ != offers_seen_) {
@@ -148,7 +163,7 @@ void Autoplayer::AfterFrame() {
     }
     if (offer_handled_ != offer_ && now - offer_time_ >= pick_delay_) {
       offer_handled_ = offer_;
-      ChooseItem();
+      ChooseItem(*panel);
     }
   }
 
@@ -164,9 +179,7 @@ void Autoplayer::AfterFrame() {
   }
 
   // The result screen.
-  auto* end = result_screen_ && canvas.Panels.count("EndUI")
-                  ? dynamic_cast<ResultScreen*>(canvas.Panels["EndUI"])
-                  : nullptr;
+  ResultScreen* end = result_screen_ ? result_panel_.Get() : nullptr;
   if (end && end->BackButton && Reachable(&end->BackButton->Object())) {
     if (result_tapped_ < 0.0) {
       bool bonus = policy_.result == AutoplayPolicy::Result::Bonus;
@@ -179,9 +192,8 @@ void Autoplayer::AfterFrame() {
   }
 }
 
-void Autoplayer::ChooseItem() {
-  auto* panel = dynamic_cast<MatchPanel*>(UiManager::Instance().Panels["GamUI"]);
-  const std::array<platform::Toggle*, 4>& buttons = panel->ItemButtons;
+void Autoplayer::ChooseItem(MatchPanel& panel) {
+  const std::array<platform::Toggle*, 4>& buttons = panel.ItemButtons;
   int choice = -1;
   switch (policy_.pick) {
     case AutoplayPolicy::Pick::None:

@@ -10,6 +10,11 @@
 #include "core/MatchEvents.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
+#include "platform/scene.h"
+
+class StartScreen;
+class MatchPanel;
+class ResultScreen;
 
 namespace runway {
 
@@ -23,6 +28,20 @@ struct AutoplayPolicy {
   static bool Parse(const std::string& text, AutoplayPolicy& out, std::string& error);
 };
 
+// A panel of the UI manager by name, once made. The manager keeps each panel for the run, so the
+// name is looked up only until the panel exists, and again should its object go.
+template <class T>
+class KnownPanel {
+ public:
+  explicit KnownPanel(const char* name) : name_(name) {}
+  T* Get();
+
+ private:
+  std::string name_;
+  T* panel_ = nullptr;
+  platform::ObjectRef object_;
+};
+
 class Autoplayer {
  public:
   Autoplayer(platform::Runtime& runtime, AutoplayPolicy policy, uint64_t seed);
@@ -34,11 +53,23 @@ class Autoplayer {
  private:
   void On(const MatchEvent& event);
   bool Tap(platform::SceneObject* object);
-  bool Reachable(platform::SceneObject* object) const;
-  void ChooseItem();
+  bool Reachable(platform::SceneObject* object);
+  void ChooseItem(MatchPanel& panel);
 
   platform::Runtime& runtime_;
   AutoplayPolicy policy_;
+  // Answers of Reachable while the scene's UI generation stays the same: the same few controls
+  // are asked about every frame, and most frames change nothing a tap would reach.
+  struct Answer {
+    const platform::SceneObject* object = nullptr;
+    bool reachable = false;
+  };
+  std::array<Answer, 8> answers_{};
+  size_t answer_count_ = 0;
+  uint64_t answers_generation_ = 0;
+  KnownPanel<StartScreen> start_panel_{"StartUI"};
+  KnownPanel<MatchPanel> match_panel_{"GamUI"};
+  KnownPanel<ResultScreen> result_panel_{"EndUI"};
   platform::Random random_;
   MatchEvents::Subscription subscription_;
   int matches_ = 0;

@@ -2,7 +2,6 @@
 // on a pick.
 
 #include <algorithm>
-#include <set>
 #include <stdexcept>
 
 #include "characters/OutfitModel.h"
@@ -29,9 +28,17 @@ const std::string& RandomName(const std::vector<std::string>& row) {
 // The draws below redraw until a name is new; content that cannot yield a new name is refused
 // at load, and these guards turn such content into an error instead of an endless loop.
 void RequireFillable(const std::vector<std::string>& row, const std::string& first, int slot) {
-  std::set<std::string> names(row.begin(), row.end());
-  names.insert(first);
-  if (names.size() < 4)
+  // Counted in place (a row is short), without a set's allocations in every match.
+  size_t different = 0;
+  bool first_listed = false;
+  for (size_t i = 0; i < row.size() && different < 4; ++i) {
+    const auto at = row.begin() + static_cast<std::ptrdiff_t>(i);
+    if (std::find(row.begin(), at, row[i]) != at) continue;  // named before
+    ++different;
+    first_listed = first_listed || row[i] == first;
+  }
+  if (!first_listed) ++different;
+  if (different < 4)
     throw std::logic_error(std::string("outfit draw: the ") + SlotName(slot) +
                            " row cannot fill a list of four different names");
 }
@@ -73,7 +80,8 @@ int MatchController::SlotOf(const std::string& item) const {
 void MatchController::DrawOffers() {
   const OutfitCatalogue& data = GameManager::Instance().Catalogue();
   MatchTheme = data.Themes[platform::GameRandom().Range(0, static_cast<int>(data.Themes.size()))];
-  OfferLists = {};
+  OfferLists.clear();
+  OfferLists.reserve(kOffers);
   int next_slot = 0;
   for (int offer = 0; offer < kOffers; ++offer) {
     const auto [first, slot] = LeadItemOfOffer(offer, next_slot);
@@ -112,7 +120,9 @@ std::pair<std::string, int> MatchController::LeadItemOfOffer(int offer, int& nex
 std::vector<std::string> MatchController::FillOffer(const std::string& first, int slot) const {
   const auto& row = GameManager::Instance().Catalogue().Slots[slot].Items;
   RequireFillable(row, first, slot);
-  std::vector<std::string> list{first};
+  std::vector<std::string> list;
+  list.reserve(4);
+  list.push_back(first);
   while (list.size() < 4) {
     std::string name = RandomName(row);
     while (Contains(list, name)) name = RandomName(row);

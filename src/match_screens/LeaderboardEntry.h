@@ -9,7 +9,9 @@
 #include "platform/resources.h"
 
 struct LeaderboardEntry {
-  LeaderboardEntry(int rank, int score);
+  LeaderboardEntry(int rank, int score) { Redraw(rank, score); }
+  // Takes the rank and score and draws the flag and the name afresh, as a new entry would.
+  void Redraw(int rank, int score);
   int Rank = 0;
   const platform::Sprite* Flag = nullptr;
   std::string Name;

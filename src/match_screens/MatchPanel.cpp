@@ -56,7 +56,7 @@ void MatchPanel::InitPause() {
   screen.SetActive(false);
   const platform::Canvas* canvas = screen.GetComponent<platform::Canvas>();
   // Without it the Resume tap would be dropped like any tap on a held game: paused for good.
-  if (!canvas || !canvas->over_game)
+  if (!canvas || !canvas->OverGame())
     throw platform::ContentError(file, "the root needs a Canvas with overGame true");
   platform::SceneObject* resume = screen.Find("Card/ResumeButton");
   if (!resume || !resume->GetComponent<platform::Button>())

@@ -40,7 +40,11 @@ MatchPanel* InMatchPanel() {
 
 // --- entries ---
 
-LeaderboardEntry::LeaderboardEntry(int rank, int score) : Rank(rank), Score(score) {
+void LeaderboardEntry::Redraw(int rank, int score) {
+  Rank = rank;
+  Score = score;
+  Flag = nullptr;
+  Name.clear();
   auto& manager = GameManager::Instance();
   // Without flags or names the entry keeps no flag or an empty name rather than reading past
   // an empty list.
@@ -68,11 +72,12 @@ void ResultScreen::MakeLeaderboard() {
   Entries.clear();
   FinalAbove.clear();
   FinalBelow.clear();
+  next_free_entry_ = 0;
   NearTop = saved_rank_ <= kTopRanks;
   // The player's own two entries come first in the draws of either board.
-  LeaderboardEntryPtr old_entry = MakeLeaderboardEntry(0, saved_score_);
+  LeaderboardEntryPtr old_entry = NewEntry(0, saved_score_);
   LeaderboardEntryPtr new_entry =
-      MakeLeaderboardEntry(0, Saturated(static_cast<long long>(saved_score_) + CreditPoints));
+      NewEntry(0, Saturated(static_cast<long long>(saved_score_) + CreditPoints));
   if (NearTop)
     MakeTopBoard(old_entry, new_entry);
   else
@@ -87,11 +92,11 @@ void ResultScreen::MakeTopBoard(const LeaderboardEntryPtr& old_entry,
   Entries.push_back(old_entry);
   Entries.push_back(new_entry);
   for (int i = 0; i < 2; ++i)
-    Entries.push_back(MakeLeaderboardEntry(0, Saturated(saved_score - Between(20, 49))));
+    Entries.push_back(NewEntry(0, Saturated(saved_score - Between(20, 49))));
   const int spread = Between(0, 199);
   for (int i = 0; i < 40; ++i)
     Entries.push_back(
-        MakeLeaderboardEntry(saved_rank_, Saturated(saved_score + Between(-150, spread - 1))));
+        NewEntry(saved_rank_, Saturated(saved_score + Between(-150, spread - 1))));
   // Neighbours swap only when the later one is strictly lower: equal scores keep their order.
   std::stable_sort(Entries.begin(), Entries.end(),
                    [](const LeaderboardEntryPtr& a, const LeaderboardEntryPtr& b) {
@@ -132,20 +137,20 @@ void ResultScreen::MakeClimbingBoard() {
 
   const long long top_score = std::max(saved_score, 0LL);
   Entries.push_back(
-      MakeLeaderboardEntry(Saturated(saved_rank + 2),
+      NewEntry(Saturated(saved_rank + 2),
                            Saturated(std::clamp(saved_score - Between(10, 19), 0LL, top_score))));
   const long long score_two_below = Entries.back()->Score;
   Entries.push_back(
-      MakeLeaderboardEntry(Saturated(saved_rank + 1),
+      NewEntry(Saturated(saved_rank + 1),
                            Saturated(std::clamp(score_two_below + Between(1, 9), 0LL, top_score))));
   if (places > 0) AddClimbEntries(static_cast<int>(std::clamp(places, 1LL, 100LL)));
   const long long new_rank = saved_rank - places;
   new_rank_ = Saturated(new_rank);
-  Entries.push_back(MakeLeaderboardEntry(Saturated(new_rank - 1),
+  Entries.push_back(NewEntry(Saturated(new_rank - 1),
                                          Saturated(saved_score + earned + Between(30, 39))));
   const long long score_one_above = Entries.back()->Score;
   Entries.push_back(
-      MakeLeaderboardEntry(Saturated(new_rank - 2), Saturated(score_one_above + Between(1, 9))));
+      NewEntry(Saturated(new_rank - 2), Saturated(score_one_above + Between(1, 9))));
 
   // The two entries the player passes last are one place lower once it has passed them; rows
   // that show them during the climb already say so.
@@ -185,7 +190,7 @@ void ResultScreen::AddClimbEntries(int climb_steps) {
       // 1 + 150 * 0.42 = 64 comes out just below and truncates one place short.
       rank = saved_rank - (1 + (places - 1) * step / 100);
     Entries.push_back(
-        MakeLeaderboardEntry(Saturated(rank), Saturated(saved_score + earned - points_left)));
+        NewEntry(Saturated(rank), Saturated(saved_score + earned - points_left)));
   }
 }
 
@@ -198,6 +203,19 @@ void ResultScreen::KeepFinalNeighbours(int nearest_above, int nearest_below) {
     if (nearest_below - step >= 0 && nearest_below - step < count)
       FinalBelow.push_back(Entries[nearest_below - step]);
   }
+}
+
+LeaderboardEntryPtr ResultScreen::NewEntry(int rank, int score) {
+  for (; next_free_entry_ < entry_pool_.size(); ++next_free_entry_) {
+    LeaderboardEntryPtr& entry = entry_pool_[next_free_entry_];
+    if (entry.use_count() == 1) {
+      entry->Redraw(rank, score);
+      return entry_pool_[next_free_entry_++];
+    }
+  }
+  entry_pool_.push_back(MakeLeaderboardEntry(rank, score));
+  next_free_entry_ = entry_pool_.size();
+  return entry_pool_.back();
 }
 
 LeaderboardEntryPtr ResultScreen::NextEntry() {
@@ -435,7 +453,7 @@ void ResultScreen::ShowTopWindow() {
   const int rows = static_cast<int>(Rows.size());
   const int count = static_cast<int>(Entries.size());
   const int old_place = EntryIndex;
-  PlayerRow->Show(MakeLeaderboardEntry(count - old_place, saved_score_));
+  PlayerRow->Show(NewEntry(count - old_place, saved_score_));
   // The rows keep their order around the player's row: those before its slot are above it.
   const int player_slot = std::min(LeaderboardRow::SlotWhenShown(count - old_place), rows);
   for (int row = rows - 1; row >= player_slot; --row) {
@@ -460,7 +478,7 @@ void ResultScreen::ShowTopWindow() {
 void ResultScreen::ShowClimbingWindow() {
   const int rows = static_cast<int>(Rows.size());
   const int count = static_cast<int>(Entries.size());
-  PlayerRow->Show(MakeLeaderboardEntry(saved_rank_, saved_score_));
+  PlayerRow->Show(NewEntry(saved_rank_, saved_score_));
   for (int k = 0; k < rows; ++k) Rows[rows - 1 - k]->Show(Entries[std::clamp(k, 0, count - 1)]);
   EntryIndex = rows - 1;
 }
@@ -530,7 +548,7 @@ void ResultScreen::CreditScore() {
   SavedProgress::SetRank(rank);
   SavedProgress::SetTotalScore(total);
   ScoreText->SetText(std::to_string(total));
-  PlayerRow->Show(MakeLeaderboardEntry(rank, total));
+  PlayerRow->Show(NewEntry(rank, total));
 }
 
 // The last four rows, around the player's row where the climb leaves it: the entries next to the

@@ -79,6 +79,12 @@ class ResultScreen : public Panel {
   void ShowClimbingWindow();
   void ShowFinalWindow(int rank);
 
+  // A fresh entry for this result. Entries are drawn anew for every result, but one that only
+  // the pool still holds (no list keeps it, no row shows it) is drawn again in its old storage:
+  // a result allocates only while the pool grows to what a leaderboard holds.
+  LeaderboardEntryPtr NewEntry(int rank, int score);
+  std::vector<LeaderboardEntryPtr> entry_pool_;
+  size_t next_free_entry_ = 0;
   int saved_score_ = 0;
   int saved_rank_ = 0;
   bool credit_bonus_ = false;  // the credit is the bonus's three times the final score

@@ -148,7 +148,19 @@ AnimatorController AnimatorController::Read(const JsonReader& r, const nlohmann:
   r.Each(json, "transitions", [&](const nlohmann::json& j, size_t) {
     c.transitions.push_back(ReadTransition(r, j, c));
   });
+  c.IndexTransitions();
   return c;
+}
+
+void AnimatorController::IndexTransitions() {
+  transitions_from.assign(states.size(), {});
+  for (size_t state = 0; state < states.size(); ++state)
+    for (size_t i = 0; i < transitions.size(); ++i) {
+      const Transition& t = transitions[i];
+      // One from any state never leads back into the state it leaves.
+      if (t.from == static_cast<int>(state) || (t.from < 0 && t.to != static_cast<int>(state)))
+        transitions_from[state].push_back(static_cast<int>(i));
+    }
 }
 
 // --- animator ---
@@ -257,9 +269,9 @@ void Animator::Advance(float dt) {
     for (size_t i = 0; i < count; ++i) components[i]->OnAnimationEvent(function);
   }
   bool ended = !clip.loop && time_ >= clip.length;
-  for (const auto& t : controller_->transitions) {
-    if (t.from >= 0 && t.from != state_) continue;
-    if (t.from < 0 && t.to == state_) continue;
+  if (static_cast<size_t>(state_) >= controller_->transitions_from.size()) return;
+  for (int index : controller_->transitions_from[state_]) {
+    const auto& t = controller_->transitions[index];
     if (t.on_clip_end && !ended) continue;
     bool all = std::all_of(t.conditions.begin(), t.conditions.end(),
                            [this](const auto& c) { return Holds(c); });

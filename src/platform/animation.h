@@ -55,11 +55,15 @@ struct AnimatorController {
   std::vector<Clip> clips;
   std::vector<State> states;
   std::vector<Transition> transitions;
+  // For each state, the transitions that may leave it, in the order of `transitions` (made by
+  // IndexTransitions, which Read calls): an animator asks only these every frame.
+  std::vector<std::vector<int>> transitions_from;
   int entry = 0;
   std::string file;  // the file it was read from, for messages
 
   int ParamIndex(std::string_view name) const;
   int StateIndex(std::string_view name) const;
+  void IndexTransitions();
   static AnimatorController Read(const JsonReader& reader, const nlohmann::json& json);
 };
 

@@ -18,14 +18,14 @@ std::unique_ptr<Component> Plain(const Json&, TemplateLoader&) {
 
 void ReadGraphic(Graphic& g, const Json& f, TemplateLoader& l, bool raycast_default) {
   g.color = l.Vec(f, "color", 4, glm::vec4(1.0f));
-  g.raycast_target = l.Bool(f, "raycastTarget", raycast_default);
+  g.SetRaycastTarget(l.Bool(f, "raycastTarget", raycast_default));
 }
 }  // namespace
 
 void RegisterEngineComponents(ComponentRegistry& registry) {
   registry.Register("Canvas", [](const Json& f, TemplateLoader& l) {
     auto c = std::make_unique<Canvas>();
-    c->over_game = l.Bool(f, "overGame", false);
+    c->SetOverGame(l.Bool(f, "overGame", false));
     return c;
   });
   registry.Register("AudioListener", Plain<AudioListener>);

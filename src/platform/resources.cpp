@@ -418,24 +418,65 @@ const Json* Resources::LoadJson(std::string_view path) {
   return jsons_.emplace(key, std::make_unique<Json>(std::move(*json))).first->second.get();
 }
 
-const Template* Resources::LoadTemplate(std::string_view path) {
-  return LoadTemplate(path, nullptr);
+namespace {
+
+// One node and, after it, everything below it, depth first. Component fields go to `kept`, once
+// for each text.
+void ReadNode(const JsonReader& reader, const Json& node, std::vector<Template::Node>& nodes,
+              std::map<std::string, Json, std::less<>>& kept) {
+  const size_t index = nodes.size();
+  Template::Node read;
+  read.name = reader.String(node, "name", "Node");
+  read.tag = reader.String(node, "tag", "");
+  if (node.contains("rect")) {
+    JsonReader::Scope scope(reader, "rect");
+    const Json& r = reader.Get(node, "rect");
+    read.has_rect = true;
+    read.rect.anchor_min = glm::vec2(reader.Vec(r, "anchorMin", 2, glm::vec4(0.5f)));
+    read.rect.anchor_max = glm::vec2(reader.Vec(r, "anchorMax", 2, glm::vec4(0.5f)));
+    read.rect.pivot = glm::vec2(reader.Vec(r, "pivot", 2, glm::vec4(0.5f)));
+    read.rect.anchored_position = glm::vec2(reader.Vec(r, "pos", 2, glm::vec4(0.0f)));
+    read.rect.size_delta = glm::vec2(reader.Vec(r, "size", 2, glm::vec4(100.0f)));
+    read.rect.z = reader.Float(r, "z", 0.0f);
+  } else {
+    read.position = glm::vec3(reader.Vec(node, "position", 3, glm::vec4(0.0f)));
+  }
+  read.rotation = math::Euler(glm::vec3(reader.Vec(node, "rotation", 3, glm::vec4(0.0f))));
+  read.scale = glm::vec3(reader.Vec(node, "scale", 3, glm::vec4(1.0f)));
+  read.active = reader.Bool(node, "active", true);
+  if (node.contains("components")) {
+    reader.Each(node, "components", [&](const Json& fields, size_t) {
+      std::string type = reader.String(fields, "type");
+      Json rest = fields;
+      rest.erase("type");
+      // The exact text, so that 1 and 1.0 stay apart for the readers that tell them apart.
+      std::string text = rest.dump();
+      auto it = kept.find(text);
+      if (it == kept.end()) it = kept.emplace(std::move(text), std::move(rest)).first;
+      read.components.push_back({std::move(type), &it->second});
+    });
+  }
+  nodes.push_back(std::move(read));
+  if (node.contains("children")) {
+    reader.Each(node, "children",
+                [&](const Json& child, size_t) { ReadNode(reader, child, nodes, kept); });
+  }
+  nodes[index].subtree_size = nodes.size() - index;
 }
 
-const Template* Resources::LoadTemplate(std::string_view path, const TemplateInspector& inspect) {
+}  // namespace
+
+const Template* Resources::LoadTemplate(std::string_view path) {
   std::string key(path);
-  if (auto it = templates_.find(key); it != templates_.end()) {
-    if (inspect) inspect(*it->second, Json::from_cbor(it->second->cbor));
-    return it->second.get();
-  }
+  if (auto it = templates_.find(key); it != templates_.end()) return it->second.get();
   fs::path file = FileFor(path, ".prefab.json");
   std::optional<Json> json = ReadJsonObject(file);
   if (!json) return nullptr;
   auto prefab = std::make_unique<Template>();
   prefab->path = key;
   prefab->file = file.string();
-  if (inspect) inspect(*prefab, *json);
-  prefab->cbor = Json::to_cbor(*json);
+  JsonReader reader(*this, prefab->file);
+  ReadNode(reader, *json, prefab->nodes, template_fields_);
   return templates_.emplace(key, std::move(prefab)).first->second.get();
 }
 
@@ -539,93 +580,78 @@ const AnimatorController* Resources::LoadController(std::string_view path) {
 
 namespace {
 
-struct PendingComponent {
-  SceneObject* node;
-  const Json* fields;
-  std::string where;
-};
-
-void BuildNodes(const JsonReader& reader, const Json& node, Scene& scene, SceneObject* parent,
-                SceneObject*& made, std::vector<PendingComponent>& components) {
-  std::string name = reader.String(node, "name", "Node");
-  SceneObject& object = scene.Create(name, parent);
-  made = &object;
-  object.SetTag(reader.String(node, "tag", ""));
-  if (node.contains("rect")) {
-    JsonReader::Scope scope(reader, "rect");
-    const Json& r = reader.Get(node, "rect");
-    RectData rect;
-    rect.anchor_min = glm::vec2(reader.Vec(r, "anchorMin", 2, glm::vec4(0.5f)));
-    rect.anchor_max = glm::vec2(reader.Vec(r, "anchorMax", 2, glm::vec4(0.5f)));
-    rect.pivot = glm::vec2(reader.Vec(r, "pivot", 2, glm::vec4(0.5f)));
-    rect.anchored_position = glm::vec2(reader.Vec(r, "pos", 2, glm::vec4(0.0f)));
-    rect.size_delta = glm::vec2(reader.Vec(r, "size", 2, glm::vec4(100.0f)));
-    rect.z = reader.Float(r, "z", 0.0f);
-    object.SetRect(rect);
-  } else {
-    object.SetLocalPosition(glm::vec3(reader.Vec(node, "position", 3, glm::vec4(0.0f))));
-  }
-  object.SetLocalRotation(math::Euler(glm::vec3(reader.Vec(node, "rotation", 3, glm::vec4(0.0f)))));
-  object.SetLocalScale(glm::vec3(reader.Vec(node, "scale", 3, glm::vec4(1.0f))));
-  if (node.contains("components")) {
-    reader.Each(node, "components", [&](const Json& fields, size_t) {
-      components.push_back({&object, &fields, reader.ScopePath()});
-    });
-  }
-  if (node.contains("children")) {
-    reader.Each(node, "children", [&](const Json& child, size_t) {
-      SceneObject* ignored = nullptr;
-      BuildNodes(reader, child, scene, &object, ignored, components);
-    });
-  }
+// Makes the node at `index` and everything below it; answers the index after its subtree.
+size_t BuildNodes(const Template& prefab, size_t index, Scene& scene, SceneObject* parent,
+                  std::vector<SceneObject*>& made) {
+  const Template::Node& node = prefab.nodes[index];
+  SceneObject& object = scene.Create(node.name, parent);
+  made[index] = &object;
+  object.SetTag(node.tag);
+  if (node.has_rect)
+    object.SetRect(node.rect);
+  else
+    object.SetLocalPosition(node.position);
+  object.SetLocalRotation(node.rotation);
+  object.SetLocalScale(node.scale);
+  const size_t end = index + node.subtree_size;
+  for (size_t child = index + 1; child < end;)
+    child = BuildNodes(prefab, child, scene, &object, made);
+  return end;
 }
 
-void ApplyActive(const JsonReader& reader, const Json& node, SceneObject& object) {
-  if (node.contains("children")) {
-    size_t i = 0;
-    reader.Each(node, "children",
-                [&](const Json& child, size_t) { ApplyActive(reader, child, *object.Child(i++)); });
+using MadeComponents = std::vector<std::pair<SceneObject*, std::unique_ptr<Component>>>;
+
+// The components of the node at `index` and below it, in template order, each read with the key
+// path of its messages ("children[2].components[0]"); answers the index after the subtree.
+size_t MakeComponents(const Template& prefab, size_t index, const ComponentRegistry& registry,
+                      TemplateLoader& loader, const std::vector<SceneObject*>& made,
+                      MadeComponents& components) {
+  const Template::Node& node = prefab.nodes[index];
+  for (size_t k = 0; k < node.components.size(); ++k) {
+    const Template::Component& component = node.components[k];
+    JsonReader::Scope scope(loader, "components[" + std::to_string(k) + "]");
+    const ComponentFactory* factory = registry.Find(component.type);
+    if (!factory)
+      loader.Fail("type", "names the component type " + Quote(component.type) +
+                              ", which is not registered");
+    loader.SetNode(made[index]);
+    components.emplace_back(made[index], (*factory)(*component.fields, loader));
   }
-  object.SetActive(reader.Bool(node, "active", true));
+  const size_t end = index + node.subtree_size;
+  size_t child = index + 1;
+  for (size_t ordinal = 0; child < end; ++ordinal) {
+    JsonReader::Scope scope(loader, "children[" + std::to_string(ordinal) + "]");
+    child = MakeComponents(prefab, child, registry, loader, made, components);
+  }
+  return end;
 }
 
-// Whether every component of the node and below names a registered type: a walk without the key
-// paths, which only a fault needs.
-bool TypesRegistered(const Json& node, const ComponentRegistry& registry) {
-  if (!node.is_object()) return false;
-  if (auto components = node.find("components"); components != node.end()) {
-    if (!components->is_array()) return false;
-    for (const Json& fields : *components) {
-      if (!fields.is_object()) return false;
-      auto type = fields.find("type");
-      if (type == fields.end() || !type->is_string() ||
-          !registry.Find(type->get_ref<const std::string&>()))
-        return false;
-    }
-  }
-  if (auto children = node.find("children"); children != node.end()) {
-    if (!children->is_array()) return false;
-    for (const Json& child : *children)
-      if (!TypesRegistered(child, registry)) return false;
-  }
-  return true;
+// Children before their parent, as the flags are set on a loaded tree.
+void ApplyActive(const Template& prefab, size_t index, const std::vector<SceneObject*>& made) {
+  const size_t end = index + prefab.nodes[index].subtree_size;
+  for (size_t child = index + 1; child < end; child += prefab.nodes[child].subtree_size)
+    ApplyActive(prefab, child, made);
+  made[index]->SetActive(prefab.nodes[index].active);
 }
 
-// Throws the fault TypesRegistered found, with its key path.
-void CheckComponentTypes(const JsonReader& reader, const Json& node,
-                         const ComponentRegistry& registry) {
-  if (!node.is_object()) reader.Fail("", "expected an object");
-  if (node.contains("components")) {
-    reader.Each(node, "components", [&](const Json& fields, size_t) {
-      const std::string type = reader.String(fields, "type");
-      if (!registry.Find(type))
-        reader.Fail("type",
-                    "names the component type " + Quote(type) + ", which is not registered");
-    });
+// Throws, with its key path ("children[2].components[0].type"), for the first component of the
+// node at `index` or below whose type is not registered; answers the index after the subtree.
+size_t CheckComponentTypes(const Template& prefab, size_t index, const ComponentRegistry& registry,
+                           const JsonReader& reader) {
+  const Template::Node& node = prefab.nodes[index];
+  for (size_t k = 0; k < node.components.size(); ++k) {
+    const std::string& type = node.components[k].type;
+    if (registry.Find(type)) continue;
+    JsonReader::Scope scope(reader, "components[" + std::to_string(k) + "]");
+    reader.Fail("type", "names the component type " + Quote(type) + ", which is not registered");
   }
-  if (node.contains("children"))
-    reader.Each(node, "children",
-                [&](const Json& child, size_t) { CheckComponentTypes(reader, child, registry); });
+  const size_t end = index + node.subtree_size;
+  size_t child = index + 1;
+  for (size_t ordinal = 0; child < end; ++ordinal) {
+    JsonReader::Scope scope(reader, "children[" + std::to_string(ordinal) + "]");
+    child = CheckComponentTypes(prefab, child, registry, reader);
+  }
+  return end;
 }
 
 }  // namespace
@@ -647,55 +673,50 @@ void Resources::CheckTemplates(std::string_view folder) {
   }
   // In name order, so the fault reported is the same on every machine.
   std::sort(paths.begin(), paths.end());
-  // Checked as each is read, while its tree is at hand.
-  const auto check = [this](const Template& prefab, const Json& tree) {
-    if (TypesRegistered(tree, components_)) return;
-    JsonReader reader(*this, prefab.file);
-    CheckComponentTypes(reader, tree, components_);
-  };
-  for (const std::string& path : paths) LoadTemplate(path, check);
+  for (const std::string& path : paths) {
+    const Template* prefab = LoadTemplate(path);
+    if (!prefab || prefab->nodes.empty()) continue;
+    // The plain walk first: the key paths are only worth building for a fault.
+    bool registered = true;
+    for (const Template::Node& node : prefab->nodes)
+      for (const Template::Component& component : node.components)
+        registered = registered && components_.Find(component.type) != nullptr;
+    if (registered) continue;
+    JsonReader reader(*this, prefab->file);
+    CheckComponentTypes(*prefab, 0, components_, reader);
+  }
 }
 
 SceneObject& Resources::Instantiate(const Template& prefab, Scene& scene, SceneObject* parent) {
-  std::vector<PendingComponent> pending;
-  SceneObject* root = nullptr;
-  JsonReader reader(*this, prefab.file);
-  const Json tree = Json::from_cbor(prefab.cbor);
+  if (prefab.nodes.empty()) throw ContentError(prefab.file, "the template has no nodes");
+  std::vector<SceneObject*> made(prefab.nodes.size(), nullptr);
   try {
-    BuildNodes(reader, tree, scene, parent, root, pending);
+    BuildNodes(prefab, 0, scene, parent, made);
   } catch (...) {
     // Freed with the frame's other destructions; never mid-frame.
-    if (root) scene.Destroy(*root);
+    if (made[0]) scene.Destroy(*made[0]);
     throw;
   }
-  TemplateLoader fields_loader(*this, prefab.file, *root);
+  SceneObject& root = *made[0];
+  TemplateLoader fields_loader(*this, prefab.file, root);
   try {
     // Every node exists before any component reads its fields, so references resolve.
-    std::vector<std::pair<SceneObject*, std::unique_ptr<Component>>> made;
-    for (const auto& p : pending) {
-      JsonReader::Scope scope(fields_loader, p.where);
-      std::string type = fields_loader.String(*p.fields, "type");
-      const ComponentFactory* factory = components_.Find(type);
-      if (!factory)
-        fields_loader.Fail("type",
-                           "names the component type " + Quote(type) + ", which is not registered");
-      fields_loader.SetNode(p.node);
-      made.emplace_back(p.node, (*factory)(*p.fields, fields_loader));
-    }
+    MadeComponents components;
+    MakeComponents(prefab, 0, components_, fields_loader, made, components);
     std::vector<Toggle*> toggles;
-    for (auto& [node, component] : made) {
+    for (auto& [node, component] : components) {
       if (auto* toggle = dynamic_cast<Toggle*>(component.get())) toggles.push_back(toggle);
       node->Attach(std::move(component));
     }
-    ApplyActive(reader, tree, *root);
+    ApplyActive(prefab, 0, made);
     // A checkmark shows the state of its toggle, whatever its own active flag in the template.
     for (Toggle* toggle : toggles)
       if (toggle->checkmark) toggle->checkmark->SetActive(toggle->IsOn());
   } catch (...) {
-    scene.Destroy(*root);
+    scene.Destroy(root);
     throw;
   }
-  return *root;
+  return root;
 }
 
 }  // namespace platform

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <map>
 #include <memory>
@@ -19,6 +21,8 @@
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/scene.h"
 
 namespace platform {
 
@@ -158,12 +162,30 @@ class ComponentRegistry {
   std::map<std::string, ComponentFactory, std::less<>> factories_;
 };
 
-// A template as read, kept in CBOR: a parsed tree takes several times the memory of its text, and
-// an instance needs it only while it is built.
+// A template as read, parsed once: its nodes depth first, each with what an instance takes as it
+// is (name, tag, placement, active flag) and its components' fields, which the factories read when
+// an instance is made (they resolve sprites and the instance's own nodes).
 struct Template {
+  struct Component {
+    std::string type;
+    // Without "type"; the same fields are kept once for the store (most meshes repeat).
+    const nlohmann::json* fields = nullptr;
+  };
+  struct Node {
+    std::string name;
+    std::string tag;
+    bool has_rect = false;
+    RectData rect;
+    glm::vec3 position{0.0f};  // without a rectangle
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 scale{1.0f};
+    bool active = true;
+    std::vector<Component> components;
+    size_t subtree_size = 1;  // this node and all below it, which follow it
+  };
   std::string path;
   std::string file;
-  std::vector<std::uint8_t> cbor;
+  std::vector<Node> nodes;  // the root first
 };
 
 class Resources {
@@ -214,15 +236,13 @@ class Resources {
   SceneObject& Instantiate(const Template& prefab, Scene& scene, SceneObject* parent = nullptr);
 
  private:
-  // Sees a template's tree as it is loaded (decoded again when it was loaded before).
-  using TemplateInspector = std::function<void(const Template&, const nlohmann::json&)>;
-  const Template* LoadTemplate(std::string_view path, const TemplateInspector& inspect);
-
   std::filesystem::path root_;
   ComponentRegistry components_;
   std::unordered_map<std::string, std::unique_ptr<std::string>> texts_;
   std::unordered_map<std::string, std::unique_ptr<nlohmann::json>> jsons_;
   std::unordered_map<std::string, std::unique_ptr<Template>> templates_;
+  // Components' template fields by their exact text, each kept once.
+  std::map<std::string, nlohmann::json, std::less<>> template_fields_;
   std::unordered_map<std::string, std::unique_ptr<Sprite>> sprites_;
   std::unordered_map<std::string, std::unique_ptr<Material>> materials_;
   std::unordered_map<std::string, std::unique_ptr<AudioClip>> clips_;

@@ -36,6 +36,7 @@ std::string SceneObject::Path() const {
 void SceneObject::SetActive(bool active) {
   if (active_self_ == active) return;
   active_self_ = active;
+  UiMayHaveChanged();
   scene_->NotifyActive(*this, active);
   RefreshActive(parent_ ? parent_->active_in_hierarchy_ : true);
   if (parent_) parent_->ChildrenChanged();
@@ -97,6 +98,7 @@ void SceneObject::SetSiblingIndex(int index) {
   auto self = std::move(list[from]);
   list.erase(list.begin() + from);
   list.insert(list.begin() + to, std::move(self));
+  UiMayHaveChanged();
   if (parent_) parent_->ChildrenChanged();
 }
 
@@ -128,6 +130,8 @@ void SceneObject::SetParent(SceneObject* parent, bool keep_world_pose) {
   SceneObject* old_parent = parent_;
   parent_ = parent;
   SiblingList().push_back(std::move(self));
+  if (ui_in_subtree_) MarkUiInSubtree();
+  Moved();
 
   if (keep_world_pose) {
     SetRotation(world_rotation);
@@ -143,6 +147,21 @@ void SceneObject::SetParent(SceneObject* parent, bool keep_world_pose) {
   RefreshActive(parent_ ? parent_->active_in_hierarchy_ : true);
   if (old_parent) old_parent->ChildrenChanged();
   if (parent_) parent_->ChildrenChanged();
+}
+
+void SceneObject::UiMayHaveChanged() const {
+  if (ui_in_subtree_) scene_->UiChanged();
+}
+
+void SceneObject::Moved() {
+  placement_version_ = ++scene_->placement_clock_;
+  UiMayHaveChanged();
+}
+
+void SceneObject::MarkUiInSubtree() {
+  ui_in_subtree_ = true;
+  // A marked object's ancestors are marked already (a marked object that moves marks its new ones).
+  for (SceneObject* o = parent_; o && !o->ui_in_subtree_; o = o->parent_) o->ui_in_subtree_ = true;
 }
 
 void SceneObject::ChildrenChanged() {
@@ -163,13 +182,16 @@ void SceneObject::SetLocalPosition(glm::vec3 position) {
   } else {
     local_position_ = position;
   }
+  Moved();
 }
 
 void SceneObject::SetLocalRotation(glm::quat rotation) {
   local_rotation_ = glm::normalize(rotation);
+  Moved();
 }
 void SceneObject::SetLocalScale(glm::vec3 scale) {
   local_scale_ = scale;
+  Moved();
 }
 
 glm::mat4 SceneObject::LocalMatrix() const {
@@ -179,8 +201,17 @@ glm::mat4 SceneObject::LocalMatrix() const {
 }
 
 glm::mat4 SceneObject::LocalToWorld() const {
+  if (world_computed_at_ != 0) {
+    const SceneObject* o = this;
+    while (o && o->placement_version_ <= world_computed_at_) o = o->parent_;
+    if (!o) return world_;
+  }
+  // Multiplied from this object up, always in the same order, so a kept product is the very
+  // value a new one would be.
   glm::mat4 m = LocalMatrix();
   for (const SceneObject* p = parent_; p; p = p->parent_) m = p->LocalMatrix() * m;
+  world_ = m;
+  world_computed_at_ = scene_->placement_clock_;
   return m;
 }
 
@@ -226,7 +257,10 @@ void SceneObject::SetForward(glm::vec3 direction) {
 // --- rectangles ---
 
 void SceneObject::MakeRect() {
-  if (!rect_) rect_ = std::make_unique<RectData>();
+  if (rect_) return;
+  rect_ = std::make_unique<RectData>();
+  MarkUiInSubtree();
+  Moved();
 }
 
 const RectData& SceneObject::Rect() const {
@@ -237,11 +271,13 @@ const RectData& SceneObject::Rect() const {
 void SceneObject::SetRect(const RectData& rect) {
   MakeRect();
   *rect_ = rect;
+  Moved();
 }
 
 void SceneObject::SetAnchoredPosition(glm::vec2 position) {
   MakeRect();
   rect_->anchored_position = position;
+  Moved();
 }
 
 glm::vec2 SceneObject::ParentRectSize() const {
@@ -256,6 +292,7 @@ glm::vec2 SceneObject::RectSize() const {
 void SceneObject::SetRectSize(glm::vec2 size) {
   MakeRect();
   rect_->size_delta = size - ParentRectSize() * (rect_->anchor_max - rect_->anchor_min);
+  Moved();
 }
 
 // The point of the parent's rectangle from which anchored_position is measured.
@@ -288,8 +325,19 @@ void SceneObject::WorldCorners(glm::vec3 out[4]) const {
 void SceneObject::Attach(std::unique_ptr<Component> component) {
   Component* raw = component.get();
   raw->object_ = this;
+  if (raw->ui_kinds_) {
+    ui_kinds_ |= raw->ui_kinds_;
+    scene_->UiChanged();
+  }
   components_.push_back(std::move(component));
   raw->Awake();
+}
+
+Component* SceneObject::FirstOfUiKind(unsigned kind) const {
+  if (!(ui_kinds_ & kind)) return nullptr;
+  for (auto& c : components_)
+    if (c->ui_kinds_ & kind) return c.get();
+  return nullptr;
 }
 
 // --- scene ---
@@ -336,6 +384,7 @@ Camera* Scene::MainCamera() const {
 void Scene::Destroy(SceneObject& object) {
   if (object.destroy_requested_) return;
   object.destroy_requested_ = true;
+  object.UiMayHaveChanged();
   pending_destroy_.push_back(&object);
 }
 
@@ -370,6 +419,8 @@ void Scene::FreeSubtree(std::unique_ptr<SceneObject> object) {
   }
   if (object->destroy_requested_) std::erase(pending_destroy_, object.get());
   object->destroy_requested_ = true;  // asking again from OnDestroy does nothing
+  // Always: a later object may be made at this one's address.
+  UiChanged();
   for (auto* observer : observers_) observer->OnDestroying(*object);
   for (auto& c : object->components_) c->OnDestroy();
   engine_.OnObjectDestroyed(*object);

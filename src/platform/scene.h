@@ -12,6 +12,7 @@
 // Nothing changes a list while it is being walked: updates added during a walk start next frame,
 // removals are flags applied after the walk.
 
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -33,6 +34,10 @@ enum UpdatePhase : unsigned { kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4 };
 class Component {
  public:
   Component() = default;
+  // `ui_kinds`: the UI kinds this component is, as bits the UI layer defines (ui.h); the object
+  // gathers them when the component is attached, so the hit test asks without a cast.
+  explicit Component(unsigned ui_kinds) : ui_kinds_(ui_kinds) {}
+  unsigned UiKinds() const { return ui_kinds_; }
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
   virtual ~Component() = default;
@@ -64,6 +69,7 @@ class Component {
   friend class Engine;
   SceneObject* object_ = nullptr;
   unsigned phases_ = 0;
+  unsigned ui_kinds_ = 0;
 };
 
 // Layout data of a UI node: its rectangle relative to the parent's rectangle.
@@ -177,6 +183,12 @@ class SceneObject {
   }
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
   void Attach(std::unique_ptr<Component> component);
+  // The UI kinds of all components attached (bits of Component's `ui_kinds`), and the first
+  // component of one kind or null.
+  unsigned UiKinds() const { return ui_kinds_; }
+  Component* FirstOfUiKind(unsigned kind) const;
+  // False when neither this object nor any below it has a rectangle: nothing here takes a tap.
+  bool UiInSubtree() const { return ui_in_subtree_; }
 
   ObjectRef Ref() { return ObjectRef(this); }
 
@@ -191,6 +203,11 @@ class SceneObject {
   glm::vec2 ParentRectSize() const;
   glm::vec2 AnchorReference() const;
   void ChildrenChanged();
+  // What a tap reaches may have changed: this object moved, turned, (de)activated, ...
+  void UiMayHaveChanged() const;
+  // This object's own placement changed (transform, rectangle or parent).
+  void Moved();
+  void MarkUiInSubtree();
 
   Scene* scene_;
   std::string name_;
@@ -198,6 +215,10 @@ class SceneObject {
   bool active_self_ = true;
   bool active_in_hierarchy_ = true;
   bool destroy_requested_ = false;
+  // This object or one below it has a rectangle (or once had): only then does its transform or
+  // activity matter to the hit test. Marked up the ancestors, so a marked object's are too.
+  bool ui_in_subtree_ = false;
+  unsigned ui_kinds_ = 0;
   SceneObject* parent_ = nullptr;
   std::vector<std::unique_ptr<SceneObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
@@ -206,6 +227,12 @@ class SceneObject {
   glm::vec3 local_scale_{1.0f};
   std::unique_ptr<RectData> rect_;
   std::shared_ptr<char> life_;
+  // LocalToWorld as last computed, good while no object of the chain up to the root has moved
+  // since: a parent of many moving children, or a still screen under the hit test, asks again
+  // and again. Placement versions count from the scene's clock; 0 means never computed.
+  uint64_t placement_version_ = 0;
+  mutable uint64_t world_computed_at_ = 0;
+  mutable glm::mat4 world_{1.0f};
 };
 
 // Observes changes that the trace and the layout care about.
@@ -245,6 +272,12 @@ class Scene {
   void AddObserver(SceneObserver* observer);
   void RemoveObserver(SceneObserver* observer);
 
+  // Changes whenever something that decides what a tap reaches may have changed (activity,
+  // geometry, order, UI components and their input flags), so a caller may keep a hit test's
+  // answer while it stays the same.
+  uint64_t UiGeneration() const { return ui_generation_; }
+  void UiChanged() { ++ui_generation_; }
+
  private:
   friend class SceneObject;
   void NotifyActive(SceneObject& object, bool value);
@@ -256,6 +289,8 @@ class Scene {
   std::vector<SceneObject*> pending_destroy_;
   std::vector<SceneObserver*> observers_;
   class Camera* main_camera_ = nullptr;
+  uint64_t ui_generation_ = 0;
+  uint64_t placement_clock_ = 0;  // counts every placement change of an object of this scene
 };
 
 }  // namespace platform

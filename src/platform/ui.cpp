@@ -14,6 +14,15 @@ void SetUiObserver(UiObserver* observer) {
   if (observer || Runtime::Exists()) Runtime::Get().Input().SetObserver(observer);
 }
 
+namespace {
+
+// A flag the hit test reads has changed; before the component is attached, attaching tells.
+void UiChangedAt(const Component& component) {
+  if (component.Attached()) component.Object().GetScene().UiChanged();
+}
+
+}  // namespace
+
 // --- canvas ---
 
 void Canvas::Awake() {
@@ -33,11 +42,26 @@ void Canvas::Fit(glm::vec2 screen_pixels) {
   Object().SetLocalScale(glm::vec3(scale_, scale_, 1.0f));
 }
 
+void Canvas::SetOverGame(bool on) {
+  over_game_ = on;
+  UiChangedAt(*this);
+}
+
 void CanvasGroup::SetAlpha(float alpha) {
   alpha_ = std::clamp(alpha, 0.0f, 1.0f);
 }
 
+void CanvasGroup::SetInput(bool on) {
+  input_ = on;
+  UiChangedAt(*this);
+}
+
 // --- graphics ---
+
+void Graphic::SetRaycastTarget(bool on) {
+  raycast_target_ = on;
+  UiChangedAt(*this);
+}
 
 void Image::SetSprite(const Sprite* sprite) {
   if (sprite_ == sprite) return;
@@ -54,6 +78,11 @@ void Text::SetText(std::string text) {
 }
 
 // --- controls ---
+
+void Selectable::SetInteractable(bool on) {
+  interactable_ = on;
+  UiChangedAt(*this);
+}
 
 void Button::Press() {
   // A handler may add handlers; walk the ones there were when the tap came.
@@ -146,18 +175,24 @@ bool Contains(const SceneObject& object, glm::vec2 point) {
 // `masked`: an ancestor's mask leaves the point outside, so nothing below takes it.
 void Walk(SceneObject& object, bool in_canvas, bool masked, glm::vec2 point, bool skip_over,
           SceneObject*& top) {
-  if (!object.ActiveInHierarchy() || object.DestroyRequested()) return;
-  if (auto* group = object.GetComponent<CanvasGroup>(); group && !group->Input()) return;
-  const Canvas* canvas = object.GetComponent<Canvas>();
-  if (skip_over && canvas && canvas->over_game) return;
-  in_canvas = in_canvas || canvas != nullptr;
+  if (!object.UiInSubtree() || !object.ActiveInHierarchy() || object.DestroyRequested()) return;
+  const unsigned kinds = object.UiKinds();
+  if (kinds & kCanvasGroupKind) {
+    if (!UiComponent<CanvasGroup>(object)->Input()) return;
+  }
+  if (kinds & kCanvasKind) {
+    if (skip_over && UiComponent<Canvas>(object)->OverGame()) return;
+    in_canvas = true;
+  }
   if (in_canvas && object.IsRect()) {
-    masked = masked || (object.GetComponent<RectMask>() && !Contains(object, point));
-    for (auto& c : object.Components()) {
-      auto* graphic = dynamic_cast<Graphic*>(c.get());
-      if (!masked && graphic && graphic->raycast_target && Contains(object, point)) {
-        top = &object;
-        break;
+    masked = masked || ((kinds & kRectMaskKind) && !Contains(object, point));
+    if (!masked && (kinds & kGraphicKind)) {
+      for (auto& c : object.Components()) {
+        if (!(c->UiKinds() & kGraphicKind)) continue;
+        if (static_cast<const Graphic*>(c.get())->RaycastTarget() && Contains(object, point)) {
+          top = &object;
+          break;
+        }
       }
     }
   }
@@ -167,7 +202,7 @@ void Walk(SceneObject& object, bool in_canvas, bool masked, glm::vec2 point, boo
 
 bool OverGame(const SceneObject& object) {
   for (const SceneObject* o = &object; o; o = o->Parent())
-    if (const Canvas* canvas = o->GetComponent<Canvas>(); canvas && canvas->over_game) return true;
+    if (const Canvas* canvas = UiComponent<Canvas>(*o); canvas && canvas->OverGame()) return true;
   return false;
 }
 
@@ -180,9 +215,9 @@ Selectable* UiInput::HitTest(glm::vec2 point, SceneObject** target, bool under_o
   if (target) *target = top;
   if (!top) return nullptr;
   for (SceneObject* o = top; o; o = o->Parent()) {
-    if (auto* selectable = o->GetComponent<Selectable>())
+    if (auto* selectable = UiComponent<Selectable>(*o))
       return selectable->Interactable() ? selectable : nullptr;
-    if (o->GetComponent<Canvas>()) break;
+    if (o->UiKinds() & kCanvasKind) break;
   }
   return nullptr;
 }

@@ -34,31 +34,52 @@ class UiObserver {
 UiObserver* GetUiObserver();
 void SetUiObserver(UiObserver* observer);
 
+// The UI kinds of component (bits of Component's `ui_kinds`): what the hit test looks for.
+enum UiKind : unsigned {
+  kCanvasKind = 1u,
+  kCanvasGroupKind = 2u,
+  kRectMaskKind = 4u,
+  kGraphicKind = 8u,
+  kSelectableKind = 16u,
+};
+
+// The object's first component of T's UI kind, or null; no cast asked of the type system.
+template <class T>
+T* UiComponent(const SceneObject& object) {
+  return static_cast<T*>(object.FirstOfUiKind(T::kUiKind));
+}
+
 // The root of a screen-space canvas. Its rectangle is the reference size (720 x 1280 units),
 // scaled uniformly to fit the screen and centred (letter-boxed); world units are screen pixels,
 // origin at the bottom-left corner.
 class Canvas : public Component {
  public:
+  static constexpr unsigned kUiKind = kCanvasKind;
   static constexpr glm::vec2 kReference{720.0f, 1280.0f};
+  Canvas() : Component(kUiKind) {}
   void Awake() override;
   // Lays the canvas over a screen of this many pixels.
   void Fit(glm::vec2 screen_pixels);
   float ScaleFactor() const { return scale_; }
   // A screen over the game (a full-screen ad, the pause screen): it alone takes taps while the
   // engine is held.
-  bool over_game = false;
+  bool OverGame() const { return over_game_; }
+  void SetOverGame(bool on);
 
  private:
   float scale_ = 1.0f;
+  bool over_game_ = false;
 };
 
 class CanvasGroup : public Component {
  public:
+  static constexpr unsigned kUiKind = kCanvasGroupKind;
+  CanvasGroup() : Component(kUiKind) {}
   float Alpha() const { return alpha_; }
   void SetAlpha(float alpha);
   // The input flag: whether this group's controls receive taps.
   bool Input() const { return input_; }
-  void SetInput(bool on) { input_ = on; }
+  void SetInput(bool on);
 
  private:
   float alpha_ = 1.0f;
@@ -67,13 +88,23 @@ class CanvasGroup : public Component {
 
 // Clips what its descendants draw, and where they take taps, to its own rectangle (a scrolled
 // list's viewport).
-class RectMask : public Component {};
+class RectMask : public Component {
+ public:
+  static constexpr unsigned kUiKind = kRectMaskKind;
+  RectMask() : Component(kUiKind) {}
+};
 
 // Something drawn on the canvas that may take taps.
 class Graphic : public Component {
  public:
+  static constexpr unsigned kUiKind = kGraphicKind;
+  Graphic() : Component(kUiKind) {}
   glm::vec4 color{1.0f};
-  bool raycast_target = true;
+  bool RaycastTarget() const { return raycast_target_; }
+  void SetRaycastTarget(bool on);
+
+ private:
+  bool raycast_target_ = true;
 };
 
 class Image : public Graphic {
@@ -89,7 +120,7 @@ class Image : public Graphic {
 
 class Text : public Graphic {
  public:
-  Text() { raycast_target = false; }
+  Text() { SetRaycastTarget(false); }
   const std::string& Value() const { return text_; }
   void SetText(std::string text);
   float font_size = 32.0f;
@@ -102,8 +133,10 @@ class Text : public Graphic {
 // A control that takes taps (button, toggle).
 class Selectable : public Component {
  public:
+  static constexpr unsigned kUiKind = kSelectableKind;
+  Selectable() : Component(kUiKind) {}
   bool Interactable() const { return interactable_; }
-  void SetInteractable(bool on) { interactable_ = on; }
+  void SetInteractable(bool on);
   // A tap reached this control (only while it is interactable).
   virtual void Press() = 0;
 

@@ -138,6 +138,22 @@ TEST_F(Binary, WithoutAVideoDriverTheWindowRunPointsToHeadless) {
   EXPECT_EQ(check.out, "");
 }
 
+// A headless run starts without the window stack: the program that runs it does not even name
+// SDL, GL or a sound library (a window run hands over to runway-window).
+TEST_F(Binary, TheHeadlessProgramLoadsNoWindowOrSoundLibrary) {
+  const std::string command = std::string("LD_TRACE_LOADED_OBJECTS=1 '") + RUNWAY_BINARY + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string libraries;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) libraries.append(buffer, n);
+  ASSERT_EQ(::pclose(pipe), 0);
+  EXPECT_THAT(libraries, HasSubstr("libc.so"));
+  for (const char* window_library : {"libSDL2", "libGLESv2", "libEGL", "libX11", "libwayland",
+                                     "libasound", "libpulse", "libharfbuzz", "libfribidi"})
+    EXPECT_THAT(libraries, Not(HasSubstr(window_library)));
+}
+
 TEST_F(Binary, ScreenshotsNeedTheWindow) {
   Outcome outcome = Run("--headless --screenshot 1:x.png");
   EXPECT_EQ(outcome.code, 2);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/GameComponents.h"
@@ -373,6 +374,33 @@ TEST_F(LeaderboardTest, RegenerationReplacesTheEntriesAndTheWindow) {
   EXPECT_EQ(ui_->Entries.size(), 46u);
   EXPECT_NE(ui_->Entries[0], first[0]);
   EXPECT_EQ(ui_->FinalAbove.at(1)->Rank, 3297 - 42 - 2);
+}
+
+// Entries are drawn again in the storage of ones nothing holds any more: one a row still shows
+// stays as it was, and the draw is the one fresh entries would make.
+TEST_F(LeaderboardTest, ARegenerationLeavesHeldEntriesAloneAndDrawsAsFreshEntriesWould) {
+  using Drawn = std::tuple<int, int, std::string, std::string>;  // rank, score, name, flag
+  auto drawn = [](const std::vector<LeaderboardEntryPtr>& list) {
+    std::vector<Drawn> out;
+    for (const auto& e : list)
+      out.push_back(e ? Drawn{e->Rank, e->Score, e->Name, e->Flag ? e->Flag->name : std::string()}
+                      : Drawn{});
+    return out;
+  };
+  Start(5);
+  Generate(3297, 0, 140);
+  Generate(420);  // into the storage of the first draw's entries
+  const std::vector<Drawn> expected = drawn(ui_->Entries);
+
+  Start(5);
+  Generate(3297, 0, 140);
+  const std::vector<LeaderboardEntryPtr> held = ui_->Entries;  // as the rows hold what they show
+  const std::vector<Drawn> before = drawn(held);
+  Generate(420);
+  EXPECT_EQ(drawn(held), before);
+  EXPECT_EQ(drawn(ui_->Entries), expected);
+  for (const auto& entry : ui_->Entries)
+    EXPECT_EQ(std::find(held.begin(), held.end(), entry), held.end());
 }
 
 // The cursor over a hand-made list: v(k) is an entry of rank k, null an empty slot.

@@ -69,6 +69,27 @@ TEST_F(AnimationTest, TransitionsOnBoolFloatAndConsumedTrigger) {
   EXPECT_THAT(probe_->events, ::testing::Contains("Land"));
 }
 
+TEST_F(AnimationTest, TheFirstListedTransitionThatHoldsWinsAndAnyStateNeverReentersItself) {
+  animator_->SetBool("walk", true);
+  Step();
+  // Walk to Idle is listed before Walk to Run: with both holding, Idle.
+  animator_->SetBool("walk", false);
+  animator_->SetFloat("speed", 3.0f);
+  Step();
+  EXPECT_EQ(animator_->StateName(), "Idle");
+  animator_->SetTrigger("hit");
+  Step();
+  EXPECT_EQ(animator_->StateName(), "Fall");
+  // Hit again while falling: the any-state transition leads only into Fall, so it is not taken
+  // and the trigger waits.
+  Step(5);
+  animator_->SetTrigger("hit");
+  Step();
+  EXPECT_EQ(animator_->StateName(), "Fall");
+  EXPECT_GT(animator_->StateTime(), 0.05f);  // not entered afresh
+  EXPECT_TRUE(animator_->TriggerSet("hit"));
+}
+
 TEST_F(AnimationTest, ClipEventsFireOnceAtTheirTimeAndAgainEachLoop) {
   Step(61);  // one second and one frame of the 0.5 s looping idle clip
   // Frame 1 covers [0, 1/60): IdleStart. Blink at 0.25 s falls in frame 16's span.

@@ -260,7 +260,7 @@ TEST_P(HoldTest, TheGameStandsStillAndTheFirstFrameAfterCarriesNoneOfTheHeldTime
 TEST_P(HoldTest, TapsReachOnlyWhatIsOverTheGame) {
   auto button = [&](const std::string& name, bool over_game) -> Button& {
     SceneObject& root = scene().Create(name);
-    root.AddComponent<Canvas>().over_game = over_game;
+    root.AddComponent<Canvas>().SetOverGame(over_game);
     SceneObject& node = scene().Create("B", &root);
     node.MakeRect();
     RectData rect;

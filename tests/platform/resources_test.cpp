@@ -347,6 +347,11 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"name": "R", "children": [{"name": "C", "components": [{"type": "Wobble"}]}]})",
             "key 'children[0].components[0].type': names the component type 'Wobble', "
             "which is not registered"},
+        BrokenTemplate{"UnknownComponentDeepDown",
+                       R"({"name": "R", "children": [{"name": "A"}, {"name": "B", "children": [
+                             {"name": "C", "components": [{"type": "Image"}, {"type": "Wobble"}]}]}]})",
+                       "key 'children[1].children[0].components[1].type': names the component "
+                       "type 'Wobble'"},
         BrokenTemplate{"BadNodeRef",
                        R"({"name": "R", "components": [{"type": "Toggle", "checkmark": "Nope"}]})",
                        "key 'components[0].checkmark': names the node 'Nope'"},

@@ -154,6 +154,72 @@ TEST_F(SceneTest, WorldPoseComposesParentTranslationRotationAndScale) {
   ExpectVec(child.Forward(), {0, 0, 1});
 }
 
+// The world matrix is kept between asks; after any change up the chain it is the product a
+// fresh computation gives, bit for bit.
+TEST_F(SceneTest, AKeptWorldMatrixFollowsEveryChangeUpTheChain) {
+  struct Chain {
+    SceneObject* top;     // a plain node
+    SceneObject* middle;  // a rectangle
+    SceneObject* leaf;    // a rectangle
+    SceneObject* other;   // a plain node beside the chain
+  };
+  const std::pair<const char*, std::function<void(Chain&)>> changes[] = {
+      {"top moved",
+       [](Chain& c) {
+         c.top->SetLocalPosition({3, 4, 5});
+       }},
+      {"top turned",
+       [](Chain& c) { c.top->SetLocalRotation(glm::angleAxis(0.3f, glm::vec3(0, 0, 1))); }},
+      {"top scaled",
+       [](Chain& c) {
+         c.top->SetLocalScale({2, 3, 1});
+       }},
+      {"middle's rectangle resized",
+       [](Chain& c) {
+         c.middle->SetRectSize({50, 70});
+       }},
+      {"middle's rectangle set",
+       [](Chain& c) {
+         c.middle->SetRect(RectData{{0, 0}, {1, 1}, {0, 1}, {5, 6}, {1, 2}, 3});
+       }},
+      {"middle moved in the world",
+       [](Chain& c) {
+         c.middle->SetPosition({9, 8, 7});
+       }},
+      {"leaf anchored elsewhere",
+       [](Chain& c) {
+         c.leaf->SetAnchoredPosition({-12, 30});
+       }},
+      {"middle under the other node",
+       [](Chain& c) { c.middle->SetParent(c.other, /*keep_world_pose=*/false); }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    Chain c{};
+    c.top = &scene().Create("Top");
+    c.top->SetLocalPosition({1, 0, 0});
+    c.middle = &scene().Create("Middle", c.top);
+    c.middle->SetRect(RectData{{0, 0}, {0, 0}, {0.5f, 0.5f}, {10, 20}, {100, 200}, 0});
+    c.leaf = &scene().Create("Leaf", c.middle);
+    c.leaf->SetRect(RectData{{1, 1}, {1, 1}, {0, 0}, {-5, -5}, {10, 10}, 0});
+    c.other = &scene().Create("Other");
+    c.other->SetLocalRotation(glm::angleAxis(1.1f, glm::vec3(0, 1, 0)));
+    const glm::mat4 before = c.leaf->LocalToWorld();
+    EXPECT_EQ(c.leaf->LocalToWorld(), before);
+
+    change(c);
+    glm::mat4 fresh = c.leaf->LocalMatrix();
+    for (const SceneObject* p = c.leaf->Parent(); p; p = p->Parent())
+      fresh = p->LocalMatrix() * fresh;
+    const glm::mat4 kept = c.leaf->LocalToWorld();
+    EXPECT_EQ(kept, fresh);
+    EXPECT_NE(kept, before);
+    scene().Destroy(*c.top);
+    scene().Destroy(*c.other);
+    Step();
+  }
+}
+
 TEST_F(SceneTest, IdentityObjectFacesAlongTheAxesConvention) {
   SceneObject& o = scene().Create("O");
   ExpectVec(o.Forward(), {0, 0, 1});

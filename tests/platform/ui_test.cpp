@@ -96,7 +96,7 @@ TEST_F(UiTest, SwallowingTargetsStopTheTap) {
        },
        false},
       {"image that is no raycast target",
-       [](SceneObject& f) { f.AddComponent<Image>().raycast_target = false; }, true},
+       [](SceneObject& f) { f.AddComponent<Image>().SetRaycastTarget(false); }, true},
       {"text label", [](SceneObject& f) { f.AddComponent<Text>(); }, true},
       {"inactive image",
        [](SceneObject& f) {
@@ -148,6 +148,78 @@ TEST_F(UiTest, HitTestUsesScreenPixelsOfAFittedCanvas) {
   glm::vec2 centre = UiInput::ScreenCentre(corner);
   EXPECT_NEAR(centre.x, 1005, 1e-3f);
   EXPECT_NEAR(centre.y, 1845, 1e-3f);
+}
+
+// A caller keeps a hit test's answer while the UI generation stays the same, so every change
+// that turns a tap elsewhere must move it on; a 3D object with no UI below it must not.
+TEST_F(UiTest, EveryChangeOfWhatATapReachesMovesTheUiGenerationOn) {
+  struct Screen {
+    SceneObject* holder;  // a plain 3D node above the canvas
+    Canvas* canvas;
+    Button* back;
+    Button* front;
+    SceneObject* cover;  // a rectangle over both, with no graphic yet
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Screen&)> change;
+    bool under_overlays = false;
+  };
+  const Case cases[] = {
+      {"front deactivated", [](Screen& s) { s.front->Object().SetActive(false); }},
+      {"plain ancestor moved away",
+       [](Screen& s) {
+         s.holder->SetLocalPosition({5000, 0, 0});
+       }},
+      {"plain ancestor turned away",
+       [](Screen& s) { s.holder->SetLocalRotation(glm::angleAxis(3.14159f, glm::vec3(0, 1, 0))); }},
+      {"front's rectangle moved",
+       [](Screen& s) {
+         s.front->Object().SetAnchoredPosition({2000, 0});
+       }},
+      {"front no raycast target",
+       [](Screen& s) { s.front->Object().GetComponent<Image>()->SetRaycastTarget(false); }},
+      {"front not interactable", [](Screen& s) { s.front->SetInteractable(false); }},
+      {"front's group takes no input",
+       [](Screen& s) { s.front->Object().GetComponent<CanvasGroup>()->SetInput(false); }},
+      {"canvas over the game", [](Screen& s) { s.canvas->SetOverGame(true); }, true},
+      {"back brought forward", [](Screen& s) { s.back->Object().SetAsLastSibling(); }},
+      {"back moved under the cover", [](Screen& s) { s.back->Object().SetParent(s.cover); }},
+      {"front destroyed",
+       [](Screen& s) { s.front->Object().GetScene().Destroy(s.front->Object()); }},
+      {"graphic added over them", [](Screen& s) { s.cover->AddComponent<Image>(); }},
+  };
+  const glm::vec2 point{360, 640};
+  UiInput& input = runtime_->Input();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen s{};
+    s.holder = &scene().Create("Holder");
+    SceneObject& root = scene().Create("Canvas", s.holder);
+    s.canvas = &root.AddComponent<Canvas>();
+    std::vector<std::string> clicks;
+    s.back = &ButtonNode("Back", &clicks, &root);
+    s.front = &ButtonNode("Front", &clicks, &root);
+    s.front->Object().AddComponent<CanvasGroup>();
+    s.cover = &Node("Cover", &root);
+    SceneObject& world = scene().Create("World");
+    scene().Create("Limb", &world);
+
+    Selectable* before = input.HitTest(point, nullptr, c.under_overlays);
+    ASSERT_EQ(before, s.front);
+    const uint64_t generation = scene().UiGeneration();
+    world.SetLocalPosition({1, 2, 3});
+    world.Child(0)->SetLocalRotation(glm::angleAxis(0.5f, glm::vec3(0, 1, 0)));
+    scene().Create("Another", &world).SetActive(false);
+    EXPECT_EQ(scene().UiGeneration(), generation);
+
+    c.change(s);
+    EXPECT_NE(input.HitTest(point, nullptr, c.under_overlays), before);
+    EXPECT_NE(scene().UiGeneration(), generation);
+    scene().Destroy(*s.holder);
+    scene().Destroy(world);
+    Step();
+  }
 }
 
 TEST_F(UiTest, ToggleNotifiesEveryChangeByTapOrCodeAndNotARepeat) {

@@ -225,7 +225,7 @@ void SimulatedMediation::OpenOverlay() {
     runtime.GetEngine().Hold(Engine::kHoldFullScreenAd);
     Scene& scene = runtime.GetScene();
     SceneObject& root = scene.Create(kOverlayName);
-    root.AddComponent<Canvas>().over_game = true;
+    root.AddComponent<Canvas>().SetOverGame(true);
     // Far larger than the canvas, so the letter-box bars are covered and take taps too.
     SceneObject& backdrop = Node(scene, "Backdrop", root, {0.0f, 0.0f}, {1.0f, 1.0f}, {0.5f, 0.5f},
                                  {0.0f, 0.0f}, {4.0f * 720.0f, 4.0f * 1280.0f});
