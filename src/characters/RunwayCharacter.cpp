@@ -7,6 +7,7 @@
 #include "platform/math.h"
 #include "platform/random.h"
 #include "platform/resources.h"
+#include "platform/tween.h"
 #include "ui/UiManager.h"
 
 void RunwayCharacter::Init() {

@@ -5,6 +5,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/math.h"
+#include "platform/tween.h"
 
 namespace {
 constexpr float kFlightSeconds = 2.0f;

@@ -14,6 +14,7 @@
 #include "platform/math.h"
 #include "platform/random.h"
 #include "platform/render.h"
+#include "platform/tween.h"
 #include "ui/UiManager.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
+#include "platform/tween.h"
 #include "ui/UiManager.h"
 
 int ScoreMultiplier(int score) {

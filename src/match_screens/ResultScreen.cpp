@@ -15,6 +15,7 @@
 #include "match_screens/MatchPanel.h"
 #include "platform/math.h"
 #include "platform/random.h"
+#include "platform/tween.h"
 #include "ui/UiManager.h"
 
 namespace {

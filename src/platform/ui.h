@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/frame_stage.h"
 #include "platform/scene.h"
 
 namespace platform {

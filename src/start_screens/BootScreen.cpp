@@ -4,6 +4,7 @@
 #include "core/GameContext.h"
 #include "core/SavedProgress.h"
 #include "platform/outside_services/mediation.h"
+#include "platform/tween.h"
 #include "ui/UiManager.h"
 
 namespace {

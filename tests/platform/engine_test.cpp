@@ -12,6 +12,8 @@
 #include "platform/outside_services/mediation.h"
 #include "platform/outside_services/remote_config.h"
 #include "platform/random.h"
+#include "platform/routine.h"
+#include "platform/tween.h"
 #include "platform/ui.h"
 #include "runtime_fixture.h"
 
