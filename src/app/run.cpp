@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "app/game_drivers.h"
@@ -13,6 +14,7 @@
 #include "platform/log.h"
 #include "platform/outside_services/outside_services.h"
 #include "platform/resources.h"
+#include "platform/trace.h"
 
 #ifndef RUNWAY_MEDIATION_SDK_KEY
 #define RUNWAY_MEDIATION_SDK_KEY ""

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "platform/outside_services/outside_services.h"
 #include "platform/resources.h"
 #include "platform/runtime.h"
+#include "platform/trace.h"
 #include "platform/ui.h"
 #include "platform/window/clock.h"
 #include "platform/window/renderer.h"

@@ -10,6 +10,9 @@
 #include "platform/ui.h"
 
 #ifdef RUNWAY_HAS_WINDOW
+#include <nlohmann/json.hpp>
+
+#include "platform/trace.h"
 #include "platform/window/clock.h"
 #include "platform/window/mixer.h"
 #include "platform/window/renderer.h"
