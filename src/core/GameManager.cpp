@@ -4,6 +4,7 @@
 
 #include "core/GameContext.h"
 #include "platform/log.h"
+#include "platform/scene.h"
 
 namespace {
 

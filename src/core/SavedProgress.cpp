@@ -2,6 +2,7 @@
 
 #include "core/GameContext.h"
 #include "core/MatchEvents.h"
+#include "platform/settings.h"
 
 namespace {
 platform::Settings& Store() {

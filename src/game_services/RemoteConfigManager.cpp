@@ -9,6 +9,7 @@
 #include "core/GameContext.h"
 #include "core/GameManager.h"
 #include "game_services/AdProbabilityTable.h"
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/outside_services/remote_config.h"
 

@@ -8,6 +8,7 @@
 #include "match/CameraRig.h"
 #include "match/ContentCheck.h"
 #include "match_screens/MatchPanel.h"
+#include "platform/engine.h"
 #include "ui/UiManager.h"
 
 void MatchController::Awake() {

@@ -11,6 +11,7 @@
 #include "match/MatchController.h"
 #include "match_screens/CoinBurst.h"
 #include "match_screens/MatchPanel.h"
+#include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/random.h"
 #include "platform/render.h"

@@ -11,6 +11,7 @@
 #include "game_services/SoundRegistry.h"
 #include "match_screens/CoinBurst.h"
 #include "match_screens/MatchLink.h"
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"

@@ -13,6 +13,7 @@
 #include "match_screens/CoinBurst.h"
 #include "match_screens/MatchLink.h"
 #include "match_screens/MatchPanel.h"
+#include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/random.h"
 #include "platform/tween.h"
