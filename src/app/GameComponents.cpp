@@ -7,7 +7,7 @@
 #include "characters/RunwayCharacter.h"
 #include "core/GameContext.h"
 #include "core/GameManager.h"
-#include "core/MatchEvents.h"
+#include "core/MatchEventStream.h"
 #include "game_services/AdProbabilityTable.h"
 #include "game_services/AnalyticsStartup.h"
 #include "game_services/RemoteConfigManager.h"

@@ -268,6 +268,9 @@ TEST_F(GameFlowTest, RandomPlayRunsManyMatchesWithoutFault) {
 
 // The whole event sequence of one seeded match, from the start screen back to the next one. Picks
 // are checked on their own: when they come depends on the player's moments of thought.
+template <class>
+constexpr bool kUnnamed = false;
+
 struct EventRun {
   uint64_t seed;
   const char* policy;
@@ -290,20 +293,37 @@ TEST_P(MatchEventsRunTest, AMatchRaisesEveryEventInOrderWithValuesThatAgree) {
     const std::string kind = std::visit(
         [](const auto& e) -> std::string {
           using E = std::decay_t<decltype(e)>;
-          if constexpr (std::is_same_v<E, StartScreenShown>) return "start";
-          if constexpr (std::is_same_v<E, MatchStarted>) return "walk";
-          if constexpr (std::is_same_v<E, OfferMade>) return "offer";
-          if constexpr (std::is_same_v<E, ItemPicked>) return "";
-          if constexpr (std::is_same_v<E, PointsScored>) return e.judges ? "judges" : "points";
-          if constexpr (std::is_same_v<E, WalkEnded>) return "walk end";
-          if constexpr (std::is_same_v<E, JudgeMark>) return "mark";
-          if constexpr (std::is_same_v<E, Winner>) return "winner";
-          if constexpr (std::is_same_v<E, Kick>) return "kick";
-          if constexpr (std::is_same_v<E, ResultShown>) return "result";
-          if constexpr (std::is_same_v<E, Credited>) return "credit";
-          if constexpr (std::is_same_v<E, match_event::Saved>) return "saved";
-          if constexpr (std::is_same_v<E, Paused>) return "pause";
-          if constexpr (std::is_same_v<E, MatchEnded>) return "end";
+          if constexpr (std::is_same_v<E, StartScreenShown>)
+            return "start";
+          else if constexpr (std::is_same_v<E, MatchStarted>)
+            return "walk";
+          else if constexpr (std::is_same_v<E, OfferMade>)
+            return "offer";
+          else if constexpr (std::is_same_v<E, ItemPicked>)
+            return "";
+          else if constexpr (std::is_same_v<E, PointsScored>)
+            return e.judges ? "judges" : "points";
+          else if constexpr (std::is_same_v<E, WalkEnded>)
+            return "walk end";
+          else if constexpr (std::is_same_v<E, JudgeMark>)
+            return "mark";
+          else if constexpr (std::is_same_v<E, Winner>)
+            return "winner";
+          else if constexpr (std::is_same_v<E, Kick>)
+            return "kick";
+          else if constexpr (std::is_same_v<E, ResultShown>)
+            return "result";
+          else if constexpr (std::is_same_v<E, Credited>)
+            return "credit";
+          else if constexpr (std::is_same_v<E, match_event::Saved>)
+            return "saved";
+          else if constexpr (std::is_same_v<E, Paused>)
+            return "pause";
+          else if constexpr (std::is_same_v<E, MatchEnded>)
+            return "end";
+          else
+            static_assert(kUnnamed<E>,
+                          "a kind of match event this test does not name: name it here");
         },
         entry.event);
     if (!kind.empty()) kinds.push_back(kind);

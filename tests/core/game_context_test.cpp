@@ -10,7 +10,7 @@
 #include "../platform/runtime_fixture.h"
 #include "core/ContextManager.h"
 #include "core/GameContext.h"
-#include "core/MatchEvents.h"
+#include "core/MatchEventStream.h"
 #include "platform/log.h"
 
 namespace {
@@ -68,7 +68,7 @@ TEST_F(GameContextTest, ManagersArePerRunAndFreedLastMadeFirst) {
 // What a listener of one run subscribed to is gone with that run: the next run's events miss it.
 TEST_F(GameContextTest, TheEventStreamOfOneRunIsNotTheNextRunsStream) {
   int heard = 0;
-  MatchEvents::Subscription kept = Events().Subscribe([&](const MatchEvent&) { ++heard; });
+  MatchEvents::Subscription kept = MatchEvents::Instance().Subscribe([&](const MatchEvent&) { ++heard; });
   Events().Raise(match_event::WalkEnded{});
   Start({720.0f, 1280.0f});
   GameContext::Attach(*runtime_);
