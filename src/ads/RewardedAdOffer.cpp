@@ -2,13 +2,16 @@
 
 #include "ads/AdController.h"
 
+// Made after the ad controller, which it plays through.
+RewardedAdOffer::RewardedAdOffer() : ads_(AdController::Instance()) {}
+
 void RewardedAdOffer::Show(std::function<void()> action) {
   reward_ = std::move(action);
-  if (IsLoaded()) AdController::Instance().PlayWithoutDraw("reward");
+  if (IsLoaded()) ads_.PlayWithoutDraw("reward");
 }
 
 bool RewardedAdOffer::IsLoaded() {
-  return AdController::Instance().IsLoaded("reward");
+  return ads_.IsLoaded("reward");
 }
 
 void RewardedAdOffer::PayReward() {

@@ -6,6 +6,8 @@
 
 #include "core/ContextManager.h"
 
+class AdController;
+
 class RewardedAdOffer : public ContextManager<RewardedAdOffer> {
  public:
   void Show(std::function<void()> action);
@@ -16,6 +18,7 @@ class RewardedAdOffer : public ContextManager<RewardedAdOffer> {
 
  private:
   friend class ContextManager<RewardedAdOffer>;
-  RewardedAdOffer() = default;
+  RewardedAdOffer();
+  AdController& ads_;
   std::function<void()> reward_;
 };

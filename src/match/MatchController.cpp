@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "characters/RunwayCharacter.h"
+#include "core/GameManager.h"
 #include "core/MatchEvents.h"
 #include "core/SavedProgress.h"
 #include "match/CameraRig.h"
@@ -19,7 +20,7 @@ void MatchController::Init() {
   LoadItemPictures();
   BuildStage();
   MakeCharacters();
-  CheckContent();
+  CheckContent(*this, GameManager::Instance().Catalogue());
 }
 
 void MatchController::PrepareMatch() {

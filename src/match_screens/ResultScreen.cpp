@@ -464,7 +464,7 @@ void ResultScreen::CreditScore() {
 void ResultScreen::Close() {
   Panel::Close();
   RewardedAdOffer::Instance().CancelReward();
-  const MatchLink& match = MatchLink::Current();
+  const MatchLink& match = MatchLink::Instance();
   if (RunwayCharacter* player = match.player ? match.player() : nullptr) player->TakeOffOutfit();
   if (RunwayCharacter* rival = match.rival ? match.rival() : nullptr) rival->TakeOffOutfit();
   UiManager::Instance().ClosePanel("GamUI");
