@@ -38,9 +38,6 @@ void SavedProgress::SetRank(int value) {
 int SavedProgress::Coins() {
   return Store().GetInt(kCoin, 0);
 }
-void SavedProgress::SetCoins(int value) {
-  Store().SetInt(kCoin, value);
-}
 
 bool SavedProgress::SoundOn() {
   return Store().GetInt(kSoundOff, 0) == 0;

@@ -91,13 +91,6 @@ void CameraRig::LateUpdate() {
   }
 }
 
-void CameraRig::StopCloseUp() {
-  TravelledDistance = 0.0f;
-  CloseUpRunning = false;
-  Direction = 1;
-  GetEngine().CancelInvoke(this);
-}
-
 void CameraRig::ResumeCloseUp() {
   CloseUpRunning = true;
 }

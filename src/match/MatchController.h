@@ -56,7 +56,7 @@ class MatchController : public SceneManagerComponent<MatchController> {
   platform::SceneObject* RivalKickPin = nullptr;
   platform::SceneObject* FloorPatterns = nullptr;
 
-  // Read by tests and the transcript.
+  // Read by tests.
   bool Playing() const { return IsPlaying; }
   bool Walking() const { return IsWalking; }
   bool Won() const { return PlayerWon; }
@@ -67,7 +67,6 @@ class MatchController : public SceneManagerComponent<MatchController> {
   platform::SceneObject* ModelBaseNode() const { return ModelBase; }
   platform::SceneObject* MarkBase() const { return MarkBaseNode; }
   const std::vector<platform::SceneObject*>& MarkPlates() const { return Plates; }
-  float Speed() const { return WalkSpeed; }
   // Whether the name is the theme's item for its slot.
   bool IsThemeItem(const std::string& name) const;
 

@@ -64,8 +64,6 @@ class ResultScreen : public Panel {
   int EntryIndex = 0;
 
   // The saved values the entries were generated from (read at MakeLeaderboard).
-  int SavedScore() const { return saved_score_; }
-  int SavedRank() const { return saved_rank_; }
 
  private:
   platform::VerticalLayout* Layout() const;

@@ -43,7 +43,6 @@ class Canvas : public Component {
   void Awake() override;
   // Lays the canvas over a screen of this many pixels.
   void Fit(glm::vec2 screen_pixels);
-  float ScaleFactor() const { return scale_; }
   // A screen over the game (a full-screen ad, the pause screen): it alone takes taps while the
   // engine is held.
   bool over_game = false;
@@ -156,7 +155,6 @@ class Slider : public Component {
 class VerticalLayout : public Component {
  public:
   void Awake() override;
-  bool Enabled() const { return enabled_; }
   void SetEnabled(bool on);
   void SetEnabledQuietly(bool on) { enabled_ = on; }  // without laying out now
   void OnChildrenChanged() override;
