@@ -1,8 +1,8 @@
-#include "core/MatchEventStream.h"
-
 #include <iterator>
 #include <utility>
 #include <vector>
+
+#include "core/MatchEventStream.h"
 
 struct MatchEvents::Listeners {
   struct Entry {
