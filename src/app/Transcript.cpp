@@ -25,10 +25,9 @@ void Transcript::Line(const std::string& text) {
   std::fprintf(out_, "[%7.2f] %s\n", runtime_.GetEngine().Time(), text.c_str());
 }
 
-namespace {
+// False for every kind: what the build stops on when a kind has no handler.
 template <class Event>
-constexpr bool kUntold = false;
-}  // namespace
+inline constexpr bool kUntold = false;
 
 void Transcript::OnEvent(const MatchEvent& event) {
   std::visit(

@@ -126,8 +126,8 @@ class EventLog {
     }
   }
   MatchEvent Kept(MatchEvent event) {
-    std::visit([this](auto& kind) { event_fields::ForEach(kind, [this](auto& f) { Keep(f); }); },
-               event);
+    // Default captures: a kind without fields leaves the inner lambda unused.
+    std::visit([&](auto& kind) { event_fields::ForEach(kind, [&](auto& f) { Keep(f); }); }, event);
     return event;
   }
 

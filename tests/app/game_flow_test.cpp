@@ -34,6 +34,12 @@
 #include "ui/UiManager.h"
 
 namespace runway::app {
+
+// False for every kind: what the event-sequence test stops the build on for a kind it has no
+// name for (outside the anonymous namespace, where an unused one would be warned about).
+template <class>
+inline constexpr bool kEventKindUnnamed = false;
+
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
@@ -268,9 +274,6 @@ TEST_F(GameFlowTest, RandomPlayRunsManyMatchesWithoutFault) {
 
 // The whole event sequence of one seeded match, from the start screen back to the next one. Picks
 // are checked on their own: when they come depends on the player's moments of thought.
-template <class>
-constexpr bool kUnnamed = false;
-
 struct EventRun {
   uint64_t seed;
   const char* policy;
@@ -322,7 +325,7 @@ TEST_P(MatchEventsRunTest, AMatchRaisesEveryEventInOrderWithValuesThatAgree) {
           else if constexpr (std::is_same_v<E, MatchEnded>)
             return "end";
           else
-            static_assert(kUnnamed<E>,
+            static_assert(kEventKindUnnamed<E>,
                           "a kind of match event this test does not name: name it here");
         },
         entry.event);
