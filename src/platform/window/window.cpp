@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <string_view>
+#include <thread>
 
 #include "platform/log.h"
 #include "platform/ui.h"
