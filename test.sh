@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
-# clang, libclang-rt-14-dev and llvm (its symbolizer) build and run the fuzz targets of .ci/fuzz;
+# clang, libclang-rt-14-dev and llvm (its symbolizer) build and run the fuzz targets of .ci/fuzz and
+# CI's clang build of the tests; clang-format checks the layout of the C++ files (a ctest);
 # vorbis-tools encodes the sounds (tools/gen_audio.py); nginx and openssl serve the browser
 # version (web/serve.py); iproute2's ss checks how.
 packages=(cmake ninja-build g++ pkg-config libglm-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
@@ -13,7 +14,7 @@ packages=(cmake ninja-build g++ pkg-config libglm-dev nlohmann-json3-dev libspdl
   fonts-dejavu-core fonts-wqy-microhei fonts-kacst-one fonts-lohit-deva fonts-tlwg-garuda-ttf
   python3 xvfb xdotool emscripten python3-fonttools chromium chromium-driver python3-selenium
   vorbis-tools
-  clang libclang-rt-14-dev llvm nginx openssl iproute2)
+  clang libclang-rt-14-dev llvm clang-format nginx openssl iproute2)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -7,7 +7,9 @@
 #include <new>
 
 #include "alloc_counter.h"
+#include "platform/routine.h"
 #include "platform/runtime.h"
+#include "platform/tween.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "ads/RewardedAdOffer.h"
 #include "core/GameContext.h"
 #include "core/GameManager.h"
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/random.h"
 

@@ -26,6 +26,12 @@ class AdSourceRegistry {
     };
   }
 
+  // Whether a network registered the name, exactly as written, for the ad type `Family`.
+  template <class Family>
+  bool Knows(const std::string& name) const {
+    return std::get<Table<Family>>(kinds_).count(name) != 0;
+  }
+
   // A new source of the ad type `Family` for the name, exactly as written; none when no network
   // registered the name for that type.
   template <class Family>

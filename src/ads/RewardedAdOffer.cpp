@@ -2,15 +2,18 @@
 
 #include "ads/AdController.h"
 
+// Made after the ad controller, which it plays through.
+RewardedAdOffer::RewardedAdOffer() : ads_(AdController::Instance()) {}
+
 bool RewardedAdOffer::Show(std::function<void()> action) {
   reward_ = std::move(action);
   if (!IsLoaded()) return false;
-  AdController::Instance().PlayWithoutDraw("reward");
+  ads_.PlayWithoutDraw("reward");
   return true;
 }
 
 bool RewardedAdOffer::IsLoaded() {
-  return AdController::Instance().IsLoaded("reward");
+  return ads_.IsLoaded("reward");
 }
 
 bool RewardedAdOffer::VideoReady() {

@@ -6,6 +6,8 @@
 
 #include "core/ContextManager.h"
 
+class AdController;
+
 class RewardedAdOffer : public ContextManager<RewardedAdOffer> {
  public:
   // Keeps the action; true when a ready ad was asked to show, false when none was ready (the
@@ -20,6 +22,7 @@ class RewardedAdOffer : public ContextManager<RewardedAdOffer> {
 
  private:
   friend class ContextManager<RewardedAdOffer>;
-  RewardedAdOffer() = default;
+  RewardedAdOffer();
+  AdController& ads_;
   std::function<void()> reward_;
 };

@@ -71,7 +71,8 @@ Autoplayer::Autoplayer(platform::Runtime& runtime, AutoplayPolicy policy, uint64
     : runtime_(runtime),
       policy_(policy),
       random_(seed ^ 0x9E3779B97F4A7C15ull),
-      subscription_(Events().Subscribe([this](const MatchEvent& event) { On(event); })) {}
+      subscription_(
+          MatchEvents::Instance().Subscribe([this](const MatchEvent& event) { On(event); })) {}
 
 // Only notes what there is to do: taps wait for the end of the frame, as a person's would.
 void Autoplayer::On(const MatchEvent& event) {

@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "core/MatchEvents.h"
+#include "core/MatchEventStream.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/scene.h"

@@ -7,7 +7,7 @@
 #include "characters/RunwayCharacter.h"
 #include "core/GameContext.h"
 #include "core/GameManager.h"
-#include "core/MatchEvents.h"
+#include "core/MatchEventStream.h"
 #include "game_services/AdProbabilityTable.h"
 #include "game_services/AnalyticsStartup.h"
 #include "game_services/RemoteConfigManager.h"
@@ -72,7 +72,7 @@ void RegisterGameComponents(platform::ComponentRegistry& registry) {
 
 void LinkLayers() {
   // The start-up order itself is written in GameManager::Init; these are its steps.
-  GameManager::StartupSteps steps;
+  GameManager::StartupSteps& steps = GameManager::StartupSteps::Instance();
   steps.load_records = [](GameManager& game, platform::Resources& resources) {
     // The store owns both records and made them non-const; the game updates them in place (the
     // remote table is republished by remote configuration).
@@ -81,7 +81,9 @@ void LinkLayers() {
     game.AdProbabilities = const_cast<::AdProbabilityTable*>(
         &GameManager::RequireAsset<::AdProbabilityTable>(resources, "AdvertisementData"));
   };
-  steps.analytics = [] { AnalyticsStartup::Start(); };
+  steps.analytics = [] {
+    AnalyticsStartup::Start(RemoteConfigManager::Instance(), GameContext::Current().Workers());
+  };
   steps.ads = [] { AdController::Instance().Init(); };
   steps.ui = [] { UiManager::Instance().Init(); };
   steps.banner_parent = [] { return UiManager::Instance().Layer(UiLayer::Top); };
@@ -90,15 +92,14 @@ void LinkLayers() {
   };
   steps.sound = [] { SoundRegistry::Instance().LoadSounds(); };
   steps.match = [] { MatchController::Instance().Init(); };
-  GameManager::SetStartupSteps(std::move(steps));
 
-  StartScreen::PrepareMatch = [] { MatchController::Instance().PrepareMatch(); };
-  RunwayCharacter::MatchSides = [] {
+  StartScreenLink::Instance().prepare_match = [] { MatchController::Instance().PrepareMatch(); };
+  CharacterLink::Instance().match_sides = [] {
     const MatchController& match = MatchController::Instance();
     return RunwayCharacter::Sides{match.Player, match.Rival};
   };
 
-  MatchLink& link = MatchLink::Current();
+  MatchLink& link = MatchLink::Instance();
   link.player = [] { return MatchController::Instance().Player; };
   link.rival = [] { return MatchController::Instance().Rival; };
   link.fly_to_start = [] {

@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <string>
 
-#include "core/MatchEvents.h"
-#include "platform/runtime.h"
+#include "core/MatchEventStream.h"
+
+namespace platform {
+class Runtime;
+}
 
 namespace runway {
 
@@ -18,8 +21,6 @@ class Transcript {
   void Line(const std::string& text);
 
  private:
-  void On(const MatchEvent& event);
-
   // What a frame's lines are about, in the order they are printed.
   enum Topic {
     kStart,
@@ -35,6 +36,25 @@ class Transcript {
     kResult,
     kTopics
   };
+  void OnEvent(const MatchEvent& event);
+  // What each kind of event adds to the frame's lines: one overload per kind, an empty one for a
+  // kind the transcript does not tell. A kind without one stops the build in OnEvent.
+  void On(const match_event::StartScreenShown& event);
+  void On(const match_event::MatchStarted& event);
+  void On(const match_event::OfferMade& event);
+  void On(const match_event::ItemPicked& event);
+  void On(const match_event::PointsScored& event);
+  void On(const match_event::WalkEnded& event);
+  void On(const match_event::JudgeMark&) {}  // the judges' sum is told with their points
+  void On(const match_event::Winner& event);
+  void On(const match_event::Kick& event);
+  void On(const match_event::ResultShown& event);
+  void On(const match_event::Credited&) {}  // told by the saved total it changes
+  void On(const match_event::Saved& event);
+  void On(const match_event::Paused& event);
+  void On(const match_event::MatchEnded&) {}  // the start screen that follows is told
+  void Add(Topic topic, const std::string& text);
+
   struct SavedValue {
     bool written = false;
     int before = 0;

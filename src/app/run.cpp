@@ -10,20 +10,13 @@
 #include "app/script.h"
 #include "app/stop_signals.h"
 #include "app/window_run.h"
+#include "platform/engine.h"
 #include "platform/file_ops.h"
 #include "platform/log.h"
-#include "platform/outside_services/outside_services.h"
-#include "platform/resources.h"
-
-#ifndef RUNWAY_MEDIATION_SDK_KEY
-#define RUNWAY_MEDIATION_SDK_KEY ""
-#endif
 
 namespace runway::app {
 
 namespace {
-
-constexpr double kTimeSlack = 1e-9;
 
 void PrintLine(std::FILE* out, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), out);
@@ -37,52 +30,43 @@ uint64_t SeedFromClock() {
 
 }  // namespace
 
-platform::RuntimeOptions MakeRuntimeOptions(const Options& options, uint64_t seed,
-                                            const Host& host) {
-  platform::RuntimeOptions out;
-  out.worker_threads = host.worker_threads;
-  out.content_dir = options.content_dir;
-  out.data_dir = options.data_dir;
-  out.seed = seed;
-  out.trace_file = options.trace_file;
-#ifdef NDEBUG
-  out.debug_build = false;
-#else
-  out.debug_build = true;
-#endif
-  out.config["mediation.sdk_key"] = RUNWAY_MEDIATION_SDK_KEY;
-  return out;
+RunPlan::RunPlan() = default;
+RunPlan::~RunPlan() = default;
+
+std::vector<Driver*> RunPlan::Drivers() const {
+  std::vector<Driver*> drivers;
+  if (script) drivers.push_back(script.get());
+  if (autoplay) drivers.push_back(autoplay.get());
+  if (transcript) drivers.push_back(transcript.get());
+  return drivers;
 }
 
-FrameLoop::FrameLoop(platform::Runtime& runtime, std::vector<Driver*> drivers, Rules rules)
-    : runtime_(runtime), drivers_(std::move(drivers)), rules_(rules) {
-  done_reason_ = drivers_.empty() ? "idle" : drivers_.front()->DoneReason();
-  runtime_.GetEngine().SetAfterFrame([this] {
-    for (Driver* driver : drivers_) driver->AfterFrame(runtime_);
-  });
-}
-
-FrameLoop::~FrameLoop() {
-  runtime_.GetEngine().SetAfterFrame({});
-}
-
-std::optional<RunEnd> FrameLoop::Check() {
-  if (const int signal = StopSignals::Caught())
-    return RunEnd{"signal", kExitSignal + signal,
-                  std::string("stopped by ") + StopSignals::Name(signal)};
-  bool busy = false;
-  for (Driver* driver : drivers_) {
-    if (auto failure = driver->Failure()) return failure;
-    if (driver->Busy()) {
-      busy = true;
-      done_reason_ = driver->DoneReason();
+std::optional<PlanError> PlanRun(const Options& options, uint64_t seed, RunPlan& plan) {
+  if (!options.script_file.empty()) {
+    try {
+      plan.script = std::make_unique<ScriptRunner>(LoadScript(options.script_file));
+    } catch (const ScriptError& e) {
+      return PlanError{std::string("runway: bad script: ") + e.what(), false};
     }
   }
-  if (rules_.max_seconds) {
-    if (runtime_.GetEngine().RunTime() + kTimeSlack >= *rules_.max_seconds)
-      return RunEnd{"max-seconds", kExitOk, {}};
-  } else if (rules_.end_when_idle && !busy) {
-    return RunEnd{done_reason_, kExitOk, {}};
+  if (options.matches && !options.autoplay)
+    return PlanError{"runway: --matches goes with --autoplay", true};
+  if (!options.services_file.empty()) {
+    std::string text;
+    if (platform::FileStatus status = platform::ReadDataFile(options.services_file, &text); !status)
+      return PlanError{
+          "runway: --services: cannot read " + options.services_file + " (" + status.error + ")",
+          false};
+    std::string error;
+    if (!platform::ServicesConfig::Parse(text, plan.services, error))
+      return PlanError{"runway: --services " + options.services_file + ": " + error, false};
+  }
+  if (options.autoplay) {
+    AutoplayPolicy policy;
+    std::string error;
+    if (!AutoplayPolicy::Parse(*options.autoplay, policy, error))
+      return PlanError{"runway: " + error, true};
+    plan.autoplay = std::make_unique<AutoplayDriver>(policy, options.matches.value_or(1), seed);
   }
   return std::nullopt;
 }
@@ -96,68 +80,24 @@ RunEnd RunFrames(platform::Runtime& runtime, const std::vector<Driver*>& drivers
   }
 }
 
-std::optional<RunEnd> TraceNotCreated(const platform::Runtime& runtime) {
-  if (runtime.TraceOpenError().empty()) return std::nullopt;
-  return RunEnd{"usage", kExitUsage, "runway: " + runtime.TraceOpenError()};
-}
-
-void TraceCheck::AfterFrame(platform::Runtime& runtime) {
-  platform::Trace* trace = runtime.GetTrace();
-  if (!failure_ && trace && trace->Failed())
-    failure_ = RunEnd{"error", kExitError, "error: " + trace->WriteError()};
-}
-
-void TraceCheck::Finish(platform::Runtime& runtime, RunEnd& end) {
-  platform::Trace* trace = runtime.GetTrace();
-  if (!trace) return;
-  trace->Flush();
-  if (trace->Failed() && end.exit_code == kExitOk)
-    end = RunEnd{"error", kExitError, "error: " + trace->WriteError()};
-}
-
 RunEnd RunHeadless(const Options& options, uint64_t seed, const StartFunction& start,
                    std::vector<Driver*> drivers, const platform::ServicesConfig& services_config,
                    const Host& host) {
   std::optional<double> max_seconds = options.max_seconds;
   if (!max_seconds && drivers.empty()) max_seconds = kDefaultHeadlessSeconds;
-  std::unique_ptr<platform::Runtime> runtime;
-  // Made after the runtime and gone before it: the game reaches the services while it lives.
-  std::unique_ptr<platform::OutsideServices> services;
-  TraceCheck trace_check;
-  RunEnd end;
-  try {
-    runtime = std::make_unique<platform::Runtime>(MakeRuntimeOptions(options, seed, host));
-    if (auto failed = TraceNotCreated(*runtime)) return *failed;
-    services = std::make_unique<platform::OutsideServices>(services_config, seed);
-    drivers.push_back(&trace_check);
-    start(*runtime);
-    end = RunFrames(*runtime, drivers, max_seconds);
-  } catch (const platform::ContentError& e) {
-    end = RunEnd{"content-error", kExitContent, std::string("content error: ") + e.what()};
-  } catch (const std::exception& e) {
-    end = RunEnd{"error", kExitError, std::string("error: ") + e.what()};
-  } catch (...) {
-    end = RunEnd{"error", kExitError, "error: unknown exception"};
+  RunSession run(options, seed, host, services_config);
+  if (run.Start(start)) {
+    FrameLoop& loop = run.Loop(std::move(drivers), FrameLoop::Rules{max_seconds, true});
+    run.Guard([&] {
+      while (!run.Ended()) {
+        if (auto end = loop.Check())
+          run.End(*end);
+        else
+          loop.Step(platform::Engine::kHeadlessFrame);
+      }
+    });
   }
-  if (!runtime) return end;
-  try {
-    // Gone before the end line: an ad shown when the run stops closes as they go, and its
-    // events belong before the line that closes the trace.
-    services.reset();
-    if (platform::Trace* trace = runtime->GetTrace()) {
-      nlohmann::json fields{{"reason", end.reason}};
-      if (!end.message.empty()) fields["message"] = end.message;
-      trace->Event("end", std::move(fields));
-    }
-    TraceCheck::Finish(*runtime, end);
-    runtime.reset();  // shutdown hooks of the game run here
-  } catch (const std::exception& e) {
-    if (end.exit_code == kExitOk)
-      end = RunEnd{"error", kExitError, std::string("error: ") + e.what()};
-  } catch (...) {
-    if (end.exit_code == kExitOk) end = RunEnd{"error", kExitError, "error: unknown exception"};
-  }
-  return end;
+  return run.Finish();
 }
 
 int Main(int argc, char** argv, const StartFunction& start) {
@@ -197,61 +137,20 @@ int RunProgram(const std::vector<std::string_view>& args, const Host& host,
       return kExitUsage;
     }
 
-    std::unique_ptr<ScriptRunner> script;
-    if (!options.script_file.empty()) {
-      try {
-        script = std::make_unique<ScriptRunner>(LoadScript(options.script_file));
-      } catch (const ScriptError& e) {
-        PrintLine(stderr, std::string("runway: bad script: ") + e.what());
-        return kExitUsage;
-      }
-    }
-    std::vector<Driver*> drivers;
-    if (script) drivers.push_back(script.get());
-
-    std::unique_ptr<AutoplayDriver> autoplay;
-    if (options.matches && !options.autoplay) {
-      PrintLine(stderr, "runway: --matches goes with --autoplay");
-      PrintLine(stderr, UsageLine());
+    const uint64_t seed = options.seed.value_or(SeedFromClock());
+    RunPlan plan;
+    if (std::optional<PlanError> error = PlanRun(options, seed, plan)) {
+      PrintLine(stderr, error->message);
+      if (error->show_usage) PrintLine(stderr, UsageLine());
       return kExitUsage;
     }
-
-    platform::ServicesConfig services_config;
-    if (!options.services_file.empty()) {
-      std::string text;
-      if (platform::FileStatus status = platform::ReadDataFile(options.services_file, &text);
-          !status) {
-        PrintLine(stderr, "runway: --services: cannot read " + options.services_file + " (" +
-                              status.error + ")");
-        return kExitUsage;
-      }
-      std::string error;
-      if (!platform::ServicesConfig::Parse(text, services_config, error)) {
-        PrintLine(stderr, "runway: --services " + options.services_file + ": " + error);
-        return kExitUsage;
-      }
-    }
-    const uint64_t seed = options.seed.value_or(SeedFromClock());
-    if (options.autoplay) {
-      AutoplayPolicy policy;
-      std::string error;
-      if (!AutoplayPolicy::Parse(*options.autoplay, policy, error)) {
-        PrintLine(stderr, "runway: " + error);
-        PrintLine(stderr, UsageLine());
-        return kExitUsage;
-      }
-      autoplay = std::make_unique<AutoplayDriver>(policy, options.matches.value_or(1), seed);
-      drivers.push_back(autoplay.get());
-    }
     Options run_options = options;
-    if (!run_options.max_seconds && drivers.empty())
+    if (!run_options.max_seconds && !plan.script && !plan.autoplay)
       run_options.max_seconds = kDefaultHeadlessSeconds;
     // A person reads the transcript on stdout, or nothing with --quiet; the log's information
     // lines are for whoever asks for them.
-    std::unique_ptr<TranscriptDriver> transcript;
     if (options.trace_file.empty() && !options.quiet) {
-      transcript = std::make_unique<TranscriptDriver>(stdout);
-      drivers.push_back(transcript.get());
+      plan.transcript = std::make_unique<TranscriptDriver>(stdout);
     }
     platform::log::SetTerminalLevel(options.verbose ? platform::log::Level::Info
                                                     : platform::log::Level::Warning);
@@ -261,10 +160,10 @@ int RunProgram(const std::vector<std::string_view>& args, const Host& host,
     StopSignals stop_signals;
     RunEnd end;
     if (options.headless) {
-      end = RunHeadless(run_options, seed, start, drivers, services_config, host);
+      end = RunHeadless(run_options, seed, start, plan.Drivers(), plan.services, host);
     } else {
       bool no_display = false;
-      end = RunWindowed(options, seed, start, drivers, no_display, {}, services_config, host);
+      end = RunWindowed(options, seed, start, plan.Drivers(), no_display, {}, plan.services, host);
       if (no_display) {
         PrintLine(stderr, "runway: no display (" + end.message + "); use --headless");
         return kExitUsage;

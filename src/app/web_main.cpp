@@ -10,9 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -111,18 +109,23 @@ class WebRun {
   void Frame();
   void Tap(double css_x, double css_y);
   void FitToPage();
+  // Closes the run's session and answers how the run ended.
+  RunEnd EndSession();
   void Finish(const RunEnd& end);
   friend void SavesSettled(double serial, const char* error);
   friend void ReloadSaves();
 
+  // Between the runtime and the game: sound, the renderer as the draw stage, and the page's store
+  // of saved values.
+  void Prepare(platform::Runtime& runtime, platform::OutsideServices& services);
+
   Host host_ = WebHost();
   Options options_;
-  std::unique_ptr<ScriptRunner> script_;
-  std::unique_ptr<AutoplayDriver> autoplay_;
-  std::unique_ptr<platform::Runtime> runtime_;
-  std::unique_ptr<platform::OutsideServices> services_;
+  RunPlan plan_;
+  std::unique_ptr<RunSession> session_;
+  platform::Runtime* runtime_ = nullptr;  // the session's, while the run is on
+  FrameLoop* loop_ = nullptr;
   std::unique_ptr<platform::window::GlRenderer> renderer_;
-  std::unique_ptr<FrameLoop> loop_;
   platform::window::WebAudio* audio_ = nullptr;  // owned by the runtime
   PageCommitter* page_store_ = nullptr;          // owned by the runtime's settings
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
@@ -160,38 +163,12 @@ int WebRun::Start(const std::vector<std::string_view>& args) {
     return kExitUsage;
   }
   options_ = parsed.options;
-  platform::ServicesConfig services_config;
-  try {
-    if (!options_.script_file.empty())
-      script_ = std::make_unique<ScriptRunner>(LoadScript(options_.script_file));
-    if (!options_.services_file.empty()) {
-      std::ifstream in(options_.services_file, std::ios::binary);
-      std::stringstream text;
-      text << in.rdbuf();
-      std::string error;
-      if (!in.is_open() || !platform::ServicesConfig::Parse(text.str(), services_config, error)) {
-        Finish(RunEnd{"usage", kExitUsage, "runway: ?services=: " + error});
-        return kExitUsage;
-      }
-    }
-  } catch (const ScriptError& e) {
-    Finish(RunEnd{"usage", kExitUsage, std::string("runway: bad script: ") + e.what()});
-    return kExitUsage;
-  }
   const uint64_t seed =
       options_.seed.value_or(static_cast<uint64_t>(emscripten_get_now() * 1000.0) ^
                              static_cast<uint64_t>(emscripten_random() * 4294967296.0));
-  std::vector<Driver*> drivers;
-  if (script_) drivers.push_back(script_.get());
-  if (options_.autoplay) {
-    AutoplayPolicy policy;
-    std::string error;
-    if (!AutoplayPolicy::Parse(*options_.autoplay, policy, error)) {
-      Finish(RunEnd{"usage", kExitUsage, "runway: ?autoplay=: " + error});
-      return kExitUsage;
-    }
-    autoplay_ = std::make_unique<AutoplayDriver>(policy, options_.matches.value_or(1), seed);
-    drivers.push_back(autoplay_.get());
+  if (std::optional<PlanError> error = PlanRun(options_, seed, plan_)) {
+    Finish(RunEnd{"usage", kExitUsage, error->message});
+    return kExitUsage;
   }
   std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
 
@@ -208,49 +185,47 @@ int WebRun::Start(const std::vector<std::string_view>& args) {
     return kExitUsage;
   }
   emscripten_webgl_make_context_current(context_);
-  try {
-    FitToPage();
-    platform::RuntimeOptions runtime_options = MakeRuntimeOptions(options_, seed, host_);
-    runtime_options.screen = glm::vec2(drawable_);
-    runtime_ = std::make_unique<platform::Runtime>(runtime_options);
-    if (auto failed = TraceNotCreated(*runtime_)) {
-      Finish(*failed);
-      return kExitUsage;
-    }
-    services_ = std::make_unique<platform::OutsideServices>(services_config, seed);
-    if (auto audio = platform::window::WebAudio::Create()) {
-      audio_ = audio.get();
-      runtime_->SetAudioBackend(std::move(audio));
-    } else {
-      platform::log::Info("no Web Audio in this browser; the game plays silent");
-    }
-    renderer_ = std::make_unique<platform::window::GlRenderer>(runtime_->GetScene(), drawable_,
-                                                               host_.font_files);
-    // A person is at the page: a shown ad stays until its close button is tapped.
-    services_->GetMediation().SetClosesItself(false);
-    runtime_->GetEngine().SetDrawStage(renderer_.get());
-    // The page keeps saved values only once its store has them.
-    auto page_store = std::make_unique<PageCommitter>(options_.data_dir, runtime_->DataLock());
-    page_store_ = page_store.get();
-    runtime_->GetSettings().SetCommitter(std::move(page_store));
-    StartGame(*runtime_);
+  FitToPage();
+  session_ = std::make_unique<RunSession>(options_, seed, host_, plan_.services);
+  const bool started =
+      session_->Start(StartGame, glm::vec2(drawable_),
+                      [this](platform::Runtime& runtime, platform::OutsideServices& services) {
+                        Prepare(runtime, services);
+                      });
+  if (started) {
+    runtime_ = &session_->Runtime();
     FitCanvases(runtime_->GetScene(), glm::vec2(drawable_));
     // A person's run goes on for as long as the page is open.
-    loop_ = std::make_unique<FrameLoop>(
-        *runtime_, drivers,
-        FrameLoop::Rules{options_.max_seconds, options_.autoplay || script_ != nullptr});
-  } catch (const platform::ContentError& e) {
-    Finish(RunEnd{"content-error", kExitContent, std::string("content error: ") + e.what()});
-    return kExitContent;
-  } catch (const std::exception& e) {
-    Finish(RunEnd{"error", kExitError, std::string("error: ") + e.what()});
-    return kExitError;
+    loop_ = &session_->Loop(plan_.Drivers(),
+                            FrameLoop::Rules{options_.max_seconds, plan_.script || plan_.autoplay});
+  } else {
+    const RunEnd end = session_->Finish();
+    Finish(end);
+    return end.exit_code;
   }
   emscripten_set_touchstart_callback(kCanvas, this, false, OnTouch);
   emscripten_set_mousedown_callback(kCanvas, this, false, OnMouse);
   emscripten_set_visibilitychange_callback(this, false, OnVisibility);
   emscripten_set_main_loop_arg(FrameThunk, this, 0, false);
   return kExitOk;
+}
+
+void WebRun::Prepare(platform::Runtime& runtime, platform::OutsideServices& services) {
+  if (auto audio = platform::window::WebAudio::Create()) {
+    audio_ = audio.get();
+    runtime.SetAudioBackend(std::move(audio));
+  } else {
+    platform::log::Info("no Web Audio in this browser; the game plays silent");
+  }
+  renderer_ = std::make_unique<platform::window::GlRenderer>(runtime.GetScene(), drawable_,
+                                                             host_.font_files);
+  // A person is at the page: a shown ad stays until its close button is tapped.
+  services.GetMediation().SetClosesItself(false);
+  runtime.GetEngine().SetDrawStage(renderer_.get());
+  // The page keeps saved values only once its store has them.
+  auto page_store = std::make_unique<PageCommitter>(options_.data_dir, runtime.DataLock());
+  page_store_ = page_store.get();
+  runtime.GetSettings().SetCommitter(std::move(page_store));
 }
 
 void WebRun::FitToPage() {
@@ -270,14 +245,14 @@ void WebRun::FitToPage() {
 
 void WebRun::Frame() {
   if (ended_ || clock_.Paused()) return;
-  try {
+  session_->Guard([this] {
     FitToPage();
     const double dt = clock_.Tick(emscripten_get_now() / 1000.0);
     if (audio_) audio_->Sync();
     const int steps = fast_ > 0 ? fast_ : 1;
     for (int i = 0; i < steps; ++i) {
-      if (auto end = loop_->Check()) {
-        Finish(*end);
+      if (std::optional<RunEnd> end = loop_->Check()) {
+        session_->End(std::move(*end));
         return;
       }
       renderer_->SetEnabled(i + 1 == steps);
@@ -289,17 +264,26 @@ void WebRun::Frame() {
       stats.draw_ms += draw_ms;
       ++stats.frames;
     }
-  } catch (const platform::ContentError& e) {
-    Finish(RunEnd{"content-error", kExitContent, std::string("content error: ") + e.what()});
-    return;
-  } catch (const std::exception& e) {
-    Finish(RunEnd{"error", kExitError, std::string("error: ") + e.what()});
+  });
+  if (session_->Ended()) {
+    Finish(EndSession());
     return;
   }
   if (first_frame_) {
     first_frame_ = false;
     runway_page_first_frame(emscripten_get_now());
   }
+}
+
+RunEnd WebRun::EndSession() {
+  const RunEnd end = session_->Finish([this](platform::Runtime& runtime) {
+    runtime.GetEngine().SetDrawStage(nullptr);
+    audio_ = nullptr;
+    page_store_ = nullptr;  // the page answers after the run is gone
+  });
+  runtime_ = nullptr;
+  loop_ = nullptr;
+  return end;
 }
 
 void WebRun::Tap(double css_x, double css_y) {
@@ -342,33 +326,15 @@ EM_BOOL WebRun::OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, 
   return EM_FALSE;
 }
 
+// Hands the run's end to the page, once.
 void WebRun::Finish(const RunEnd& end) {
   if (ended_) return;
   ended_ = true;
   emscripten_cancel_main_loop();
-  RunEnd result = end;
-  if (runtime_) {
-    try {
-      if (platform::Trace* trace = runtime_->GetTrace()) {
-        nlohmann::json fields{{"reason", end.reason}};
-        if (!end.message.empty()) fields["message"] = end.message;
-        trace->Event("end", std::move(fields));
-      }
-      loop_.reset();
-      runtime_->GetEngine().SetDrawStage(nullptr);
-      services_.reset();
-      audio_ = nullptr;
-      page_store_ = nullptr;  // the page answers after the run is gone
-      runtime_.reset();       // the last changes go to the store here
-    } catch (const std::exception& e) {
-      if (result.exit_code == kExitOk)
-        result = RunEnd{"error", kExitError, std::string("error: ") + e.what()};
-    }
-  }
   renderer_.reset();
   runway_page_persist();
-  if (!result.message.empty()) std::fprintf(stderr, "%s\n", result.message.c_str());
-  runway_page_ended(result.reason.c_str(), result.exit_code, result.message.c_str());
+  if (!end.message.empty()) std::fprintf(stderr, "%s\n", end.message.c_str());
+  runway_page_ended(end.reason.c_str(), end.exit_code, end.message.c_str());
 }
 
 void SavesSettled(double serial, const char* error) {

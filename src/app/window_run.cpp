@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/log.h"
 #include "platform/outside_services/outside_services.h"
@@ -10,6 +13,7 @@
 #include "platform/ui.h"
 
 #ifdef RUNWAY_HAS_WINDOW
+
 #include "platform/window/clock.h"
 #include "platform/window/mixer.h"
 #include "platform/window/renderer.h"
@@ -62,10 +66,196 @@ bool DisplayDriver(std::string& driver, std::string& error) {
   return platform::window::ProbeVideo(driver, error);
 }
 
+namespace {
+
+namespace pw = platform::window;
+
+// What frames cost, for the closing line.
+struct FrameStats {
+  uint64_t frames = 0;
+  double step = 0.0, draw = 0.0, swap = 0.0;
+  long draw_calls = 0;
+  int max_draw_calls = 0;
+  long triangles = 0;
+  int max_triangles = 0;
+};
+
+// One run in an open window: the runtime drawn by the GL renderer, taps and focus from the
+// window, sound through the mixer, the requested screenshots, then the line of frame costs.
+class WindowRun {
+ public:
+  WindowRun(const Options& options, const WindowRunHooks& hooks, const Host& host,
+            std::unique_ptr<pw::Window> window)
+      : options_(options),
+        hooks_(hooks),
+        host_(host),
+        window_(std::move(window)),
+        shots_(options.screenshots) {
+    std::stable_sort(shots_.begin(), shots_.end(),
+                     [](const Screenshot& a, const Screenshot& b) { return a.time < b.time; });
+  }
+
+  RunEnd Run(uint64_t seed, const StartFunction& start, std::vector<Driver*> drivers,
+             const platform::ServicesConfig& services) {
+    RunSession run(options_, seed, host_, services);
+    drawable_ = window_->DrawableSize();
+    if (run.Start(start, glm::vec2(drawable_),
+                  [this](platform::Runtime& runtime, platform::OutsideServices& outside) {
+                    Prepare(runtime, outside);
+                  })) {
+      platform::Runtime& runtime = run.Runtime();
+      FitCanvases(runtime.GetScene(), glm::vec2(drawable_));
+      // Without a time limit or screenshots, a played run ends once its player or script is
+      // done; a person's run goes on until the window is closed.
+      const bool played = options_.autoplay || !options_.script_file.empty();
+      FrameLoop& loop = run.Loop(std::move(drivers),
+                                 FrameLoop::Rules{options_.max_seconds, played && shots_.empty()});
+      run.Guard([&] {
+        const double start_time = window_->Now();
+        while (!run.Ended()) {
+          if (std::optional<RunEnd> end = Frame(runtime, loop)) run.End(std::move(*end));
+        }
+        ReportFrames(window_->Now() - start_time);
+      });
+    }
+    RunEnd end =
+        run.Finish([](platform::Runtime& runtime) { runtime.GetEngine().SetDrawStage(nullptr); });
+    renderer_.reset();
+    return end;
+  }
+
+ private:
+  // Between the runtime and the game: the sound device, the renderer as the draw stage, and the
+  // window's focus holding the game.
+  void Prepare(platform::Runtime& runtime, platform::OutsideServices& services) {
+    std::string audio_error;
+    if (auto sdl_audio = pw::SdlAudio::Create(audio_error)) {
+      audio_ = sdl_audio.get();
+      runtime.SetAudioBackend(std::move(sdl_audio));
+    } else {
+      platform::log::Info("no audio device (" + audio_error + "); the game plays silent");
+    }
+    renderer_ = std::make_unique<pw::GlRenderer>(runtime.GetScene(), drawable_, host_.font_files);
+    // A person is at the window: a shown ad stays until its close button is tapped.
+    services.GetMediation().SetClosesItself(false);
+    platform::Engine& engine = runtime.GetEngine();
+    engine.SetDrawStage(renderer_.get());
+    window_->OnPause([this, &engine](bool paused) {
+      if (paused) {
+        clock_.Pause();
+        engine.Hold(platform::Engine::kHoldFocus);
+      } else {
+        clock_.Resume(window_->Now());
+        engine.Release(platform::Engine::kHoldFocus);
+      }
+    });
+  }
+
+  // One pass of the window's loop: how the run ends now, else nothing once a frame is drawn (or
+  // skipped while the window has no focus).
+  std::optional<RunEnd> Frame(platform::Runtime& runtime, FrameLoop& loop) {
+    if (std::optional<RunEnd> end = loop.Check()) return end;
+    if (!shots_.empty() && next_shot_ == shots_.size()) return RunEnd{"screenshots", kExitOk, {}};
+    pw::Window::Events events = window_->Pump(runtime.Input());
+    if (events.closed) return RunEnd{"window-closed", kExitOk, {}};
+    if (events.resized) Resize(runtime);
+    platform::Engine& engine = runtime.GetEngine();
+    if (engine.HeldFor(platform::Engine::kHoldFocus)) {
+      window_->Wait(100);
+      return std::nullopt;
+    }
+    // Test runs on the fixed clock go as fast as they can; a played window keeps to the
+    // display's rate instead of burning every core on frames nobody sees.
+    const double dt =
+        hooks_.fixed_step ? platform::Engine::kHeadlessFrame : clock_.Tick(window_->Now());
+    if (audio_) audio_->Sync();
+    const bool shot_due =
+        next_shot_ < shots_.size() && engine.RunTime() + dt + 1e-9 >= shots_[next_shot_].time;
+    renderer_->SetEnabled(!hooks_.draw_frame || shot_due || hooks_.draw_frame(runtime));
+    const double before_step = window_->Now();
+    const double draw_before = renderer_->DrawSeconds();
+    loop.Step(dt);
+    const double drawing = renderer_->DrawSeconds() - draw_before;
+    stats_.step += window_->Now() - before_step - drawing;
+    stats_.draw += drawing;
+    WriteDueScreenshots(engine);
+    if (hooks_.after_frame) hooks_.after_frame(runtime, *renderer_, *window_);
+    const double before_swap = window_->Now();
+    window_->Swap();
+    const double after_swap = window_->Now();
+    stats_.swap += after_swap - before_swap;
+    if (!hooks_.fixed_step) pw::Window::Sleep(pacer_.Delay(after_swap, after_swap - before_swap));
+    CountFrame();
+    return std::nullopt;
+  }
+
+  void Resize(platform::Runtime& runtime) {
+    drawable_ = window_->DrawableSize();
+    renderer_->SetDrawableSize(drawable_);
+    runtime.SetScreen(glm::vec2(drawable_));
+    FitCanvases(runtime.GetScene(), glm::vec2(drawable_));
+  }
+
+  void WriteDueScreenshots(const platform::Engine& engine) {
+    while (next_shot_ < shots_.size() && engine.RunTime() + 1e-9 >= shots_[next_shot_].time) {
+      const glm::ivec2 size = renderer_->DrawableSize();
+      if (!pw::WritePng(shots_[next_shot_].file, size.x, size.y, renderer_->ReadPixels()))
+        platform::log::Error("cannot write the screenshot " + shots_[next_shot_].file);
+      ++next_shot_;
+    }
+  }
+
+  void CountFrame() {
+    ++stats_.frames;
+    stats_.draw_calls += renderer_->DrawCalls();
+    stats_.max_draw_calls = std::max(stats_.max_draw_calls, renderer_->DrawCalls());
+    stats_.triangles += renderer_->Triangles();
+    stats_.max_triangles = std::max(stats_.max_triangles, renderer_->Triangles());
+    if (stats_.frames == 1) {
+      const double age = host_.process_age ? host_.process_age() : -1.0;
+      if (age >= 0.0)
+        platform::log::Info("first frame drawn " + std::to_string(static_cast<int>(age * 1000)) +
+                            " ms after the process started (" + window_->DriverName() + ")");
+    }
+  }
+
+  // The closing line of what frames cost.
+  void ReportFrames(double seconds) const {
+    if (stats_.frames == 0) return;
+    const double n = static_cast<double>(stats_.frames);
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "%llu frames in %.1f s (%.1f fps) at %dx%d: game %.3f ms, drawing %.3f ms, "
+                  "swap %.3f ms a frame; %.0f draw calls a frame, at most %d; %.0f triangles a "
+                  "frame, at most %d",
+                  static_cast<unsigned long long>(stats_.frames), seconds, n / seconds,
+                  renderer_->DrawableSize().x, renderer_->DrawableSize().y,
+                  1000.0 * stats_.step / n, 1000.0 * stats_.draw / n, 1000.0 * stats_.swap / n,
+                  static_cast<double>(stats_.draw_calls) / n, stats_.max_draw_calls,
+                  static_cast<double>(stats_.triangles) / n, stats_.max_triangles);
+    // Straight to the terminal: the transcript's warnings-only terminal would hide it.
+    std::fprintf(stderr, "%s\n", line);
+  }
+
+  const Options& options_;
+  const WindowRunHooks& hooks_;
+  const Host& host_;
+  std::unique_ptr<pw::Window> window_;
+  std::vector<Screenshot> shots_;
+  size_t next_shot_ = 0;
+  glm::ivec2 drawable_{0, 0};
+  std::unique_ptr<pw::GlRenderer> renderer_;
+  pw::SdlAudio* audio_ = nullptr;  // owned by the runtime
+  pw::FrameClock clock_;
+  pw::FramePacer pacer_{window_->RefreshRate()};
+  FrameStats stats_;
+};
+
+}  // namespace
+
 RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& start,
                    std::vector<Driver*> drivers, bool& no_display, const WindowRunHooks& hooks,
-                   const platform::ServicesConfig& services_config, const Host& host) {
-  namespace pw = platform::window;
+                   const platform::ServicesConfig& services, const Host& host) {
   no_display = false;
   std::string error;
   // Screenshots are the one use of a window nobody sees.
@@ -76,174 +266,8 @@ RunEnd RunWindowed(const Options& options, uint64_t seed, const StartFunction& s
     no_display = true;
     return RunEnd{"no-display", kExitUsage, error};
   }
-  std::vector<Screenshot> shots = options.screenshots;
-  std::stable_sort(shots.begin(), shots.end(),
-                   [](const Screenshot& a, const Screenshot& b) { return a.time < b.time; });
-  size_t next_shot = 0;
-
-  std::unique_ptr<platform::Runtime> runtime;
-  // Made after the runtime and gone before it: the game reaches the services while it lives.
-  std::unique_ptr<platform::OutsideServices> services;
-  TraceCheck trace_check;
-  std::unique_ptr<pw::GlRenderer> renderer;
-  pw::SdlAudio* audio = nullptr;
-  pw::FrameClock clock;
-  RunEnd end;
-  try {
-    glm::ivec2 drawable = window->DrawableSize();
-    platform::RuntimeOptions runtime_options = MakeRuntimeOptions(options, seed, host);
-    runtime_options.screen = glm::vec2(drawable);
-    // A person is at the window: a frame never waits for the disk.
-    runtime_options.wait_for_saves = false;
-    runtime = std::make_unique<platform::Runtime>(runtime_options);
-    if (auto failed = TraceNotCreated(*runtime)) return *failed;
-    services = std::make_unique<platform::OutsideServices>(services_config, seed);
-    drivers.push_back(&trace_check);
-    std::string audio_error;
-    if (auto sdl_audio = pw::SdlAudio::Create(audio_error)) {
-      audio = sdl_audio.get();
-      runtime->SetAudioBackend(std::move(sdl_audio));
-    } else {
-      platform::log::Info("no audio device (" + audio_error + "); the game plays silent");
-    }
-    renderer = std::make_unique<pw::GlRenderer>(runtime->GetScene(), drawable, host.font_files);
-    // A person is at the window: a shown ad stays until its close button is tapped.
-    services->GetMediation().SetClosesItself(false);
-
-    platform::Engine& engine = runtime->GetEngine();
-    engine.SetDrawStage(renderer.get());
-    window->OnPause([&](bool paused) {
-      if (paused) {
-        clock.Pause();
-        engine.Hold(platform::Engine::kHoldFocus);
-      } else {
-        clock.Resume(window->Now());
-        engine.Release(platform::Engine::kHoldFocus);
-      }
-    });
-    start(*runtime);
-    FitCanvases(runtime->GetScene(), glm::vec2(drawable));
-
-    // Without a time limit or screenshots, a played run ends once its player or script is done;
-    // a person's run goes on until the window is closed.
-    FrameLoop loop(
-        *runtime, drivers,
-        FrameLoop::Rules{options.max_seconds,
-                         (options.autoplay || !options.script_file.empty()) && shots.empty()});
-    bool first_frame = true;
-    // What a frame costs, for the closing stats line.
-    struct Stats {
-      uint64_t frames = 0;
-      double step = 0.0, draw = 0.0, swap = 0.0;
-      long draw_calls = 0;
-      int max_draw_calls = 0;
-      long triangles = 0;
-      int max_triangles = 0;
-    } stats;
-    // Headless-like test runs on the fixed clock go as fast as they can; a played window keeps
-    // to the display's rate instead of burning every core on frames nobody sees.
-    pw::FramePacer pacer(window->RefreshRate());
-    const bool paced = !hooks.fixed_step;
-    const double run_start = window->Now();
-    for (;;) {
-      if (auto ended = loop.Check()) {
-        end = *ended;
-        break;
-      }
-      if (!shots.empty() && next_shot == shots.size()) {
-        end = RunEnd{"screenshots", kExitOk, {}};
-        break;
-      }
-      pw::Window::Events events = window->Pump(runtime->Input());
-      if (events.closed) {
-        end = RunEnd{"window-closed", kExitOk, {}};
-        break;
-      }
-      if (events.resized) {
-        drawable = window->DrawableSize();
-        renderer->SetDrawableSize(drawable);
-        runtime->SetScreen(glm::vec2(drawable));
-        FitCanvases(runtime->GetScene(), glm::vec2(drawable));
-      }
-      if (engine.HeldFor(platform::Engine::kHoldFocus)) {
-        window->Wait(100);
-        continue;
-      }
-      double dt = hooks.fixed_step ? platform::Engine::kHeadlessFrame : clock.Tick(window->Now());
-      if (audio) audio->Sync();
-      bool shot_due =
-          next_shot < shots.size() && engine.RunTime() + dt + 1e-9 >= shots[next_shot].time;
-      renderer->SetEnabled(!hooks.draw_frame || shot_due || hooks.draw_frame(*runtime));
-      const double before_step = window->Now();
-      const double draw_before = renderer->DrawSeconds();
-      loop.Step(dt);
-      const double after_step = window->Now();
-      stats.step += after_step - before_step - (renderer->DrawSeconds() - draw_before);
-      stats.draw += renderer->DrawSeconds() - draw_before;
-      while (next_shot < shots.size() && engine.RunTime() + 1e-9 >= shots[next_shot].time) {
-        glm::ivec2 size = renderer->DrawableSize();
-        if (!pw::WritePng(shots[next_shot].file, size.x, size.y, renderer->ReadPixels()))
-          platform::log::Error("cannot write the screenshot " + shots[next_shot].file);
-        ++next_shot;
-      }
-      if (hooks.after_frame) hooks.after_frame(*runtime, *renderer, *window);
-      const double before_swap = window->Now();
-      window->Swap();
-      const double after_swap = window->Now();
-      stats.swap += after_swap - before_swap;
-      if (paced) pw::Window::Sleep(pacer.Delay(after_swap, after_swap - before_swap));
-      ++stats.frames;
-      stats.draw_calls += renderer->DrawCalls();
-      stats.max_draw_calls = std::max(stats.max_draw_calls, renderer->DrawCalls());
-      stats.triangles += renderer->Triangles();
-      stats.max_triangles = std::max(stats.max_triangles, renderer->Triangles());
-      if (first_frame) {
-        first_frame = false;
-        double age = host.process_age ? host.process_age() : -1.0;
-        if (age >= 0.0)
-          platform::log::Info("first frame drawn " + std::to_string(static_cast<int>(age * 1000)) +
-                              " ms after the process started (" + window->DriverName() + ")");
-      }
-    }
-    if (stats.frames > 0) {
-      const double seconds = window->Now() - run_start;
-      const double n = static_cast<double>(stats.frames);
-      char line[320];
-      std::snprintf(line, sizeof line,
-                    "%llu frames in %.1f s (%.1f fps) at %dx%d: game %.3f ms, drawing %.3f ms, "
-                    "swap %.3f ms a frame; %.0f draw calls a frame, at most %d; %.0f triangles a "
-                    "frame, at most %d",
-                    static_cast<unsigned long long>(stats.frames), seconds, n / seconds,
-                    renderer->DrawableSize().x, renderer->DrawableSize().y, 1000.0 * stats.step / n,
-                    1000.0 * stats.draw / n, 1000.0 * stats.swap / n,
-                    static_cast<double>(stats.draw_calls) / n, stats.max_draw_calls,
-                    static_cast<double>(stats.triangles) / n, stats.max_triangles);
-      // Straight to the terminal: the transcript's warnings-only terminal would hide it.
-      std::fprintf(stderr, "%s\n", line);
-    }
-  } catch (const platform::ContentError& e) {
-    end = RunEnd{"content-error", kExitContent, std::string("content error: ") + e.what()};
-  } catch (const std::exception& e) {
-    end = RunEnd{"error", kExitError, std::string("error: ") + e.what()};
-  }
-  if (runtime) {
-    runtime->GetEngine().SetDrawStage(nullptr);
-    try {
-      services.reset();  // before the end line, as headless
-      if (platform::Trace* trace = runtime->GetTrace()) {
-        nlohmann::json fields{{"reason", end.reason}};
-        if (!end.message.empty()) fields["message"] = end.message;
-        trace->Event("end", std::move(fields));
-      }
-      TraceCheck::Finish(*runtime, end);
-      runtime.reset();
-    } catch (const std::exception& e) {
-      if (end.exit_code == kExitOk)
-        end = RunEnd{"error", kExitError, std::string("error: ") + e.what()};
-    }
-  }
-  renderer.reset();
-  return end;
+  return WindowRun(options, hooks, host, std::move(window))
+      .Run(seed, start, std::move(drivers), services);
 }
 
 #endif

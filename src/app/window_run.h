@@ -11,6 +11,9 @@
 #include "app/options.h"
 #include "app/run.h"
 
+namespace platform {
+class Scene;
+}
 namespace platform::window {
 class Window;
 class GlRenderer;

@@ -7,6 +7,7 @@
 #include "platform/math.h"
 #include "platform/random.h"
 #include "platform/resources.h"
+#include "platform/tween.h"
 #include "ui/UiManager.h"
 
 void RunwayCharacter::Init() {
@@ -56,7 +57,8 @@ void RunwayCharacter::KickAtRandom() {
 }
 
 void RunwayCharacter::OnKickLanded() {
-  const Sides match = MatchSides ? MatchSides() : Sides{};
+  const CharacterLink& link = CharacterLink::Instance();
+  const Sides match = link.match_sides ? link.match_sides() : Sides{};
   if (this == match.player) {
     if (match.rival) match.rival->KnockOff();
     SoundRegistry::Instance().Play("Win");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ContextManager.h"
 #include "platform/scene.h"
 
 class OutfitModel;
@@ -29,16 +30,21 @@ class RunwayCharacter : public platform::Component {
   void TakeOffOutfit();
   void OnAnimationEvent(std::string_view function) override;
 
-  // The two sides of the match in progress, asked when a kick lands. The match sits above the
-  // characters, so the composition root hands this in; empty: neither side is known.
+  // The two sides of the match in progress, asked when a kick lands (CharacterLink).
   struct Sides {
     RunwayCharacter* player = nullptr;
     RunwayCharacter* rival = nullptr;
   };
-  static inline std::function<Sides()> MatchSides;
 
  private:
   friend struct RunwayCharacterProbe;  // tests that build a character by hand
   void OpenResultScreen();
   OutfitModel* model_ = nullptr;
+};
+
+// What the characters ask of the match above them, kept by the game context of the run: the
+// composition root fills it in.
+struct CharacterLink : ContextManager<CharacterLink> {
+  // The sides of the match in progress; empty: neither side is known.
+  std::function<RunwayCharacter::Sides()> match_sides;
 };

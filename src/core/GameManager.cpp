@@ -4,6 +4,7 @@
 
 #include "core/GameContext.h"
 #include "platform/log.h"
+#include "platform/scene.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ GameManager::GameManager() {
     }
   }
   // The placement and remote-table records belong to higher folders, which read them here.
-  if (Steps().load_records) Steps().load_records(*this, resources);
+  if (const StartupSteps& steps = StartupSteps::Instance(); steps.load_records)
+    steps.load_records(*this, resources);
   catalogue_ = &RequireAsset<OutfitCatalogue>(resources, "Data/ExcelLoadData");
   Materials = &RequireAsset<StageMaterials>(resources, "Data/MaterialsData");
   GradeTitleByLevel = RequireAsset<GradeTitles>(resources, "Data/GradingData").TitleByLevel();
@@ -57,7 +59,7 @@ GameManager::GameManager() {
 }
 
 void GameManager::Init() {
-  const StartupSteps& steps = Steps();
+  const StartupSteps& steps = StartupSteps::Instance();
   Run(steps.analytics);
   Run(steps.ads);
   Run(steps.ui);
@@ -77,7 +79,7 @@ void GameManager::PlaceBannerFrame() {
   const platform::Template* prefab = game.GetResources().LoadTemplate("Prefabs/UI/BannerImage");
   if (!prefab)
     throw platform::ContentError("Prefabs/UI/BannerImage", "the banner frame template is missing");
-  const StartupSteps& steps = Steps();
+  const StartupSteps& steps = StartupSteps::Instance();
   platform::SceneObject& frame = game.GetResources().Instantiate(
       *prefab, game.GetScene(), steps.banner_parent ? steps.banner_parent() : nullptr);
   frame.SetRectSize({frame.RectSize().x, frame_height * 720.0f / 320.0f});

@@ -16,10 +16,10 @@ struct AdProbabilityTable;
 
 class GameManager : public ContextManager<GameManager> {
  public:
-  // What the start-up runs of the folders above this one. The composition root (src/app/) hands
-  // them in before the first Instance(); Init runs them in its fixed order. A step left empty is
-  // skipped.
-  struct StartupSteps {
+  // What the start-up runs of the folders above this one, kept by the game context of the run.
+  // The composition root (src/app/) fills them in before the game manager is made; Init runs them
+  // in its fixed order. A step left empty is skipped.
+  struct StartupSteps : ContextManager<StartupSteps> {
     // Loads the placement and remote-table assets into AdPlacements and AdProbabilities.
     std::function<void(GameManager&, platform::Resources&)> load_records;
     std::function<void()> analytics;
@@ -31,8 +31,6 @@ class GameManager : public ContextManager<GameManager> {
     std::function<void()> sound;
     std::function<void()> match;
   };
-  static void SetStartupSteps(StartupSteps steps) { Steps() = std::move(steps); }
-
   // A data asset the game cannot start without.
   template <class T>
   static const T& RequireAsset(platform::Resources& resources, const char* path) {
@@ -60,9 +58,5 @@ class GameManager : public ContextManager<GameManager> {
  private:
   friend class ContextManager<GameManager>;
   GameManager();
-  static StartupSteps& Steps() {
-    static StartupSteps steps;
-    return steps;
-  }
   const OutfitCatalogue* catalogue_ = nullptr;
 };

@@ -1,7 +1,8 @@
-#include "core/MatchEvents.h"
-
 #include <iterator>
 #include <utility>
+#include <vector>
+
+#include "core/MatchEventStream.h"
 
 struct MatchEvents::Listeners {
   struct Entry {
@@ -86,4 +87,8 @@ void MatchEvents::Raise(const MatchEvent& event) {
   const size_t count = l.entries.size();
   for (size_t i = 0; i < count; ++i)
     if (l.entries[i].id != 0) l.entries[i].handler(event);
+}
+
+void MatchEventRaiser::Raise(const MatchEvent& event) const {
+  MatchEvents::Instance().Raise(event);
 }

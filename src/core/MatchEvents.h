@@ -1,22 +1,18 @@
 #pragma once
 // What happens in a match, as plain values: raised where the game acts and handed at once, in
 // subscription order, to whoever listens (the transcript, the built-in player, tests). Nothing
-// has to guess an event from the state of a panel.
+// has to guess an event from the state of a panel. A raiser needs only this header; listening
+// is core/MatchEventStream.h. Adding a kind of event: docs/CONVENTIONS.md, "Match events".
 
 #include <array>
-#include <cstdint>
-#include <functional>
-#include <memory>
 #include <string_view>
 #include <variant>
-#include <vector>
-
-#include "core/ContextManager.h"
 
 enum class Side { Player, Rival };
 
-// Text fields are views of the game's own strings: valid while the event is being delivered. A
-// listener that keeps one copies it.
+// An event is an aggregate of plain fields: numbers, bools, enums, texts (std::string_view) and
+// std::arrays of those. Text fields are views of the game's own strings, valid while the event
+// is being delivered: a listener that keeps one copies it.
 namespace match_event {
 
 // The start screen opened; the next match is prepared behind it.
@@ -108,41 +104,10 @@ using MatchEvent =
                  match_event::ResultShown, match_event::Credited, match_event::Saved,
                  match_event::Paused, match_event::MatchEnded>;
 
-// The stream: one per game run, kept by the game context (gone when the runtime shuts down).
-// Subscribing allocates; raising does not. A handler may raise further events (delivered at
-// once, nested) and may end subscriptions, its own included. A subscription made while an event
-// is being delivered is deferred: it hears the events raised after that delivery is over.
-class MatchEvents : public ContextManager<MatchEvents> {
-  struct Listeners;
-
- public:
-  using Handler = std::function<void(const MatchEvent&)>;
-
-  // Ends its subscription when destroyed; outliving the stream is harmless.
-  class Subscription {
-   public:
-    Subscription() = default;
-    Subscription(Subscription&& other) noexcept;
-    Subscription& operator=(Subscription&& other) noexcept;
-    ~Subscription();
-    void Reset();
-
-   private:
-    friend class MatchEvents;
-    Subscription(std::weak_ptr<Listeners> listeners, uint64_t id);
-    std::weak_ptr<Listeners> listeners_;
-    uint64_t id_ = 0;
-  };
-
-  MatchEvents();
-  [[nodiscard]] Subscription Subscribe(Handler handler);
-  void Raise(const MatchEvent& event);
-
- private:
-  std::shared_ptr<Listeners> listeners_;
+// Raises on the stream of this game run: delivered at once, before Raise returns.
+struct MatchEventRaiser {
+  void Raise(const MatchEvent& event) const;
 };
-
-// The stream of this game run: the one place the raisers and listeners reach it through.
-inline MatchEvents& Events() {
-  return MatchEvents::Instance();
+inline MatchEventRaiser Events() {
+  return {};
 }

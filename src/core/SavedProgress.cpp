@@ -2,6 +2,7 @@
 
 #include "core/GameContext.h"
 #include "core/MatchEvents.h"
+#include "platform/settings.h"
 
 namespace {
 platform::Settings& Store() {
@@ -37,9 +38,6 @@ void SavedProgress::SetRank(int value) {
 }
 int SavedProgress::Coins() {
   return Store().GetInt(kCoin, 0);
-}
-void SavedProgress::SetCoins(int value) {
-  Store().SetInt(kCoin, value);
 }
 
 bool SavedProgress::SoundOn() {

@@ -27,5 +27,4 @@ class SavedProgress {
 
  private:
   static int Coins();
-  static void SetCoins(int value);
 };

@@ -14,14 +14,12 @@ class SceneManagerComponent : public platform::Component {
  public:
   static T& Instance() {
     GameContext& game = GameContext::Current();
-    GameContext::SceneManager& held = game.SceneManagerAt(GameContext::SlotOf<T>());
-    if (!held.component || !held.object.Get()) {
-      // The game never changes scenes, so surviving a scene change needs nothing more.
-      platform::SceneObject& made =
-          game.GetScene().Create(std::string("Singleton") + T::kClassName);
-      held.object = made.Ref();
-      held.component = &made.AddComponent<T>();
-    }
-    return *static_cast<T*>(held.component);
+    const std::size_t slot = GameContext::SlotOf<T>();
+    if (platform::Component* held = game.SceneManagerAt(slot)) return *static_cast<T*>(held);
+    // The game never changes scenes, so surviving a scene change needs nothing more.
+    platform::SceneObject& made = game.GetScene().Create(std::string("Singleton") + T::kClassName);
+    T& component = made.AddComponent<T>();
+    game.KeepSceneManager(slot, component);
+    return component;
   }
 };

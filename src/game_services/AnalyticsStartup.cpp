@@ -3,7 +3,6 @@
 #include <exception>
 #include <string>
 
-#include "core/GameContext.h"
 #include "game_services/RemoteConfigManager.h"
 #include "platform/log.h"
 #include "platform/outside_services/analytics.h"
@@ -11,7 +10,8 @@
 namespace {
 
 // On a worker of the runtime's pool.
-void AfterFirstCheck(const platform::Async<platform::DependencyStatus>& first) {
+void AfterFirstCheck(RemoteConfigManager& remote,
+                     const platform::Async<platform::DependencyStatus>& first) {
   // Only a service that went away (shutdown) cancels its check; nothing may start then.
   if (first.State() == platform::AsyncState::Cancelled) return;
   platform::Async<platform::DependencyStatus> second =
@@ -30,16 +30,19 @@ void AfterFirstCheck(const platform::Async<platform::DependencyStatus>& first) {
         platform::DependencyStatusName(status));
     return;
   }
-  RemoteConfigManager::Instance().InitRemote();
+  remote.InitRemote();
 }
 
 }  // namespace
 
-void AnalyticsStartup::Start() {
+void AnalyticsStartup::Start(RemoteConfigManager& remote, platform::WorkerPool& workers) {
   platform::log::Info("Analytics: initialisation starts");
   try {
     platform::Analytics().CheckAndFixDependenciesAsync().ContinueWith(
-        AfterFirstCheck, GameContext::Current().Workers());
+        [&remote](const platform::Async<platform::DependencyStatus>& first) {
+          AfterFirstCheck(remote, first);
+        },
+        workers);
   } catch (const std::exception&) {
     return;
   }

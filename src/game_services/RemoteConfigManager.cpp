@@ -9,6 +9,7 @@
 #include "core/GameContext.h"
 #include "core/GameManager.h"
 #include "game_services/AdProbabilityTable.h"
+#include "platform/engine.h"
 #include "platform/json_input.h"
 #include "platform/log.h"
 #include "platform/outside_services/remote_config.h"
@@ -43,7 +44,8 @@ void RemoteConfigManager::InitRemote() {
   // Only a value the game can read is kept for the next launch: a stored bad one would be read
   // first, and set aside, at every launch.
   platform::RemoteConfig().SetValueCheck(
-      kAdvertisementKey, [&resources = GameContext::Current().GetResources()](const std::string& value) {
+      kAdvertisementKey,
+      [&resources = GameContext::Current().GetResources()](const std::string& value) {
         AdProbabilityRows read;
         return AdProbabilityRows::ReadValue(value, resources, &read);
       });

@@ -42,7 +42,6 @@ class SoundRegistry : public SceneManagerComponent<SoundRegistry> {
   // Silences every sound (playing ones at once) or gives them their volume back. Sounds still
   // start and stop as usual, so switching back on picks up the music where the game is.
   void SetMuted(bool muted);
-  bool Muted() const { return muted_; }
 
   // The first entry of that name, or null.
   Sound* FindSound(const std::string& name);

@@ -5,6 +5,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/math.h"
+#include "platform/tween.h"
 
 namespace {
 constexpr float kFlightSeconds = 2.0f;
@@ -88,13 +89,6 @@ void CameraRig::LateUpdate() {
     TravelledDistance = 0.0f;
     CloseUpRunning = false;
   }
-}
-
-void CameraRig::StopCloseUp() {
-  TravelledDistance = 0.0f;
-  CloseUpRunning = false;
-  Direction = 1;
-  GetEngine().CancelInvoke(this);
 }
 
 void CameraRig::ResumeCloseUp() {

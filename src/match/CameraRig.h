@@ -23,7 +23,6 @@ class CameraRig : public platform::Component {
   // Starts a close-up toward a point in the coordinates of the camera's parent; false while one
   // is in progress.
   bool StartCloseUp(glm::vec3 target);
-  void StopCloseUp();
 
   // Read by tests.
   bool CloseUpMoving() const { return CloseUpRunning; }

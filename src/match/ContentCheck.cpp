@@ -4,7 +4,7 @@
 
 #include "characters/OutfitModel.h"
 #include "characters/RunwayCharacter.h"
-#include "core/GameManager.h"
+#include "core/ContentData.h"
 #include "match/MatchController.h"
 #include "platform/animation.h"
 #include "platform/resources.h"
@@ -44,12 +44,11 @@ void CheckKicks(const platform::AnimatorController* controller) {
 
 }  // namespace
 
-void CheckContent() {
-  MatchController& scene = MatchController::Instance();
+void CheckContent(const MatchController& scene, const OutfitCatalogue& catalogue) {
   if (!scene.Player) throw std::logic_error("content check: the characters are not built yet");
   const OutfitModel& model = scene.Player->Model();
   CheckKicks(model.ModelAnimator ? model.ModelAnimator->Controller() : nullptr);
-  const auto& rows = GameManager::Instance().Catalogue().Slots;
+  const auto& rows = catalogue.Slots;
   for (size_t i = 0; i < rows.size(); ++i) {
     const std::string key = "Data/ExcelLoadData keyValueObjs[" + std::to_string(i) + "].vsObjs";
     for (const std::string& name : rows[i].Items) {

@@ -4,4 +4,7 @@
 // animation controller that lands it. Run once the match controller has built its characters;
 // throws platform::ContentError on the first fault. (The sound registry checks its own names.)
 
-void CheckContent();
+class MatchController;
+struct OutfitCatalogue;
+
+void CheckContent(const MatchController& match, const OutfitCatalogue& catalogue);

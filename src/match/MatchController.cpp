@@ -3,11 +3,13 @@
 #include <limits>
 
 #include "characters/RunwayCharacter.h"
+#include "core/GameManager.h"
 #include "core/MatchEvents.h"
 #include "core/SavedProgress.h"
 #include "match/CameraRig.h"
 #include "match/ContentCheck.h"
 #include "match_screens/MatchPanel.h"
+#include "platform/engine.h"
 #include "ui/UiManager.h"
 
 void MatchController::Awake() {
@@ -18,7 +20,7 @@ void MatchController::Init() {
   LoadItemPictures();
   BuildStage();
   MakeCharacters();
-  CheckContent();
+  CheckContent(*this, GameManager::Instance().Catalogue());
 }
 
 void MatchController::PrepareMatch() {

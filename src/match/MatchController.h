@@ -64,7 +64,7 @@ class MatchController : public SceneManagerComponent<MatchController> {
   platform::SceneObject* RivalKickPin = nullptr;
   platform::SceneObject* FloorPatterns = nullptr;
 
-  // Read by tests and the transcript.
+  // Read by tests.
   bool Playing() const { return IsPlaying; }
   bool Walking() const { return IsWalking; }
   bool Won() const { return PlayerWon; }

@@ -11,9 +11,11 @@
 #include "match/MatchController.h"
 #include "match_screens/CoinBurst.h"
 #include "match_screens/MatchPanel.h"
+#include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/random.h"
 #include "platform/render.h"
+#include "platform/tween.h"
 #include "ui/UiManager.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "match_screens/CoinBurst.h"
 
 #include "core/GameContext.h"
+#include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/random.h"
 

@@ -1,18 +1,20 @@
 #pragma once
-// What the in-match and result panels ask of the match that runs them. The match controller sits
-// above the screens, so the composition root (src/app/) fills this in once; an empty entry
-// answers nothing (no character, no theme, no pictures).
+// What the in-match and result panels ask of the match that runs them, kept by the game context
+// of the run. The match controller sits above the screens, so the composition root (src/app/)
+// fills this in; an empty entry answers nothing (no character, no theme, no pictures).
 
 #include <functional>
 #include <map>
 #include <string>
+
+#include "core/ContextManager.h"
 
 namespace platform {
 struct Sprite;
 }
 class RunwayCharacter;
 
-struct MatchLink {
+struct MatchLink : ContextManager<MatchLink> {
   using Pictures = std::map<std::string, const platform::Sprite*>;
 
   std::function<RunwayCharacter*()> player;
@@ -26,10 +28,4 @@ struct MatchLink {
   std::function<bool(const std::string&)> is_theme_item;
   // A pick by the player: its effect and the close-up.
   std::function<void(const std::string&)> close_up;
-
-  // The one link of the process.
-  static MatchLink& Current() {
-    static MatchLink link;
-    return link;
-  }
 };

@@ -11,9 +11,11 @@
 #include "game_services/SoundRegistry.h"
 #include "match_screens/CoinBurst.h"
 #include "match_screens/MatchLink.h"
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
+#include "platform/tween.h"
 #include "ui/RewardedAdButton.h"
 #include "ui/UiManager.h"
 
@@ -87,7 +89,7 @@ void MatchPanel::Open() {
   Object().SetActive(true);
   PauseButton->Object().SetActive(true);
   ResetScores();
-  if (MatchLink::Current().fly_to_start) MatchLink::Current().fly_to_start();
+  if (MatchLink::Instance().fly_to_start) MatchLink::Instance().fly_to_start();
 }
 
 void MatchPanel::Close() {
@@ -100,7 +102,7 @@ void MatchPanel::Close() {
 void MatchPanel::ShowTitle() {
   TitleBar->SetActive(true);
   TitleBar->SetAnchoredPosition({0.0f, 1140.0f});
-  const MatchLink& match = MatchLink::Current();
+  const MatchLink& match = MatchLink::Instance();
   TitleText->SetText(match.theme ? match.theme() : std::string());
 }
 
@@ -110,7 +112,7 @@ void MatchPanel::ShowOffer(std::vector<std::string> values) {
   ChoiceTimer->SetValue(0.0f);
   OfferedItems.clear();
   const MatchLink::Pictures no_pictures;
-  const MatchLink& match = MatchLink::Current();
+  const MatchLink& match = MatchLink::Instance();
   const MatchLink::Pictures& pictures = match.item_pictures ? match.item_pictures() : no_pictures;
   for (size_t i = 0; i < ItemPictures.size(); ++i) {
     if (values.empty()) {
@@ -156,7 +158,7 @@ void MatchPanel::OnItemButton(int n, platform::Toggle* toggle, bool on) {
   // A button left empty by a short offer has no item to put on or take off.
   if (place >= OfferedItems.size()) return;
   const std::string& name = OfferedItems[place];  // a copy would allocate for long names
-  const MatchLink& match = MatchLink::Current();
+  const MatchLink& match = MatchLink::Instance();
   RunwayCharacter* player = match.player ? match.player() : nullptr;
   if (!player) {
     platform::log::Error("GamUI: no player character to dress with \"" + name + "\"");
@@ -297,7 +299,7 @@ void MatchPanel::Kick4() {
 
 void MatchPanel::KickChosen() {
   KickButtons->SetActive(false);
-  const MatchLink& match = MatchLink::Current();
+  const MatchLink& match = MatchLink::Instance();
   if (RunwayCharacter* player = match.player ? match.player() : nullptr)
     player->Kick(ChosenKick);
   else

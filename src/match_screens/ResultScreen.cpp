@@ -13,8 +13,10 @@
 #include "match_screens/CoinBurst.h"
 #include "match_screens/MatchLink.h"
 #include "match_screens/MatchPanel.h"
+#include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/random.h"
+#include "platform/tween.h"
 #include "ui/RewardedAdButton.h"
 #include "ui/UiManager.h"
 
@@ -95,8 +97,7 @@ void ResultScreen::MakeTopBoard(const LeaderboardEntryPtr& old_entry,
     Entries.push_back(NewEntry(0, Saturated(saved_score - Between(20, 49))));
   const int spread = Between(0, 199);
   for (int i = 0; i < 40; ++i)
-    Entries.push_back(
-        NewEntry(saved_rank_, Saturated(saved_score + Between(-150, spread - 1))));
+    Entries.push_back(NewEntry(saved_rank_, Saturated(saved_score + Between(-150, spread - 1))));
   // Neighbours swap only when the later one is strictly lower: equal scores keep their order.
   std::stable_sort(Entries.begin(), Entries.end(),
                    [](const LeaderboardEntryPtr& a, const LeaderboardEntryPtr& b) {
@@ -136,21 +137,19 @@ void ResultScreen::MakeClimbingBoard() {
   PlacesToClimb = static_cast<int>(places);
 
   const long long top_score = std::max(saved_score, 0LL);
-  Entries.push_back(
-      NewEntry(Saturated(saved_rank + 2),
-                           Saturated(std::clamp(saved_score - Between(10, 19), 0LL, top_score))));
+  Entries.push_back(NewEntry(Saturated(saved_rank + 2),
+                             Saturated(std::clamp(saved_score - Between(10, 19), 0LL, top_score))));
   const long long score_two_below = Entries.back()->Score;
   Entries.push_back(
       NewEntry(Saturated(saved_rank + 1),
-                           Saturated(std::clamp(score_two_below + Between(1, 9), 0LL, top_score))));
+               Saturated(std::clamp(score_two_below + Between(1, 9), 0LL, top_score))));
   if (places > 0) AddClimbEntries(static_cast<int>(std::clamp(places, 1LL, 100LL)));
   const long long new_rank = saved_rank - places;
   new_rank_ = Saturated(new_rank);
-  Entries.push_back(NewEntry(Saturated(new_rank - 1),
-                                         Saturated(saved_score + earned + Between(30, 39))));
-  const long long score_one_above = Entries.back()->Score;
   Entries.push_back(
-      NewEntry(Saturated(new_rank - 2), Saturated(score_one_above + Between(1, 9))));
+      NewEntry(Saturated(new_rank - 1), Saturated(saved_score + earned + Between(30, 39))));
+  const long long score_one_above = Entries.back()->Score;
+  Entries.push_back(NewEntry(Saturated(new_rank - 2), Saturated(score_one_above + Between(1, 9))));
 
   // The two entries the player passes last are one place lower once it has passed them; rows
   // that show them during the climb already say so.
@@ -189,8 +188,7 @@ void ResultScreen::AddClimbEntries(int climb_steps) {
       // lerp(1, places, step / 100) truncated, in exact integers: in floats a whole result such as
       // 1 + 150 * 0.42 = 64 comes out just below and truncates one place short.
       rank = saved_rank - (1 + (places - 1) * step / 100);
-    Entries.push_back(
-        NewEntry(Saturated(rank), Saturated(saved_score + earned - points_left)));
+    Entries.push_back(NewEntry(Saturated(rank), Saturated(saved_score + earned - points_left)));
   }
 }
 
@@ -580,7 +578,7 @@ void ResultScreen::ShowFinalWindow(int rank) {
 void ResultScreen::Close() {
   Panel::Close();
   RewardedAdOffer::Instance().CancelReward();
-  const MatchLink& match = MatchLink::Current();
+  const MatchLink& match = MatchLink::Instance();
   if (RunwayCharacter* player = match.player ? match.player() : nullptr) player->TakeOffOutfit();
   if (RunwayCharacter* rival = match.rival ? match.rival() : nullptr) rival->TakeOffOutfit();
   UiManager::Instance().ClosePanel("GamUI");

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/frame_stage.h"
 #include "platform/resources.h"
 #include "platform/scene.h"
 

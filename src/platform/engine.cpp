@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/routine.h"
 #include "platform/scene.h"
+#include "platform/tween.h"
 
 namespace platform {
 
@@ -12,7 +14,8 @@ namespace {
 constexpr double kEpsilon = 1e-6;
 }  // namespace
 
-Engine::Engine() : routines_(*this), tweens_(routines_) {
+Engine::Engine()
+    : routines_(std::make_unique<Routines>(*this)), tweens_(std::make_unique<Tweens>(*routines_)) {
   updates_.items.reserve(256);
   late_updates_.items.reserve(64);
   fixed_updates_.items.reserve(64);
@@ -80,12 +83,10 @@ void Engine::Step(double unscaled_seconds) {
   // 1. Fixed steps.
   // Accumulated in double at exactly 0.02 s, so 60 Hz frames give 50 steps a second for ever.
   constexpr double fixed = 0.02;
-  in_fixed_ = true;
   while (fixed_time_ + fixed <= time_ + kEpsilon) {
     fixed_time_ += fixed;
     RunUpdates(fixed_updates_, &Component::FixedUpdate);
   }
-  in_fixed_ = false;
 
   // 2. Input.
   if (input_stage_) input_stage_->RunStage();
@@ -94,9 +95,9 @@ void Engine::Step(double unscaled_seconds) {
   // 4. Timed calls.
   RunTimedCalls();
   // 5. Step routines.
-  routines_.Step();
+  routines_->Step();
   // 6. Tweens.
-  tweens_.Step(delta_, unscaled_delta_);
+  tweens_->Step(delta_, unscaled_delta_);
   // 7. Animation and effects.
   if (animation_stage_) animation_stage_->RunStage();
   // 8. Late updates.
@@ -195,10 +196,10 @@ void Engine::OnObjectDestroyed(SceneObject& object) {
         }
       if (list->dirty && walking_ == 0) Compact(*list);
     }
-    routines_.StopAll(c);
+    routines_->StopAll(c);
     CancelInvoke(c);
   }
-  tweens_.KillAll(object);
+  tweens_->KillAll(object);
 }
 
 }  // namespace platform

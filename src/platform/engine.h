@@ -30,25 +30,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/frame_stage.h"
 #include "platform/main_thread_queue.h"
-#include "platform/routine.h"
-#include "platform/tween.h"
 
 namespace platform {
 
 class Component;
+class Routines;
 class SceneObject;
-
-// Something that runs once per frame at a fixed point of the loop (input, animation, drawing).
-class FrameStage {
- public:
-  virtual ~FrameStage() = default;
-  virtual void RunStage() = 0;
-};
+class Tweens;
 
 class Engine {
  public:
@@ -70,7 +65,6 @@ class Engine {
   double Time() const { return time_; }           // scaled seconds since start
   double RealTime() const { return real_time_; }  // unscaled seconds since start
   uint64_t FrameCount() const { return frame_; }
-  bool InFixedStep() const { return in_fixed_; }
   // Seconds of the whole run, held frames included (what a screen over the game and a run's
   // time-outs count by).
   double RunTime() const { return run_time_; }
@@ -94,8 +88,9 @@ class Engine {
   bool IsInvoking(const Component* owner, std::string_view name) const;
   bool HasPendingInvokes() const;
 
-  Routines& GetRoutines() { return routines_; }
-  Tweens& GetTweens() { return tweens_; }
+  // platform/routine.h and platform/tween.h.
+  Routines& GetRoutines() { return *routines_; }
+  Tweens& GetTweens() { return *tweens_; }
   MainThreadQueue& MainQueue() { return main_queue_; }
 
   void SetScene(class Scene* scene) { scene_ = scene; }
@@ -141,7 +136,6 @@ class Engine {
   unsigned holds_ = 0;
   double fixed_time_ = 0.0;  // scaled time covered by fixed steps
   uint64_t frame_ = 0;
-  bool in_fixed_ = false;
   uint64_t invoke_order_ = 0;
 
   UpdateList updates_;
@@ -149,8 +143,9 @@ class Engine {
   UpdateList fixed_updates_;
   int walking_ = 0;
   std::vector<TimedCall> timed_;
-  Routines routines_;
-  Tweens tweens_;
+  // Behind pointers so that what includes the engine does not depend on their layout.
+  std::unique_ptr<Routines> routines_;
+  std::unique_ptr<Tweens> tweens_;
   MainThreadQueue main_queue_;
   std::vector<uint32_t> due_scratch_;
   class Scene* scene_ = nullptr;

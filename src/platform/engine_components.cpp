@@ -1,5 +1,7 @@
 // Template loaders of the engine's own component types.
 
+#include <nlohmann/json.hpp>
+
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/render.h"

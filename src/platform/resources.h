@@ -14,7 +14,7 @@
 #include <glm/vec4.hpp>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -76,7 +76,8 @@ struct OggVorbisHeader {
 // Fills `header` and answers an empty string, or answers what is wrong with the file.
 std::string ReadOggVorbisHeader(const std::filesystem::path& file, OggVorbisHeader& header);
 
-// Typed reading of JSON content with messages that name the file and the key path.
+// Typed reading of JSON content with messages that name the file and the key path. Only the
+// readers include <nlohmann/json.hpp>; the rest of the engine and the game see its declaration.
 class JsonReader {
  public:
   JsonReader(Resources& resources, std::string file)

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "platform/coroutine.h"
-#include "platform/tween.h"
+#include "platform/tween_handle.h"
 
 namespace platform {
 

@@ -3,9 +3,12 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
+#include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/outside_services/mediation.h"
+#include "platform/trace.h"
 
 namespace platform {
 

@@ -15,22 +15,23 @@
 #include <vector>
 
 #include "platform/animation.h"
-#include "platform/audio.h"
 #include "platform/data_lock.h"
 #include "platform/engine.h"
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/scene.h"
 #include "platform/settings.h"
-#include "platform/trace.h"
 #include "platform/ui.h"
 #include "platform/worker_pool.h"
 
 namespace platform {
 
 class AnalyticsService;
+class AudioBackend;
+class AudioObserver;
 class MediationService;
 class RemoteConfigService;
+class Trace;  // platform/trace.h
 
 struct RuntimeOptions {
   std::filesystem::path content_dir;

@@ -48,7 +48,7 @@ class Component {
 
   virtual void Awake() {}
   virtual void OnDestroy() {}
-  // dt is DeltaTime() of the engine: scaled seconds of this frame.
+  // Once per frame; the frame's length is the engine's DeltaTime() (scaled seconds).
   virtual void Update() {}
   virtual void LateUpdate() {}
   // Runs once per fixed step of FixedDeltaTime() scaled seconds.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -84,6 +85,10 @@ void Trace::BeginFrame() {
   time_ = engine_.Time();
   real_time_ = engine_.RunTime();
   frame_ = engine_.FrameCount();
+}
+
+void Trace::Event(std::string_view kind) {
+  Event(kind, Json::object());
 }
 
 void Trace::Event(std::string_view kind, Json fields) {

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "platform/animation.h"
@@ -42,7 +42,8 @@ class Trace : public SceneObserver,
   bool Failed() const { return failed_.load(std::memory_order_relaxed); }
 
   // Any thread. `fields` is an object whose keys follow t, rt, f and ev.
-  void Event(std::string_view kind, nlohmann::json fields = nlohmann::json::object());
+  void Event(std::string_view kind);
+  void Event(std::string_view kind, nlohmann::json fields);
   // Takes the clock for the events of this frame (any thread may log during it).
   void BeginFrame();
   // Called by the runtime after each frame: writes the frame's last slider values.

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/frame_stage.h"
 #include "platform/scene.h"
 
 namespace platform {
@@ -60,7 +60,6 @@ class Canvas : public Component {
   void Awake() override;
   // Lays the canvas over a screen of this many pixels.
   void Fit(glm::vec2 screen_pixels);
-  float ScaleFactor() const { return scale_; }
   // A screen over the game (a full-screen ad, the pause screen): it alone takes taps while the
   // engine is held.
   bool OverGame() const { return over_game_; }
@@ -189,7 +188,6 @@ class Slider : public Component {
 class VerticalLayout : public Component {
  public:
   void Awake() override;
-  bool Enabled() const { return enabled_; }
   void SetEnabled(bool on);
   void SetEnabledQuietly(bool on) { enabled_ = on; }  // without laying out now
   void OnChildrenChanged() override;

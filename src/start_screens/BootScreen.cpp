@@ -3,7 +3,10 @@
 #include "ads/AdController.h"
 #include "core/GameContext.h"
 #include "core/SavedProgress.h"
+#include "platform/engine.h"
 #include "platform/outside_services/mediation.h"
+#include "platform/settings.h"
+#include "platform/tween.h"
 #include "ui/UiManager.h"
 
 namespace {

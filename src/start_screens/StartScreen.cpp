@@ -48,7 +48,8 @@ void StartScreen::ShowSound() {
 
 void StartScreen::Open() {
   Object().SetActive(true);
-  if (PrepareMatch) PrepareMatch();
+  if (const StartScreenLink& link = StartScreenLink::Instance(); link.prepare_match)
+    link.prepare_match();
   int level = SavedProgress::Level();
   LevelText->SetText("Level " + std::to_string(level));
   TitleText->SetText(GradeTitle(level));

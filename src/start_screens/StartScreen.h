@@ -5,8 +5,16 @@
 #include <functional>
 #include <string>
 
+#include "core/ContextManager.h"
 #include "platform/ui.h"
 #include "ui/Panel.h"
+
+// What the start screen asks of the match above it, kept by the game context of the run: the
+// composition root fills it in.
+struct StartScreenLink : ContextManager<StartScreenLink> {
+  // Prepares the next match when the screen opens; empty: nothing to prepare.
+  std::function<void()> prepare_match;
+};
 
 class StartScreen : public Panel {
  public:
@@ -25,10 +33,6 @@ class StartScreen : public Panel {
   // The grade title shown for a level: its own, else that of the highest level below it that has
   // one, else "".
   static std::string GradeTitle(int level);
-
-  // Prepares the next match when the screen opens. The match sits above the screens, so the
-  // composition root hands this in; empty: nothing to prepare.
-  static inline std::function<void()> PrepareMatch;
 
  private:
   void OnPlayButton();

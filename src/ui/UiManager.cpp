@@ -4,6 +4,7 @@
 #include <glm/matrix.hpp>
 
 #include "core/GameContext.h"
+#include "platform/engine.h"
 #include "platform/log.h"
 
 namespace {
@@ -99,7 +100,7 @@ platform::SceneObject* UiManager::MakeNotice() {
   auto& backing = notice.AddComponent<platform::Image>();
   backing.SetSprite(game.GetResources().LoadSprite("UI/Panel"));
   backing.color = {0.1f, 0.07f, 0.16f, 0.92f};
-  backing.raycast_target = false;  // a tap beside the line still reaches what lies under it
+  backing.SetRaycastTarget(false);  // a tap beside the line still reaches what lies under it
   auto& line = notice.AddComponent<platform::Text>();
   line.font_size = 34.0f;
   line.color = {1.0f, 1.0f, 1.0f, 1.0f};

@@ -5,9 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "ads/AdSourceRegistry.h"
 #include "platform/log.h"
 
 namespace {
@@ -192,6 +195,36 @@ TEST_F(AdPlacementsAssetTest, AnAssetWithoutTheTableNamesFailsNamingTheKey) {
     FAIL() << "expected a content error";
   } catch (const platform::ContentError& e) {
     EXPECT_NE(std::string(e.what()).find("android"), std::string::npos) << e.what();
+  }
+}
+
+// A source the shipped tables name and no network of this build registers would only be warned
+// about when its waterfall is built: a network left out of src/ads/AdNetworks.cpp, or a name
+// misspelt in a table, stops here.
+TEST(PlacementTableTest, TheShippedTablesNameOnlySourcesOfThisBuildsNetworks) {
+  const std::filesystem::path content = RUNWAY_SOURCE_CONTENT_DIR;
+  AdSourceRegistry registry;
+  RegisterAdNetworks(registry);
+  const nlohmann::json tables =
+      nlohmann::json::parse(std::ifstream(content / "AdsData.asset.json"));
+  ASSERT_FALSE(tables.empty());
+  for (const auto& [platform, table] : tables.items()) {
+    std::ifstream in(content / (table.get<std::string>() + ".tsv"), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<AdPlacement> placements;
+    ASSERT_TRUE(ReadPlacementTable(text, table.get<std::string>(), placements)) << platform;
+    ASSERT_FALSE(placements.empty()) << platform;
+    for (const AdPlacement& placement : placements)
+      for (const AdSourceEntry& source : placement.Sources) {
+        const bool known = placement.Type == AdType::Rewarded
+                               ? registry.Knows<RewardedAdSource>(source.ad_source)
+                           : placement.Type == AdType::Interstitial
+                               ? registry.Knows<InterstitialAdSource>(source.ad_source)
+                               : registry.Knows<BannerAdSource>(source.ad_source);
+        EXPECT_TRUE(known) << table.get<std::string>() << ", placement \"" << placement.Name
+                           << "\": no network registers the source \"" << source.ad_source
+                           << "\" for its ad type (see docs/CONVENTIONS.md, Adding an ad source)";
+      }
   }
 }
 

@@ -36,6 +36,12 @@
 #include "ui/UiManager.h"
 
 namespace runway::app {
+
+// False for every kind: what the event-sequence test stops the build on for a kind it has no
+// name for (outside the anonymous namespace, where an unused one would be warned about).
+template <class>
+inline constexpr bool kEventKindUnnamed = false;
+
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
@@ -447,20 +453,37 @@ TEST_P(MatchEventsRunTest, AMatchRaisesEveryEventInOrderWithValuesThatAgree) {
     const std::string kind = std::visit(
         [](const auto& e) -> std::string {
           using E = std::decay_t<decltype(e)>;
-          if constexpr (std::is_same_v<E, StartScreenShown>) return "start";
-          if constexpr (std::is_same_v<E, MatchStarted>) return "walk";
-          if constexpr (std::is_same_v<E, OfferMade>) return "offer";
-          if constexpr (std::is_same_v<E, ItemPicked>) return "";
-          if constexpr (std::is_same_v<E, PointsScored>) return e.judges ? "judges" : "points";
-          if constexpr (std::is_same_v<E, WalkEnded>) return "walk end";
-          if constexpr (std::is_same_v<E, JudgeMark>) return "mark";
-          if constexpr (std::is_same_v<E, Winner>) return "winner";
-          if constexpr (std::is_same_v<E, Kick>) return "kick";
-          if constexpr (std::is_same_v<E, ResultShown>) return "result";
-          if constexpr (std::is_same_v<E, Credited>) return "credit";
-          if constexpr (std::is_same_v<E, match_event::Saved>) return "saved";
-          if constexpr (std::is_same_v<E, Paused>) return "pause";
-          if constexpr (std::is_same_v<E, MatchEnded>) return "end";
+          if constexpr (std::is_same_v<E, StartScreenShown>)
+            return "start";
+          else if constexpr (std::is_same_v<E, MatchStarted>)
+            return "walk";
+          else if constexpr (std::is_same_v<E, OfferMade>)
+            return "offer";
+          else if constexpr (std::is_same_v<E, ItemPicked>)
+            return "";
+          else if constexpr (std::is_same_v<E, PointsScored>)
+            return e.judges ? "judges" : "points";
+          else if constexpr (std::is_same_v<E, WalkEnded>)
+            return "walk end";
+          else if constexpr (std::is_same_v<E, JudgeMark>)
+            return "mark";
+          else if constexpr (std::is_same_v<E, Winner>)
+            return "winner";
+          else if constexpr (std::is_same_v<E, Kick>)
+            return "kick";
+          else if constexpr (std::is_same_v<E, ResultShown>)
+            return "result";
+          else if constexpr (std::is_same_v<E, Credited>)
+            return "credit";
+          else if constexpr (std::is_same_v<E, match_event::Saved>)
+            return "saved";
+          else if constexpr (std::is_same_v<E, Paused>)
+            return "pause";
+          else if constexpr (std::is_same_v<E, MatchEnded>)
+            return "end";
+          else
+            static_assert(kEventKindUnnamed<E>,
+                          "a kind of match event this test does not name: name it here");
         },
         entry.event);
     if (!kind.empty()) kinds.push_back(kind);

@@ -17,6 +17,7 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
+#include "platform/runtime.h"
 #include "test_dir.h"
 
 namespace runway::app {

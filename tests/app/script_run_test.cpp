@@ -7,6 +7,7 @@
 
 #include "app/run.h"
 #include "app/script.h"
+#include "platform/runtime.h"
 #include "test_dir.h"
 
 namespace runway::app {

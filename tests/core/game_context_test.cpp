@@ -8,10 +8,15 @@
 #include <vector>
 
 #include "../platform/runtime_fixture.h"
+#include "app/GameComponents.h"
+#include "characters/RunwayCharacter.h"
 #include "core/ContextManager.h"
 #include "core/GameContext.h"
-#include "core/MatchEvents.h"
+#include "core/GameManager.h"
+#include "core/MatchEventStream.h"
+#include "match_screens/MatchLink.h"
 #include "platform/log.h"
+#include "start_screens/StartScreen.h"
 
 namespace {
 
@@ -65,10 +70,27 @@ TEST_F(GameContextTest, ManagersArePerRunAndFreedLastMadeFirst) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"+Later"}));
 }
 
+// The callbacks by which the lower folders reach the match are the run's too: the next run's are
+// empty until its own root links them, so none of them reaches a match controller freed before.
+TEST_F(GameContextTest, TheLayerLinksOfOneRunAreNotTheNextRunsLinks) {
+  runway::LinkLayers();
+  ASSERT_TRUE(MatchLink::Instance().player);
+  ASSERT_TRUE(StartScreenLink::Instance().prepare_match);
+  ASSERT_TRUE(CharacterLink::Instance().match_sides);
+  ASSERT_TRUE(GameManager::StartupSteps::Instance().match);
+  Start({720.0f, 1280.0f});
+  GameContext::Attach(*runtime_);
+  EXPECT_FALSE(MatchLink::Instance().player);
+  EXPECT_FALSE(StartScreenLink::Instance().prepare_match);
+  EXPECT_FALSE(CharacterLink::Instance().match_sides);
+  EXPECT_FALSE(GameManager::StartupSteps::Instance().match);
+}
+
 // What a listener of one run subscribed to is gone with that run: the next run's events miss it.
 TEST_F(GameContextTest, TheEventStreamOfOneRunIsNotTheNextRunsStream) {
   int heard = 0;
-  MatchEvents::Subscription kept = Events().Subscribe([&](const MatchEvent&) { ++heard; });
+  MatchEvents::Subscription kept =
+      MatchEvents::Instance().Subscribe([&](const MatchEvent&) { ++heard; });
   Events().Raise(match_event::WalkEnded{});
   Start({720.0f, 1280.0f});
   GameContext::Attach(*runtime_);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/MatchEvents.h"
+#include "core/MatchEventStream.h"
 
 namespace {
 

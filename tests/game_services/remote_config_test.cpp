@@ -103,7 +103,7 @@ class RemoteConfigFlowTest : public ::testing::Test {
         std::make_unique<platform::SimulatedRemoteConfig>(config.remoteConfig, data_dir_, clock);
     platform::SetAnalytics(analytics_.get());
     platform::SetRemoteConfig(remote_.get());
-    AnalyticsStartup::Start();
+    AnalyticsStartup::Start(RemoteConfigManager::Instance(), runtime_->Workers());
   }
   static platform::ServicesConfig Config(std::optional<std::string> advertisement,
                                          platform::FetchOutcome fetch) {
@@ -386,7 +386,7 @@ TEST_F(RemoteConfigFlowTest, WithoutAnAnalyticsServiceTheCheckNeverStarts) {
   Launch(Config("[]", platform::FetchOutcome::Success));
   platform::SetAnalytics(nullptr);
   log_.Clear();
-  AnalyticsStartup::Start();
+  AnalyticsStartup::Start(RemoteConfigManager::Instance(), runtime_->Workers());
   RunUntil(3.0);
   // The first launch's check still runs; the second start-up stops after its first line.
   EXPECT_EQ(Lines().front(), kStart);

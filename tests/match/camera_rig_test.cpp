@@ -11,6 +11,7 @@
 #include "match/CameraRig.h"
 #include "platform/math.h"
 #include "platform/runtime.h"
+#include "platform/tween.h"
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include "platform/outside_services/mediation.h"
 #include "platform/outside_services/remote_config.h"
 #include "platform/random.h"
+#include "platform/routine.h"
+#include "platform/tween.h"
 #include "platform/ui.h"
 #include "runtime_fixture.h"
 
@@ -189,11 +191,9 @@ TEST_F(EngineTest, DestroyedOwnerEndsItsCallsWithoutCallingBack) {
 namespace platform {
 namespace {
 
-Routine WaitThenMark(float seconds, bool real, int* marks) {
-  if (real)
-    co_await WaitRealSeconds{seconds};
-  else
-    co_await WaitSeconds{seconds};
+template <class Wait>
+Routine WaitThenMark(Wait wait, int* marks) {
+  co_await wait;
   ++*marks;
 }
 
@@ -210,8 +210,8 @@ TEST_P(HoldTest, TheGameStandsStillAndTheFirstFrameAfterCarriesNoneOfTheHeldTime
   int calls = 0, scaled_marks = 0, real_marks = 0;
   engine().Invoke(&probe, "call", 1.5f, [&] { ++calls; });
   HoldOwner& owner = scene().Create("O").AddComponent<HoldOwner>();
-  engine().GetRoutines().Start(&owner, WaitThenMark(1.5f, false, &scaled_marks));
-  engine().GetRoutines().Start(&owner, WaitThenMark(1.5f, true, &real_marks));
+  engine().GetRoutines().Start(&owner, WaitThenMark(WaitSeconds{1.5f}, &scaled_marks));
+  engine().GetRoutines().Start(&owner, WaitThenMark(WaitRealSeconds{1.5f}, &real_marks));
   SceneObject& mover = scene().Create("Mover");
   engine().GetTweens().Move(mover, glm::vec3(15.0f, 0.0f, 0.0f), 1.5f);
   AudioClip clip{"c", "c", {}, 1.5f, 44100, 1};

@@ -7,8 +7,6 @@
 #include <filesystem>
 #include <functional>
 
-#include <functional>
-
 #include "platform/ui.h"
 #include "runtime_fixture.h"
 

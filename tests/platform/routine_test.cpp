@@ -5,6 +5,7 @@
 
 #include "platform/log.h"
 #include "platform/scene.h"
+#include "platform/tween.h"
 #include "runtime_fixture.h"
 
 namespace platform {

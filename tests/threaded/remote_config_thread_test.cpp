@@ -21,6 +21,7 @@
 #include "core/GameManager.h"
 #include "game_services/AdProbabilityTable.h"
 #include "game_services/AnalyticsStartup.h"
+#include "game_services/RemoteConfigManager.h"
 #include "platform/log.h"
 #include "platform/outside_services/outside_services.h"
 #include "platform/outside_services/remote_config.h"
@@ -151,7 +152,7 @@ TEST_F(RemoteConfigThreadTest, FirstReadOnAWorkerPublishesAWholeTableWhileTheMai
   std::ofstream(data_dir_ / "remote_config.json")
       << nlohmann::json{{"advertisement", kFiveRows}}.dump();
   MakeServices("[]");
-  AnalyticsStartup::Start();
+  AnalyticsStartup::Start(RemoteConfigManager::Instance(), runtime_->Workers());
   // Frames without answers, until the check is due.
   while (runtime_->GetEngine().Time() < 2 * platform::SimulatedAnalytics::kRepairSeconds)
     runtime_->Step();
@@ -183,7 +184,7 @@ TEST_F(RemoteConfigThreadTest, EachCallRunsOnTheThreadItBelongsTo) {
   MakeServices(kFiveRows);
   ThreadRecorder recorder(services_->GetRemoteConfig());
   platform::SetRemoteConfig(&recorder);
-  AnalyticsStartup::Start();
+  AnalyticsStartup::Start(RemoteConfigManager::Instance(), runtime_->Workers());
   RunUntil(3.0);
   platform::SetRemoteConfig(&services_->GetRemoteConfig());
   EXPECT_THAT(
@@ -202,7 +203,7 @@ class ShutdownTest : public RemoteConfigThreadTest, public ::testing::WithParamI
 TEST_P(ShutdownTest, WhileAFetchIsUnderWay) {
   const bool runtime_first = GetParam();
   MakeServices(kFiveRows);
-  AnalyticsStartup::Start();
+  AnalyticsStartup::Start(RemoteConfigManager::Instance(), runtime_->Workers());
   RunUntil(0.2);
   ASSERT_TRUE(log_.Contains("Fetching data..."));
   ASSERT_FALSE(log_.Contains("Fetch completed successfully!"));

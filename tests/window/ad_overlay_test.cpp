@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "app/StartGame.h"
 #include "app/game_drivers.h"
 #include "app/run.h"
 #include "app/script.h"
 #include "app/test_dir.h"
 #include "app/window_run.h"
-#include "app/StartGame.h"
 
 namespace runway::app {
 namespace {

@@ -7,10 +7,15 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
 
+#include "app/run.h"
 #include "app/test_dir.h"
 #include "app/window_run.h"
 #include "platform/engine.h"
+#include "platform/resources.h"
+#include "platform/runtime.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "platform/window/window.h"
@@ -145,6 +150,60 @@ TEST(WindowRun, ClosingTheWindowEndsTheRunCleanly) {
   nlohmann::json event = nlohmann::json::parse(last);
   EXPECT_EQ(event.value("ev", ""), "end");
   EXPECT_EQ(event.value("reason", ""), "window-closed");
+}
+
+// Every host ends a run through the same code: a failure at the start or in a later frame ends a
+// window run with the exit code, reason, message and trace end a headless run gives it.
+TEST(WindowRun, FailuresEndTheRunAsTheyEndAHeadlessRun) {
+  using runway::app::RunEnd;
+  auto later = [](auto failure) {
+    return [failure](Runtime& runtime) {
+      auto& owner = runtime.GetScene().Create("O").AddComponent<Component>();
+      runtime.GetEngine().Invoke(&owner, "fail", 0.5f, failure);
+    };
+  };
+  const struct {
+    const char* name;
+    runway::app::StartFunction start;
+  } cases[] = {
+      {"content error", [](Runtime&) { throw ContentError("Data/X", "broken"); }},
+      {"exception", [](Runtime&) { throw std::runtime_error("boom"); }},
+      {"anything else thrown", [](Runtime&) { throw 42; }},
+      {"content error in a frame", later([] { throw ContentError("Prefabs/P", "no root"); })},
+      {"anything else in a frame", later([] { throw 42; })},
+  };
+  auto last_event = [](const std::string& file) {
+    std::ifstream trace(file);
+    std::string line, last;
+    while (std::getline(trace, line))
+      if (!line.empty()) last = line;
+    return last.empty() ? nlohmann::json() : nlohmann::json::parse(last);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    runway::app::testing::TestDir dir;
+    runway::app::Options options;
+    options.content_dir = dir.Path() / "content";
+    options.data_dir = dir.Path() / "data";
+    options.width = 90;
+    options.height = 160;
+    options.trace_file = (dir.Path() / "headless.jsonl").string();
+    const RunEnd headless = runway::app::RunHeadless(options, 1, c.start, {});
+    options.trace_file = (dir.Path() / "window.jsonl").string();
+    runway::app::WindowRunHooks hooks;
+    hooks.fixed_step = true;
+    bool no_display = false;
+    const RunEnd window = runway::app::RunWindowed(options, 1, c.start, {}, no_display, hooks);
+    if (no_display) GTEST_SKIP() << "no video driver: " << window.message;
+    EXPECT_NE(headless.exit_code, runway::app::kExitOk);
+    EXPECT_EQ(window.exit_code, headless.exit_code);
+    EXPECT_EQ(window.reason, headless.reason);
+    EXPECT_EQ(window.message, headless.message);
+    const nlohmann::json end = last_event(options.trace_file);
+    EXPECT_EQ(end.value("ev", ""), "end");
+    EXPECT_EQ(end.value("reason", ""), headless.reason);
+    EXPECT_EQ(end.value("message", ""), headless.message);
+  }
 }
 
 }  // namespace

@@ -13,11 +13,11 @@
 #include <set>
 #include <sstream>
 
+#include "app/StartGame.h"
 #include "app/game_drivers.h"
 #include "app/run.h"
 #include "app/test_dir.h"
 #include "app/window_run.h"
-#include "app/StartGame.h"
 #include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/ui.h"

@@ -7,6 +7,7 @@
 
 #include "platform/log.h"
 #include "platform/runtime.h"
+#include "platform/trace.h"
 
 namespace platform {
 namespace {

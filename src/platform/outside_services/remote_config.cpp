@@ -9,6 +9,7 @@
 #include "platform/json_input.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
+#include "platform/trace.h"
 
 namespace platform {
 namespace {

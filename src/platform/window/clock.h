@@ -31,7 +31,6 @@ class FramePacer {
   // Called after a frame was presented at `now`, its swap having taken `swap_seconds`: how long
   // to sleep before the next frame starts.
   double Delay(double now, double swap_seconds);
-  double Period() const { return period_; }
   bool Limiting() const { return !vsync_; }
 
  private:
